@@ -1,0 +1,238 @@
+// sorami: shows the time and the BME280's readings in a small window and logs
+// them once a minute to a CSV file of the day.
+#include <gtkmm.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bme280.h"
+#include "twowire.h"
+
+namespace {
+
+const char kLogDir[] = "/home/pi/weather";
+const char kCsvHeader[] = "時刻,温度,湿度,気圧\r\n";
+const char kTimeTemplate[] = "時刻： 99:99:99";
+const double kFontPoints = 24.0;
+const double kMargin = 10.0;
+// How long after a full second of the wall clock a tick comes, so that the
+// clock read in the redraw already shows the new second.
+const int kTickDelayMs = 5;
+
+unsigned ms_to_next_tick()
+{
+    gint64 now_ms = g_get_real_time() / 1000;
+    return 1000 - now_ms % 1000 + kTickDelayMs;
+}
+
+// A reading that failed shows as "--.-": a dead sensor must not look like weather.
+Glib::ustring format_reading(double value)
+{
+    if (std::isnan(value))
+        return "--.-";
+    char buf[100];
+    snprintf(buf, sizeof buf, "%.1f", value);
+    return buf;
+}
+
+// The log always uses '.', whatever the user's locale: a decimal comma would
+// split the fields.
+std::string format_csv_line(gint h, gint m, gint s, double temp, double humidi, double press)
+{
+    static const locale_t c_numeric = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    locale_t user = uselocale(c_numeric);
+    char line[1024];
+    snprintf(line, sizeof line, "%d:%02d:%02d,%.1f,%.1f,%.1f\r\n", h, m, s, temp, humidi, press);
+    uselocale(user);
+    return line;
+}
+
+std::string todays_log_path()
+{
+    GDateTime* now = g_date_time_new_now_local();
+    char path[128];
+    snprintf(path, sizeof path, "%s/%4d%02d%02d.csv", kLogDir, g_date_time_get_year(now),
+             g_date_time_get_month(now), g_date_time_get_day_of_month(now));
+    g_date_time_unref(now);
+    return path;
+}
+
+// Appends text in one write. A short or failed write is cut off again, so the
+// file only ever grows by whole lines.
+bool append_whole(int fd, const std::string& text)
+{
+    off_t size = lseek(fd, 0, SEEK_END);
+    if (write(fd, text.data(), text.size()) == ssize_t(text.size()))
+        return true;
+    (void)!ftruncate(fd, size);
+    return false;
+}
+
+// A log that cannot grow (a file size limit) must not end the station.
+void ignore_file_size_limit_signal()
+{
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// Cairo's simple text calls take one face without fallback; with Japanese as
+// fontconfig's language, "Monospace" resolves to a face that has the kanji
+// of the labels in any locale.
+void prefer_japanese_fonts()
+{
+    setenv("FC_LANG", "ja", 0);
+}
+
+} // namespace
+
+class MyDrawArea : public Gtk::DrawingArea {
+public:
+    MyDrawArea();
+
+protected:
+    bool timer_1s();
+    void WriteCsv(gint h, gint m, gint s, double temp, double humidi, double press);
+    bool on_expose_event(GdkEventExpose* event) override;
+
+private:
+    void arm_timer();
+    void log_once_a_minute(GDateTime* now, double temp, double humidi, double press);
+
+    CI2C m_i2c;
+    CBme280 m_bme280;
+    gint64 m_nLoggedMinute = -1;
+};
+
+MyDrawArea::MyDrawArea()
+{
+    arm_timer();
+    m_bme280.init(&m_i2c);
+}
+
+// Each tick is armed anew for just after the next full second, so the ticks
+// keep to the wall clock and no second, second 0 included, goes undrawn.
+void MyDrawArea::arm_timer()
+{
+    Glib::signal_timeout().connect(sigc::mem_fun(*this, &MyDrawArea::timer_1s), ms_to_next_tick());
+}
+
+bool MyDrawArea::timer_1s()
+{
+    Glib::RefPtr<Gdk::Window> window = get_window();
+    if (window) {
+        Gtk::Allocation area = get_allocation();
+        window->invalidate_rect(Gdk::Rectangle(0, 0, area.get_width(), area.get_height()), false);
+    }
+    arm_timer();
+    return false;
+}
+
+bool MyDrawArea::on_expose_event(GdkEventExpose*)
+{
+    const int width = get_width();
+    Cairo::RefPtr<Cairo::Context> cr = get_window()->create_cairo_context();
+    const double resolution = get_pango_context()->get_resolution();
+    Gdk::Cairo::set_source_color(cr, Gdk::Color("white"));
+    cr->paint();
+
+    GDateTime* now = g_date_time_new_now_local();
+    char clock[100];
+    snprintf(clock, sizeof clock, "%2d:%02d:%02d", g_date_time_get_hour(now),
+             g_date_time_get_minute(now), g_date_time_get_second(now));
+
+    cr->select_font_face("Monospace", Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_NORMAL);
+    cr->set_font_size(resolution * kFontPoints / 72);
+    Gdk::Cairo::set_source_color(cr, Gdk::Color("black"));
+    // All four lines share one origin, placed by the widest time line.
+    Cairo::TextExtents line;
+    cr->get_text_extents(kTimeTemplate, line);
+    const int x = static_cast<int>(double(width / 2) - line.width / 2.0 - line.x_bearing);
+    double y = kMargin;
+    auto show_line = [&](const Glib::ustring& text) {
+        cr->move_to(x, y - line.y_bearing);
+        cr->show_text(text);
+        y += line.height + kMargin;
+    };
+
+    show_line(Glib::ustring("時刻： ") + clock);
+    // Temperature first: humidity and pressure use its fine temperature.
+    const double temp = m_bme280.getTemparature();
+    show_line("温度： " + format_reading(temp) + " ℃");
+    const double humidi = m_bme280.getHumidity();
+    show_line("湿度： " + format_reading(humidi) + "  %");
+    const double press = m_bme280.getPressure();
+    show_line("気圧： " + format_reading(press) + " hPa");
+
+    log_once_a_minute(now, temp, humidi, press);
+    g_date_time_unref(now);
+    return true;
+}
+
+// Logs at second 0 of a minute, once however often that second is drawn, and
+// never a minute with a failed reading.
+void MyDrawArea::log_once_a_minute(GDateTime* now, double temp, double humidi, double press)
+{
+    const gint64 minute = g_date_time_to_unix(now) / 60;
+    if (g_date_time_get_second(now) % 60 != 0 || minute == m_nLoggedMinute)
+        return;
+    if (std::isnan(temp) || std::isnan(humidi) || std::isnan(press))
+        return;
+    WriteCsv(g_date_time_get_hour(now), g_date_time_get_minute(now), g_date_time_get_second(now),
+             temp, humidi, press);
+    m_nLoggedMinute = minute;
+}
+
+// The header goes only into a file that this call created, so it can never
+// land in the middle of a day's log. Nothing is reported: a line that cannot
+// be written is missing from the log.
+void MyDrawArea::WriteCsv(gint h, gint m, gint s, double temp, double humidi, double press)
+{
+    mkdir(kLogDir, 0775);
+    const std::string path = todays_log_path();
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0755);
+    const bool created = fd >= 0;
+    if (created)
+        fchmod(fd, 0755); // whatever the umask
+    else
+        fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0)
+        return;
+    const std::string line = format_csv_line(h, m, s, temp, humidi, press);
+    if (!append_whole(fd, created ? kCsvHeader + line : line) && created)
+        unlink(path.c_str()); // the next line starts the file again, with its header
+    fdatasync(fd); // a Pi loses power without warning
+    close(fd);
+}
+
+class MainWin : public Gtk::Window {
+public:
+    MainWin();
+
+private:
+    MyDrawArea m_drawarea;
+};
+
+MainWin::MainWin()
+{
+    add(m_drawarea);
+    show_all_children(true);
+    resize(360, 180);
+    set_title("気象データの観測");
+}
+
+int main(int argc, char** argv)
+{
+    prefer_japanese_fonts();
+    ignore_file_size_limit_signal();
+    Gtk::Main kit(argc, argv, true);
+    MainWin mainwin;
+    Gtk::Main::run(mainwin);
+    return 0;
+}
