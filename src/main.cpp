@@ -76,6 +76,12 @@ bool append_whole(int fd, const std::string& text)
     return false;
 }
 
+// The bus diagnostics should reach a terminal or the journal as they happen.
+void flush_diagnostics_by_line()
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
 // A log that cannot grow (a file size limit) must not end the station.
 void ignore_file_size_limit_signal()
 {
@@ -230,6 +236,7 @@ MainWin::MainWin()
 int main(int argc, char** argv)
 {
     prefer_japanese_fonts();
+    flush_diagnostics_by_line();
     ignore_file_size_limit_signal();
     Gtk::Main kit(argc, argv, true);
     MainWin mainwin;
