@@ -1,0 +1,35 @@
+# Installation of the station and its Debian package (cpack -G DEB).
+
+install(TARGETS sorami)
+# Session managers look for autostart entries under /etc/xdg only, whatever
+# the prefix the program goes to; Exec finds it on the PATH in both places.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/sorami.desktop
+        DESTINATION /etc/xdg/autostart)
+
+set(CPACK_PACKAGE_NAME sorami)
+set(CPACK_PACKAGE_VENDOR "Sorami")
+set(CPACK_PACKAGE_CONTACT "Sorami maintainers <maintainers@users.noreply.c-seed-dc313598.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "weather station for a Raspberry Pi with a BME280 sensor")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Sorami reads a Bosch BME280 sensor on I2C bus 1 (address 0x76) about once
+a second, shows the time, the temperature, the humidity and the air pressure
+in a small window titled in Japanese and appends one line a minute to a CSV
+file of the day under /home/pi/weather. The window opens with the desktop
+session.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The autostart entry is a conffile: a user's edit (Hidden=true to keep the
+# station from starting) survives upgrades.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/../packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Without a Japanese font the labels turn into boxes while the figures stay
+# readable, and any other Japanese font serves as well: a strong
+# recommendation, which apt installs by default, rather than a hard
+# dependency on this one font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+
+include(CPack)
