@@ -1,0 +1,143 @@
+// The emulated bus itself: what the simulated sensor answers, and the parts
+// of i2c-dev that the tests of the code rely on.
+#include "emulated_bus.h"
+#include "twowire.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/i2c-dev.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using emu::Op;
+using emu::Transfer;
+
+TEST(SimBme280, SleepModeShowsPowerOnValuesUntilAMeasuringModeIsWritten)
+{
+    emu::SimBme280 sensor{emu::typicalCalibration(), {0x12345, 0x6789A, 0xBCDE}};
+    EXPECT_EQ(sensor.reg(0xD0), 0x60);
+    sensor.write({0xF7});
+    EXPECT_EQ(sensor.read(8), (std::vector<uint8_t>{0x80, 0, 0, 0x80, 0, 0, 0x80, 0}));
+
+    sensor.write({0xF2, 0x01, 0xF4, 0x47});
+    sensor.write({0xF7});
+    EXPECT_EQ(sensor.read(8), (std::vector<uint8_t>{0x67, 0x89, 0xA0, 0x12, 0x34, 0x50, 0xBC, 0xDE}));
+
+    sensor.powerCycle();
+    EXPECT_EQ(sensor.reg(0xF4), 0);
+    EXPECT_EQ(sensor.reg(0xFA), 0x80);
+}
+
+// ctrl_hum takes effect with the next ctrl_meas write; without it the
+// humidity measurement is skipped and keeps its power-on value.
+TEST(SimBme280, HumidityOversamplingCountsFromTheNextCtrlMeasWrite)
+{
+    emu::SimBme280 sensor{emu::typicalCalibration(), {0x12345, 0x6789A, 0xBCDE}};
+    sensor.write({0xF4, 0x47, 0xF2, 0x01});
+    EXPECT_EQ(sensor.reg(0xF2), 0x01);
+    EXPECT_EQ(sensor.reg(0xFD), 0x80);
+    EXPECT_EQ(sensor.reg(0xFA), 0x12);
+    sensor.write({0xF4, 0x47});
+    EXPECT_EQ(sensor.reg(0xFD), 0xBC);
+}
+
+// dig_H4 and dig_H5 share register 0xE5; both are signed 12-bit.
+TEST(SimBme280, CalibrationWordsLandInTheDatasheetsLayout)
+{
+    emu::Calibration c = emu::typicalCalibration();
+    c.T1 = 0xBEEF;
+    c.P9 = -2;
+    c.H4 = -0x123;   // 0xEDD
+    c.H5 = 0x7A9;
+    emu::SimBme280 sensor{c};
+    EXPECT_EQ(sensor.reg(0x88), 0xEF);
+    EXPECT_EQ(sensor.reg(0x89), 0xBE);
+    EXPECT_EQ(sensor.reg(0x9E), 0xFE);
+    EXPECT_EQ(sensor.reg(0x9F), 0xFF);
+    EXPECT_EQ(sensor.reg(0xA1), c.H1);
+    EXPECT_EQ(sensor.reg(0xE4), 0xED);
+    EXPECT_EQ(sensor.reg(0xE5), 0x9D);
+    EXPECT_EQ(sensor.reg(0xE6), 0x7A);
+}
+
+TEST(EmulatedBus, ServesTheCodesOwnSystemCalls)
+{
+    emu::EmulatedBus bus;
+    CI2C i2c;
+    i2cVal id = i2c.Get8bits(0x76, 0xD0);
+    EXPECT_TRUE(id.enable);
+    EXPECT_EQ(id.val, 0x60);
+    EXPECT_EQ(bus.log(), (std::vector<Transfer>{{Op::Select, 0x76, -1, {}, 0},
+                                                {Op::ByteRead, 0x76, 0xD0, {0x60}, 0}}));
+}
+
+// The selected address belongs to the open descriptor.
+TEST(EmulatedBus, EachDescriptorKeepsItsOwnAddress)
+{
+    emu::EmulatedBus bus;
+    CI2C first, second;
+    ASSERT_EQ(ioctl(first.GetFd(), I2C_SLAVE, 0x76), 0);
+    ASSERT_EQ(ioctl(second.GetFd(), I2C_SLAVE, 0x77), 0);
+    uint8_t byte = 0;
+    EXPECT_EQ(read(first.GetFd(), &byte, 1), 1);
+    EXPECT_EQ(read(second.GetFd(), &byte, 1), -1);
+    EXPECT_EQ(errno, ENXIO);
+}
+
+// An empty transfer with a buffer makes umockdev read an empty payload,
+// which GLib-GIO reports as a critical: fatal under G_DEBUG=fatal-criticals
+// unless the bus tolerates it.
+TEST(EmulatedBus, EmptyTransfersProbeTheAddress)
+{
+    emu::EmulatedBus bus;
+    CI2C i2c;
+    uint8_t byte = 0;
+    for (auto [addr, err] : {std::pair{0x76, 0}, {0x77, ENXIO}}) {
+        ASSERT_EQ(ioctl(i2c.GetFd(), I2C_SLAVE, addr), 0);
+        bus.clearLog();
+        const int result = err ? -1 : 0;
+        EXPECT_EQ(write(i2c.GetFd(), nullptr, 0), result) << addr;
+        EXPECT_EQ(write(i2c.GetFd(), &byte, 0), result) << addr;
+        EXPECT_EQ(read(i2c.GetFd(), &byte, 0), result) << addr;
+        EXPECT_EQ(bus.log(), (std::vector<Transfer>{{Op::RawWrite, addr, -1, {}, err},
+                                                    {Op::RawWrite, addr, -1, {}, err},
+                                                    {Op::RawRead, addr, -1, {}, err}}));
+    }
+}
+
+// The node must never fall through to the host's /dev/i2c-1.
+TEST(EmulatedBus, RemovedNodeCannotBeOpenedAndComesBack)
+{
+    emu::EmulatedBus bus;
+    bus.removeNode();
+    EXPECT_EQ(open("/dev/i2c-1", O_RDWR), -1);
+    EXPECT_EQ(errno, ENXIO);
+    bus.restoreNode();
+    CI2C i2c;
+    EXPECT_TRUE(i2c.Get8bits(0x76, 0xD0).enable);
+}
+
+TEST(EmulatedBus, ServesAChildProcess)
+{
+    emu::EmulatedBus bus;
+    std::vector<std::string> env = bus.childEnv();
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char probe[] = EMU_PROBE;
+    char* argv[] = {probe, nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, probe, nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(bus.log().back(), (Transfer{Op::ByteRead, 0x76, 0xD0, {0x60}, 0}));
+}
+
+}

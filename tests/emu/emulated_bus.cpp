@@ -1,0 +1,272 @@
+#include "emulated_bus.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <linux/i2c-dev.h>
+#include <mutex>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+namespace emu {
+
+namespace {
+
+// What udev would know of the bus's character device.
+const char kDeviceRecord[] =
+    "P: /devices/platform/soc/3f804000.i2c/i2c-1/i2c-dev/i2c-1\n"
+    "N: i2c-1\n"
+    "E: DEVNAME=/dev/i2c-1\n"
+    "E: MAJOR=89\n"
+    "E: MINOR=1\n"
+    "E: SUBSYSTEM=i2c-dev\n"
+    "A: dev=89:1\n"
+    "A: name=bcm2835 (i2c@7e804000)\n";
+const char kNode[] = "/dev/i2c-1";
+
+// For a zero-length read or write with a buffer, umockdev reads the empty
+// payload into a NULL buffer, which GLib-GIO reports as a critical (fatal
+// under G_DEBUG=fatal-criticals). The call itself is served all right and
+// empty transfers are legitimate, so that one message is dropped.
+const char kEmptyPayloadCritical[] = "g_input_stream_read_all: assertion 'buffer != NULL' failed";
+
+bool isEmptyPayloadCritical(const gchar* domain, const gchar* message)
+{
+    return domain && strcmp(domain, "GLib-GIO") == 0 && strcmp(message, kEmptyPayloadCritical) == 0;
+}
+
+void onGioCritical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (!isEmptyPayloadCritical(domain, message))
+        g_log_default_handler(domain, level, message, nullptr);
+}
+
+gboolean isFatal(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer)
+{
+    return !isEmptyPayloadCritical(domain, message);
+}
+
+void tolerateEmptyWrites()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_log_set_handler("GLib-GIO", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
+                          onGioCritical, nullptr);
+        g_test_log_set_fatal_handler(isFatal, nullptr);
+    });
+}
+
+I2cAdapter& adapterOf(gpointer self)
+{
+    return *static_cast<I2cAdapter*>(self);
+}
+
+void complete(UMockdevIoctlClient* client, long result, int err)
+{
+    umockdev_ioctl_client_complete(client, err ? -1 : result, err);
+}
+
+// The ioctl's third argument, passed by value.
+unsigned long argValue(UMockdevIoctlData* arg)
+{
+    unsigned long value = 0;
+    memcpy(&value, arg->data, std::min<size_t>(arg->data_len, sizeof value));
+    return value;
+}
+
+// The record lies in the client's memory, and its data union behind a
+// pointer in it; both are copied here and back.
+int smbus(I2cAdapter& adapter, UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+{
+    UMockdevIoctlData* record =
+        umockdev_ioctl_data_resolve(arg, 0, sizeof(i2c_smbus_ioctl_data), nullptr);
+    if (!record)
+        return EFAULT;
+    i2c_smbus_ioctl_data args;
+    memcpy(&args, record->data, sizeof args);
+    UMockdevIoctlData* data = umockdev_ioctl_data_resolve(
+        record, offsetof(i2c_smbus_ioctl_data, data), sizeof(i2c_smbus_data), nullptr);
+    int err = EINVAL;
+    if (data) {
+        i2c_smbus_data local;
+        memcpy(&local, data->data, sizeof local);
+        err = adapter.smbus(client, args.read_write, args.command, args.size, local);
+        memcpy(data->data, &local, sizeof local);
+        g_object_unref(data);
+    }
+    g_object_unref(record);
+    return err;
+}
+
+gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    int err = ENOTTY;
+    switch (umockdev_ioctl_client_get_request(client)) {
+    case I2C_SLAVE:
+        err = adapterOf(self).select(client, argValue(arg));
+        break;
+    case I2C_SMBUS:
+        err = smbus(adapterOf(self), client, arg);
+        break;
+    }
+    complete(client, 0, err);
+    return TRUE;
+}
+
+gboolean onWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    complete(client, arg->data_len, adapterOf(self).write(client, arg->data, arg->data_len));
+    return TRUE;
+}
+
+gboolean onRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    complete(client, arg->data_len, adapterOf(self).read(client, arg->data, arg->data_len));
+    return TRUE;
+}
+
+void onVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    adapterOf(self).forget(client);
+}
+
+void check(gboolean ok, GError* error, const char* what)
+{
+    if (ok)
+        return;
+    std::string message = std::string(what) + ": " + (error ? error->message : "failed");
+    g_clear_error(&error);
+    throw std::runtime_error(message);
+}
+
+// A socket file: it exists, so the preload library keeps the path in the
+// testbed, and open() refuses it.
+void makeUnopenable(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    close(fd);
+}
+
+// Without the preload library the code under test would open the real
+// /dev/i2c-1; that must never happen from a test. (umockdev tells so only
+// once a testbed exists, and then keeps its answer.)
+_UMockdevTestbed* newTestbed()
+{
+    UMockdevTestbed* testbed = umockdev_testbed_new();
+    if (!umockdev_in_mock_environment()) {
+        g_object_unref(testbed);
+        throw std::runtime_error("not under umockdev's preload library (run with umockdev-wrapper)");
+    }
+    return testbed;
+}
+
+} // namespace
+
+EmulatedBus::EmulatedBus(const Calibration& calibration, Raw raw)
+    : m_adapter(calibration, raw), m_testbed(newTestbed()), m_handler(umockdev_ioctl_base_new())
+{
+    tolerateEmptyWrites();
+    gchar* root = umockdev_testbed_get_root_dir(m_testbed);
+    m_root = root;
+    g_free(root);
+    GError* error = nullptr;
+    check(umockdev_testbed_add_from_string(m_testbed, kDeviceRecord, &error), error,
+          "adding /dev/i2c-1");
+    g_signal_connect(m_handler, "handle-ioctl", G_CALLBACK(onIoctl), &m_adapter);
+    g_signal_connect(m_handler, "handle-write", G_CALLBACK(onWrite), &m_adapter);
+    g_signal_connect(m_handler, "handle-read", G_CALLBACK(onRead), &m_adapter);
+    g_signal_connect(m_handler, "client-vanished", G_CALLBACK(onVanished), &m_adapter);
+    check(umockdev_testbed_attach_ioctl(m_testbed, kNode, m_handler, &error), error,
+          "attaching the bus handler");
+}
+
+EmulatedBus::~EmulatedBus()
+{
+    restoreNode();
+    umockdev_testbed_detach_ioctl(m_testbed, kNode, nullptr);
+    g_object_unref(m_handler);
+    g_object_unref(m_testbed);
+}
+
+SimBme280& EmulatedBus::sensor()
+{
+    return m_adapter.sensor();
+}
+
+std::vector<Transfer> EmulatedBus::log() const
+{
+    return m_adapter.log();
+}
+
+std::vector<I2cAdapter::Clock::time_point> EmulatedBus::logTimes() const
+{
+    return m_adapter.logTimes();
+}
+
+void EmulatedBus::clearLog()
+{
+    m_adapter.clearLog();
+}
+
+void EmulatedBus::setAbsent(int addr, bool absent)
+{
+    m_adapter.setAbsent(addr, absent);
+}
+
+void EmulatedBus::setRefused(int addr, int err)
+{
+    m_adapter.setRefused(addr, err);
+}
+
+void EmulatedBus::failNth(int n, int err)
+{
+    m_adapter.failNth(n, err);
+}
+
+void EmulatedBus::removeNode()
+{
+    namespace fs = std::filesystem;
+    const fs::path node = nodePath(), away = nodePath() + ".removed";
+    if (fs::exists(fs::symlink_status(away)))
+        return;
+    fs::rename(node, away);
+    makeUnopenable(node);
+}
+
+void EmulatedBus::restoreNode()
+{
+    namespace fs = std::filesystem;
+    const fs::path node = nodePath(), away = nodePath() + ".removed";
+    if (!fs::exists(fs::symlink_status(away)))
+        return;
+    fs::remove(node);
+    fs::rename(away, node);
+}
+
+std::vector<std::string> EmulatedBus::childEnv() const
+{
+    return {"UMOCKDEV_DIR=" + m_root, "LD_PRELOAD=libumockdev-preload.so.0"};
+}
+
+std::string EmulatedBus::root() const
+{
+    return m_root;
+}
+
+std::string EmulatedBus::nodePath() const
+{
+    return m_root + kNode;
+}
+
+}

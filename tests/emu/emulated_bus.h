@@ -1,0 +1,72 @@
+// Linux I2C bus 1 in a umockdev testbed, with a simulated BME280 at 0x76.
+// A program that runs under umockdev's preload library (umockdev-wrapper, or
+// childEnv() for a child process) reaches it through its own open, ioctl,
+// read and write on /dev/i2c-1; files under root()/sys are its /sys.
+//
+// One bus at a time per process: the testbed lives in the process's
+// UMOCKDEV_DIR.
+#ifndef SORAMI_EMU_EMULATED_BUS_H
+#define SORAMI_EMU_EMULATED_BUS_H
+
+#include "i2c_adapter.h"
+#include "sim_bme280.h"
+#include "transfer.h"
+
+#include <string>
+#include <vector>
+
+struct _UMockdevTestbed;
+struct _UMockdevIoctlBase;
+
+namespace emu {
+
+class EmulatedBus {
+public:
+    // A testbed with /dev/i2c-1 and the simulated sensor at 0x76. One line per fixture:
+    //   emu::EmulatedBus bus{emu::typicalCalibration(), {519888, 415148, 30000}};
+    explicit EmulatedBus(const Calibration& = typicalCalibration(), Raw = kPowerOnRaw);
+    ~EmulatedBus();
+    EmulatedBus(const EmulatedBus&) = delete;
+    EmulatedBus& operator=(const EmulatedBus&) = delete;
+
+    SimBme280& sensor();
+
+    // Everything since construction or clearLog(), Select entries included
+    // (one per I2C_SLAVE ioctl). Other addresses than 0x76 have no device:
+    // their transfers fail with ENXIO. A zero-length plain write (the "is
+    // anybody there" probe) succeeds when the addressed device is present.
+    std::vector<Transfer> log() const;
+    std::vector<I2cAdapter::Clock::time_point> logTimes() const;   // when each entry was made
+    void clearLog();
+
+    // Faults, switchable at any time, also while another thread or process talks to the bus.
+    void setAbsent(int addr, bool absent);  // transfers to addr fail with ENXIO (no ACK)
+    void setRefused(int addr, int err);     // I2C_SLAVE for addr fails with err (0 clears);
+                                            // addresses > 0x7F are always refused (EINVAL)
+    void failNth(int n, int err = EIO);     // the n-th transfer from now (1 = next) fails;
+                                            // selections do not count; n <= 0 clears
+    // /dev/i2c-1 cannot be opened. Descriptors opened before keep working.
+    // The open fails with ENXIO, not ENOENT: a missing testbed node would let
+    // umockdev fall through to the real /dev/i2c-1.
+    void removeNode();
+    void restoreNode();
+
+    // For a child process (e.g. the real `sorami` binary) to reach this testbed:
+    // "UMOCKDEV_DIR=...", "LD_PRELOAD=libumockdev-preload.so.0". The handler keeps serving
+    // while the parent waits for the child.
+    std::vector<std::string> childEnv() const;
+    std::string root() const;           // testbed root; files under root()+"/sys/..." are
+                                        // what the code sees as /sys/...
+
+private:
+    std::string nodePath() const;
+
+    I2cAdapter m_adapter;
+    _UMockdevTestbed* m_testbed;
+    _UMockdevIoctlBase* m_handler;
+    std::string m_root;
+};
+
+}
+
+#endif

@@ -1,0 +1,143 @@
+#include "sim_bme280.h"
+
+namespace emu {
+
+namespace {
+
+constexpr uint8_t kChipId = 0x60;
+constexpr uint8_t kRegChipId = 0xD0;
+constexpr uint8_t kRegCtrlHum = 0xF2;
+constexpr uint8_t kRegCtrlMeas = 0xF4;
+constexpr uint8_t kRegConfig = 0xF5;
+constexpr uint8_t kRegPress = 0xF7;
+constexpr uint8_t kRegTemp = 0xFA;
+constexpr uint8_t kRegHum = 0xFD;
+
+void putWord(std::array<uint8_t, 256>& regs, uint8_t index, uint16_t word)
+{
+    regs[index] = word & 0xFF;
+    regs[index + 1] = word >> 8;
+}
+
+// 20-bit value as msb, lsb and the top nibble of xlsb.
+void put20(std::array<uint8_t, 256>& regs, uint8_t index, uint32_t value)
+{
+    regs[index] = (value >> 12) & 0xFF;
+    regs[index + 1] = (value >> 4) & 0xFF;
+    regs[index + 2] = (value & 0x0F) << 4;
+}
+
+} // namespace
+
+// Words as the datasheet's worked example (temperature and pressure) and a
+// typical part's humidity trimming.
+Calibration typicalCalibration()
+{
+    return {27504, 26435, -1000,
+            36477, -10685, 3024, 2855, 140, -7, 15500, -14600, 6000,
+            75, 362, 0, 313, 50, 30};
+}
+
+SimBme280::SimBme280(const Calibration& calibration, Raw raw) : m_raw(raw)
+{
+    storeCalibration(calibration);
+    m_regs[kRegChipId] = kChipId;
+    storeData();
+}
+
+void SimBme280::setCalibration(const Calibration& calibration)
+{
+    std::lock_guard lock(m_mutex);
+    storeCalibration(calibration);
+}
+
+void SimBme280::setRaw(Raw raw)
+{
+    std::lock_guard lock(m_mutex);
+    m_raw = raw;
+    storeData();
+}
+
+uint8_t SimBme280::reg(uint8_t index) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_regs[index];
+}
+
+void SimBme280::powerCycle()
+{
+    std::lock_guard lock(m_mutex);
+    m_regs[kRegCtrlHum] = m_regs[kRegCtrlMeas] = m_regs[kRegConfig] = 0;
+    m_pointer = 0;
+    m_measured = false;
+    storeData();
+}
+
+void SimBme280::write(const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard lock(m_mutex);
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        m_pointer = bytes[i];
+        if (i + 1 < bytes.size())
+            writeRegister(m_pointer, bytes[i + 1]);
+    }
+}
+
+std::vector<uint8_t> SimBme280::read(size_t count)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& byte : bytes)
+        byte = m_regs[m_pointer++];
+    return bytes;
+}
+
+void SimBme280::storeCalibration(const Calibration& c)
+{
+    const uint16_t words[] = {c.T1, uint16_t(c.T2), uint16_t(c.T3), c.P1,
+                              uint16_t(c.P2), uint16_t(c.P3), uint16_t(c.P4), uint16_t(c.P5),
+                              uint16_t(c.P6), uint16_t(c.P7), uint16_t(c.P8), uint16_t(c.P9)};
+    uint8_t index = 0x88;
+    for (uint16_t word : words) {
+        putWord(m_regs, index, word);
+        index += 2;
+    }
+    m_regs[0xA1] = c.H1;
+    putWord(m_regs, 0xE1, uint16_t(c.H2));
+    m_regs[0xE3] = c.H3;
+    const uint16_t h4 = uint16_t(c.H4), h5 = uint16_t(c.H5);
+    m_regs[0xE4] = (h4 >> 4) & 0xFF;
+    m_regs[0xE5] = (h4 & 0x0F) | ((h5 & 0x0F) << 4);
+    m_regs[0xE6] = (h5 >> 4) & 0xFF;
+    m_regs[0xE7] = uint8_t(c.H6);
+}
+
+void SimBme280::storeData()
+{
+    put20(m_regs, kRegPress, m_measured && m_measureP ? m_raw.P : kPowerOnRaw.P);
+    put20(m_regs, kRegTemp, m_measured && m_measureT ? m_raw.T : kPowerOnRaw.T);
+    const uint16_t hum = m_measured && m_measureH ? m_raw.H : kPowerOnRaw.H;
+    m_regs[kRegHum] = hum >> 8;   // msb first, unlike the calibration words
+    m_regs[kRegHum + 1] = hum & 0xFF;
+}
+
+void SimBme280::writeRegister(uint8_t index, uint8_t value)
+{
+    if (index != kRegCtrlHum && index != kRegCtrlMeas && index != kRegConfig)
+        return;
+    m_regs[index] = value;
+    if (index == kRegCtrlMeas && (value & 0x03) != 0)
+        startMeasuring(value);
+}
+
+// Oversampling 0 skips a quantity; ctrl_hum is taken over here, not when written.
+void SimBme280::startMeasuring(uint8_t ctrlMeas)
+{
+    m_measured = true;
+    m_measureT = (ctrlMeas >> 5) != 0;
+    m_measureP = ((ctrlMeas >> 2) & 0x07) != 0;
+    m_measureH = (m_regs[kRegCtrlHum] & 0x07) != 0;
+    storeData();
+}
+
+} // namespace emu

@@ -1,0 +1,66 @@
+// A BME280 as seen from its I2C pins: the register map, the register pointer
+// and the measurement registers' behaviour after power-on.
+#ifndef SORAMI_EMU_SIM_BME280_H
+#define SORAMI_EMU_SIM_BME280_H
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace emu {
+
+constexpr int kBme280Address = 0x76;
+
+// The sensor's trimming words as the datasheet types them (what the chip stores).
+struct Calibration {
+    uint16_t T1; int16_t T2, T3;
+    uint16_t P1; int16_t P2, P3, P4, P5, P6, P7, P8, P9;
+    uint8_t H1; int16_t H2; uint8_t H3; int16_t H4, H5; int8_t H6; // H4,H5: signed 12-bit
+};
+Calibration typicalCalibration();
+
+struct Raw { uint32_t T, P, H; };   // 20-, 20- and 16-bit raw values
+constexpr Raw kPowerOnRaw{0x80000, 0x80000, 0x8000};
+
+// Thread-safe: the bus serves it from umockdev's worker thread while a test
+// changes its raw values.
+//
+// Reads start at the register pointer and step it. A write transfer's first
+// byte sets the pointer; the bytes after it are (data, next address) pairs,
+// as the datasheet's write protocol has it. Only 0xF2, 0xF4 and 0xF5 take
+// data. The data registers 0xF7-0xFE show the power-on values until a
+// measuring mode is written to ctrl_meas; from then on they show the raw
+// values, except for a quantity whose oversampling was 0 ("skipped") at
+// that ctrl_meas write, which keeps its power-on value. ctrl_hum counts only
+// from the next ctrl_meas write on, as on the chip.
+class SimBme280 {
+public:
+    explicit SimBme280(const Calibration& = typicalCalibration(), Raw = kPowerOnRaw);
+
+    void setCalibration(const Calibration&);
+    void setRaw(Raw);
+    uint8_t reg(uint8_t index) const;   // current register content (for asserting writes)
+    void powerCycle();                  // registers back to power-on values, calibration kept
+
+    // The wire side, driven by the bus.
+    void write(const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> read(size_t count);
+
+private:
+    void storeCalibration(const Calibration&);
+    void storeData();
+    void writeRegister(uint8_t index, uint8_t value);
+    void startMeasuring(uint8_t ctrlMeas);
+
+    mutable std::mutex m_mutex;
+    std::array<uint8_t, 256> m_regs{};
+    uint8_t m_pointer = 0;
+    Raw m_raw;
+    bool m_measured = false;
+    bool m_measureT = false, m_measureP = false, m_measureH = false;
+};
+
+}
+
+#endif
