@@ -1,0 +1,35 @@
+// The command line of sorami-chart: what to draw and where to put it.
+#ifndef SORAMI_CHART_CHART_OPTIONS_H
+#define SORAMI_CHART_CHART_OPTIONS_H
+
+#include <optional>
+#include <string>
+
+#include "day_date.h"
+
+class ChartOptions {
+public:
+    enum class Parsed { run, help, error };
+
+    Parsed parse(int argc, char** argv);
+
+    const std::string& error() const;
+    const std::string& input() const;  // the day file to read
+    const std::string& png() const;    // where the PNG goes
+    std::string svg() const;           // where the SVG goes, next to the PNG
+    bool want_svg() const;
+    const std::optional<DayDate>& day() const;  // when the file names its day
+
+private:
+    Parsed fail(std::string reason);
+    bool choose_input(const std::string& argument);
+    void choose_png(const std::string& output);
+
+    std::string m_error;
+    std::string m_input;
+    std::string m_png;
+    bool m_bSvg = false;
+    std::optional<DayDate> m_day;
+};
+
+#endif

@@ -1,0 +1,32 @@
+// A calendar day, as the station names its log files after it.
+#ifndef SORAMI_CHART_DAY_DATE_H
+#define SORAMI_CHART_DAY_DATE_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class DayDate {
+public:
+    // Eight digits, or four, two and two joined by dashes.
+    static bool has_date_form(std::string_view text);
+    // A text of date form naming a real day; nothing otherwise.
+    static std::optional<DayDate> parse(std::string_view text);
+    // The day of a log file name "YYYYMMDD.csv".
+    static std::optional<DayDate> from_file_name(std::string_view name);
+
+    std::string compact() const;  // 20240315
+    std::string iso() const;      // 2024-03-15
+
+private:
+    DayDate(int year, int month, int day);
+    static std::optional<DayDate> checked(std::string_view year, std::string_view month,
+                                          std::string_view day);
+    std::string formatted(const char* format) const;
+
+    int m_nYear;
+    int m_nMonth;
+    int m_nDay;
+};
+
+#endif

@@ -1,0 +1,160 @@
+#include "day_log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string_view kLineEnd = "\r\n";
+// A day has 1,440 lines of about 30 bytes; anything far larger is no day log,
+// and reading it whole would only eat memory.
+const off_t kMaxFileSize = 4 << 20;
+
+// Indexed by LineFault.
+const char* const kSkipReasons[] = {"",
+                                    "with a wrong number of fields",
+                                    "with a bad time",
+                                    "with a bad number",
+                                    "with a value out of range",
+                                    "cut short"};
+static_assert(std::size(kSkipReasons) == size_t(LineFault::kinds));
+
+// Keeps reading until end of file or an error; false on an error.
+bool read_all(int fd, std::string& text)
+{
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    return n == 0;
+}
+
+// An empty text on success, else why the file cannot be a day log.
+std::string read_regular_file(int fd, std::string& text)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "is a directory, not a day log";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (info.st_size > kMaxFileSize)
+        return "too large for a day log";
+    if (!read_all(fd, text))
+        return strerror(errno);
+    return "";
+}
+
+} // namespace
+
+std::string_view DayLog::header_line()
+{
+    return kHeader.substr(0, kHeader.size() - kLineEnd.size());
+}
+
+std::vector<std::string_view> DayLog::column_names()
+{
+    std::vector<std::string_view> names;
+    std::string_view rest = header_line();
+    for (size_t comma; (comma = rest.find(',')) != rest.npos; rest.remove_prefix(comma + 1))
+        names.push_back(rest.substr(0, comma));
+    names.push_back(rest);
+    return names;
+}
+
+bool DayLog::fail(std::string reason)
+{
+    m_error = std::move(reason);
+    return false;
+}
+
+bool DayLog::read_file(const std::string& path, std::string& text)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(strerror(errno));
+    std::string reason = read_regular_file(fd, text);
+    close(fd);
+    return reason.empty() || fail(reason);
+}
+
+bool DayLog::load(const std::string& path)
+{
+    std::string text;
+    if (!read_file(path, text))
+        return false;
+    if (text.empty())
+        return fail("empty file, not a day log");
+    if (!std::string_view(text).starts_with(kHeader))
+        return fail("not a day log: the first line is not \"" + std::string(header_line()) + "\"");
+    take_lines(std::string_view(text).substr(kHeader.size()));
+    std::stable_sort(m_samples.begin(), m_samples.end(),
+                     [](const Sample& a, const Sample& b) { return a.second < b.second; });
+    return true;
+}
+
+void DayLog::take_lines(std::string_view body)
+{
+    for (size_t end; (end = body.find(kLineEnd)) != body.npos;
+         body.remove_prefix(end + kLineEnd.size()))
+        take_line(body.substr(0, end));
+    if (!body.empty()) {
+        m_nLines++;
+        count_skip(LineFault::cut_short);
+    }
+}
+
+void DayLog::take_line(std::string_view line)
+{
+    m_nLines++;
+    Sample sample;
+    LineFault fault = parse_log_line(line, sample);
+    if (fault == LineFault::none)
+        m_samples.push_back(sample);
+    else
+        count_skip(fault);
+}
+
+void DayLog::count_skip(LineFault fault)
+{
+    m_nSkipped[size_t(fault)]++;
+}
+
+const std::string& DayLog::error() const
+{
+    return m_error;
+}
+
+const std::vector<Sample>& DayLog::samples() const
+{
+    return m_samples;
+}
+
+int DayLog::skipped() const
+{
+    int total = 0;
+    for (int n : m_nSkipped)
+        total += n;
+    return total;
+}
+
+std::string DayLog::skip_note() const
+{
+    std::string note = "skipped " + std::to_string(skipped()) + " of " +
+                       std::to_string(m_nLines) + " lines (";
+    const char* separator = "";
+    for (size_t kind = 0; kind < m_nSkipped.size(); kind++) {
+        if (m_nSkipped[kind] == 0)
+            continue;
+        note += separator + std::to_string(m_nSkipped[kind]) + " " + kSkipReasons[kind];
+        separator = ", ";
+    }
+    return note + ")";
+}

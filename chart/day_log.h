@@ -1,0 +1,41 @@
+// A day's log file of the station, read and checked line by line.
+#ifndef SORAMI_CHART_DAY_LOG_H
+#define SORAMI_CHART_DAY_LOG_H
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log_line.h"
+
+class DayLog {
+public:
+    // The first line of every log: time, temperature, humidity, pressure.
+    static constexpr std::string_view kHeader = "時刻,温度,湿度,気圧\r\n";
+    static std::string_view header_line();  // without its CR LF
+    static std::vector<std::string_view> column_names();
+
+    // False, with error() saying why, when the file is no day log at all.
+    // Bad lines in a good file are skipped and counted instead.
+    bool load(const std::string& path);
+
+    const std::string& error() const;
+    const std::vector<Sample>& samples() const;  // in order of time
+    int skipped() const;
+    std::string skip_note() const;  // what was skipped and why
+
+private:
+    bool read_file(const std::string& path, std::string& text);
+    bool fail(std::string reason);
+    void take_lines(std::string_view body);
+    void take_line(std::string_view line);
+    void count_skip(LineFault fault);
+
+    std::vector<Sample> m_samples;
+    std::array<int, size_t(LineFault::kinds)> m_nSkipped{};
+    int m_nLines = 0;
+    std::string m_error;
+};
+
+#endif

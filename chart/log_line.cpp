@@ -1,0 +1,85 @@
+#include "log_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const size_t kFieldCount = 4;
+
+// What the sensor can measure at all; anything outside is a corrupt line, and
+// drawing it would squash the real day into a flat line.
+struct Range {
+    double low;
+    double high;
+};
+const Range kTemperatureRange{-40.0, 85.0};
+const Range kHumidityRange{0.0, 100.0};
+const Range kPressureRange{300.0, 1100.0};
+
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != text.npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool parse_digits(std::string_view text, size_t min_length, size_t max_length, int limit,
+                  int& value)
+{
+    if (text.size() < min_length || text.size() > max_length)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return value < limit;
+}
+
+bool parse_time(std::string_view text, int& second_of_day)
+{
+    std::vector<std::string_view> parts = split(text, ':');
+    int hour, minute, second;
+    if (parts.size() != 3 || !parse_digits(parts[0], 1, 2, 24, hour) ||
+        !parse_digits(parts[1], 2, 2, 60, minute) || !parse_digits(parts[2], 2, 2, 60, second))
+        return false;
+    second_of_day = (hour * 60 + minute) * 60 + second;
+    return true;
+}
+
+// Fixed notation only and always with a point, whatever the locale.
+bool parse_reading(std::string_view text, double& value)
+{
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+bool within(double value, Range range)
+{
+    return value >= range.low && value <= range.high;
+}
+
+} // namespace
+
+LineFault parse_log_line(std::string_view line, Sample& sample)
+{
+    std::vector<std::string_view> fields = split(line, ',');
+    if (fields.size() != kFieldCount)
+        return LineFault::field_count;
+    if (!parse_time(fields[0], sample.second))
+        return LineFault::bad_time;
+    if (!parse_reading(fields[1], sample.temperature) ||
+        !parse_reading(fields[2], sample.humidity) || !parse_reading(fields[3], sample.pressure))
+        return LineFault::bad_value;
+    if (!within(sample.temperature, kTemperatureRange) ||
+        !within(sample.humidity, kHumidityRange) || !within(sample.pressure, kPressureRange))
+        return LineFault::out_of_range;
+    return LineFault::none;
+}

@@ -1,0 +1,21 @@
+// One data line of the station's day log: "h:mm:ss,temperature,humidity,pressure".
+#ifndef SORAMI_CHART_LOG_LINE_H
+#define SORAMI_CHART_LOG_LINE_H
+
+#include <string_view>
+
+struct Sample {
+    int second;          // of the day, 0 to 86399
+    double temperature;  // degrees Celsius
+    double humidity;     // percent relative humidity
+    double pressure;     // hectopascals
+};
+
+// Why a line was not taken; none for a good line. cut_short is a last line
+// without its CR LF, which only the reader of the whole file can tell.
+enum class LineFault { none, field_count, bad_time, bad_value, out_of_range, cut_short, kinds };
+
+// Reads a line without its CR LF into sample.
+LineFault parse_log_line(std::string_view line, Sample& sample);
+
+#endif

@@ -1,0 +1,127 @@
+#include "plot_script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "day_log.h"
+
+namespace {
+
+// Noto's JP cut: pango falls back to it for any glyph, and it draws the kanji
+// in their Japanese forms whatever the locale says.
+const char kFont[] = "Noto Sans CJK JP,11";
+
+struct Panel {
+    double Sample::*value;
+    size_t column;  // in the log, and in the data file
+    const char* unit;
+    const char* colour;
+};
+
+const Panel kPanels[] = {
+    {&Sample::temperature, 1, "°C", "#c0392b"},
+    {&Sample::humidity, 2, "%", "#2471a3"},
+    {&Sample::pressure, 3, "hPa", "#1e8449"},
+};
+
+// A gnuplot string literal: single quotes take everything literally except a
+// doubled quote. The texts are the program's own; no file name is ever one.
+std::string quoted(std::string_view text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? "''" : std::string(1, c);
+    return out + "'";
+}
+
+std::string printed(const char* format, auto... values)
+{
+    char text[256];
+    snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+double hours(const Sample& sample)
+{
+    return sample.second / 3600.0;
+}
+
+bool joined(const Sample& earlier, const Sample& later)
+{
+    return later.second - earlier.second <= PlotScript::kMaxStepSeconds;
+}
+
+// The point of the day's maximum or minimum, with its value and time beside it.
+std::string extreme_label(const Panel& panel, const Sample& sample, bool maximum)
+{
+    double x = hours(sample);
+    const char* align = x < 3 ? "left" : x > 21 ? "right" : "center";
+    int dx = x < 3 ? 1 : x > 21 ? -1 : 0;
+    std::string label = printed("%s %.1f %s (%d:%02d)", maximum ? "最高" : "最低",
+                                sample.*panel.value, panel.unit, sample.second / 3600,
+                                sample.second / 60 % 60);
+    return printed("set label %s at %.5f,%.1f %s front boxed point pt 7 ps 1.2 lc rgb '%s' "
+                   "offset %d,%.1f\n",
+                   quoted(label).c_str(), x, sample.*panel.value, align, panel.colour, dx,
+                   maximum ? 0.9 : -0.9);
+}
+
+std::string panel_commands(const std::vector<Sample>& samples, const Panel& panel, bool bottom)
+{
+    std::vector<std::string_view> names = DayLog::column_names();
+    auto by_value = [&](const Sample& a, const Sample& b) { return a.*panel.value < b.*panel.value; };
+    std::string title = std::string(names[panel.column]) + " (" + panel.unit + ")";
+    std::string text = "unset label\nset title " + quoted(title) + "\n";
+    text += "set ylabel " + quoted(panel.unit) + "\n";
+    text += "set xlabel " + quoted(bottom ? names[0] : "") + "\n";
+    text += extreme_label(panel, *std::max_element(samples.begin(), samples.end(), by_value), true);
+    text += extreme_label(panel, *std::min_element(samples.begin(), samples.end(), by_value), false);
+    return text + printed("plot %s using 1:%zu with linespoints lw 1.5 pt 7 ps 0.25 lc rgb '%s' notitle\n",
+                          quoted(PlotScript::kDataFile).c_str(), panel.column + 1, panel.colour);
+}
+
+} // namespace
+
+PlotScript::PlotScript(const std::vector<Sample>& samples, std::string title)
+    : m_samples(samples), m_title(std::move(title))
+{
+}
+
+std::string PlotScript::data() const
+{
+    std::string text;
+    for (size_t i = 0; i < m_samples.size(); i++) {
+        const Sample& s = m_samples[i];
+        if (i > 0 && !joined(m_samples[i - 1], s))
+            text += "\n";
+        text += printed("%.5f %.1f %.1f %.1f\n", hours(s), s.temperature, s.humidity, s.pressure);
+    }
+    return text;
+}
+
+std::string PlotScript::script(bool svg) const
+{
+    std::string terminal = printed(" size %d,%d font %s noenhanced\n", kWidth, kHeight,
+                                   quoted(kFont).c_str());
+    std::string text = "set encoding utf8\n";
+    text += "set terminal pngcairo" + terminal + "set output " + quoted(kPngFile) + "\n";
+    text += panels();
+    if (svg)
+        text += "set terminal svg" + terminal + "set output " + quoted(kSvgFile) + "\n" + panels();
+    return text;
+}
+
+std::string PlotScript::panels() const
+{
+    std::string text = "set multiplot layout 3,1 title " + quoted(m_title) + "\n";
+    text += "set xrange [0:24]\nset xtics 0,2,24 format '%.0f:00'\nset mxtics 2\n";
+    text += "set grid xtics mxtics ytics\nset format y '%g'\n";
+    // Room above the maximum and below the minimum for their labels, which
+    // hide the grid behind them.
+    text += "set autoscale yfix\nset offsets 0,0,graph 0.35,graph 0.35\n";
+    text += "set style textbox opaque noborder\nset lmargin 11\nset rmargin 4\n";
+    for (size_t i = 0; i < std::size(kPanels); i++)
+        text += panel_commands(m_samples, kPanels[i], i + 1 == std::size(kPanels));
+    return text + "unset multiplot\nunset output\n";
+}

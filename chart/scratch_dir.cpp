@@ -1,0 +1,78 @@
+#include "scratch_dir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string temp_root()
+{
+    const char* dir = getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+bool write_whole(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = temp_root() + "/sorami-chart-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()))
+        m_path = name.data();
+    else
+        m_error = "cannot make a temporary directory in " + temp_root() + ": " + strerror(errno);
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ignored);
+}
+
+const std::string& ScratchDir::path() const
+{
+    return m_path;
+}
+
+const std::string& ScratchDir::error() const
+{
+    return m_error;
+}
+
+std::string ScratchDir::file(const char* name) const
+{
+    return m_path + "/" + name;
+}
+
+bool ScratchDir::write(const char* name, const std::string& text)
+{
+    int fd = open(file(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && write_whole(fd, text);
+    if (fd >= 0)
+        ok = close(fd) == 0 && ok;
+    if (!ok)
+        m_error = "cannot write " + file(name) + ": " + strerror(errno);
+    return ok;
+}

@@ -1,0 +1,26 @@
+// A private temporary directory, removed with everything in it at the end.
+#ifndef SORAMI_CHART_SCRATCH_DIR_H
+#define SORAMI_CHART_SCRATCH_DIR_H
+
+#include <string>
+
+class ScratchDir {
+public:
+    // Made in $TMPDIR, or /tmp; error() is set when that fails.
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const;
+    const std::string& error() const;
+    std::string file(const char* name) const;
+    // False, with error() set, when the file cannot be written whole.
+    bool write(const char* name, const std::string& text);
+
+private:
+    std::string m_path;
+    std::string m_error;
+};
+
+#endif
