@@ -1,0 +1,385 @@
+// sorami-chart: its line reader and data file, and the program end to end with
+// the real gnuplot, on day files in a private directory.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "log_line.h"
+#include "plot_script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kHeader[] = "時刻,温度,湿度,気圧\r\n";
+// Exit status of a child that could not make its private mount namespace.
+const int kNoNamespace = 77;
+
+struct LineCase {
+    const char* line;
+    LineFault fault;
+};
+
+const LineCase kLineCases[] = {
+    {"9:05:00,23.4,45.6,1013.2", LineFault::none},
+    {"0:00:00,-40.0,0.0,300.0", LineFault::none},
+    {"23:59:59,85.0,100.0,1100.0", LineFault::none},
+    {"9:05:00,23,4,45,6,1013,2", LineFault::field_count},  // decimal commas
+    {"9:05:00,23.4,45.6", LineFault::field_count},
+    {"9:05:00,23.4,45.6,1013.2,", LineFault::field_count},
+    {"", LineFault::field_count},
+    {"9:05:00,23.4,45.6,1013.2\n9:06:00,23.4,45.6,1013.2", LineFault::field_count},
+    {"24:00:00,23.4,45.6,1013.2", LineFault::bad_time},
+    {"9:60:00,23.4,45.6,1013.2", LineFault::bad_time},
+    {"9:05:60,23.4,45.6,1013.2", LineFault::bad_time},
+    {"9:5:00,23.4,45.6,1013.2", LineFault::bad_time},
+    {"-1:05:00,23.4,45.6,1013.2", LineFault::bad_time},
+    {"109:05:00,23.4,45.6,1013.2", LineFault::bad_time},
+    {"9:05,23.4,45.6,1013.2", LineFault::bad_time},
+    {"9:05:00,abc,45.6,1013.2", LineFault::bad_value},
+    {"9:05:00,,45.6,1013.2", LineFault::bad_value},
+    {"9:05:00,23.4 ,45.6,1013.2", LineFault::bad_value},
+    {"9:05:00,+23.4,45.6,1013.2", LineFault::bad_value},
+    {"9:05:00,nan,45.6,1013.2", LineFault::bad_value},
+    {"9:05:00,23.4,inf,1013.2", LineFault::bad_value},
+    {"9:05:00,23.4,45.6,1e3", LineFault::bad_value},
+    {"9:05:00,-40.1,45.6,1013.2", LineFault::out_of_range},
+    {"9:05:00,23.4,100.1,1013.2", LineFault::out_of_range},
+    {"9:05:00,23.4,45.6,2047.9", LineFault::out_of_range},
+};
+
+TEST(LogLine, TakesTheStationsLinesAndNamesWhatIsWrongWithOthers)
+{
+    for (const LineCase& c : kLineCases) {
+        Sample sample{};
+        EXPECT_EQ(parse_log_line(c.line, sample), c.fault) << '"' << c.line << '"';
+    }
+    Sample sample{};
+    ASSERT_EQ(parse_log_line("9:05:07,-3.5,45.6,1013.2", sample), LineFault::none);
+    EXPECT_EQ(sample.second, 9 * 3600 + 5 * 60 + 7);
+    EXPECT_DOUBLE_EQ(sample.temperature, -3.5);
+    EXPECT_DOUBLE_EQ(sample.humidity, 45.6);
+    EXPECT_DOUBLE_EQ(sample.pressure, 1013.2);
+}
+
+Sample at(int second)
+{
+    return Sample{second, 20.0, 50.0, 1000.0};
+}
+
+TEST(PlotData, BreaksTheLineOnlyWhereSamplesLieTooFarApart)
+{
+    const int step = PlotScript::kMaxStepSeconds;
+    std::vector<Sample> samples = {at(0), at(step), at(2 * step + 1), at(2 * step + 61)};
+    std::string data = PlotScript(samples, "").data();
+    std::istringstream lines(data);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(lines, line);)
+        read.push_back(line);
+    ASSERT_EQ(read.size(), 5u) << data;
+    EXPECT_EQ(read[2], "") << data;
+    EXPECT_NE(read[1], "");
+    EXPECT_NE(read[3], "");
+    EXPECT_EQ(read[4].rfind("0.11", 0), 0u) << "hours on the x axis: " << read[4];
+}
+
+// A reading of a plausible day, one line a minute.
+std::string reading(int minute)
+{
+    char line[64];
+    snprintf(line, sizeof line, "%d:%02d:00,%.1f,%.1f,%.1f\r\n", minute / 60, minute % 60,
+             15.0 + minute / 144.0, 70.0 - minute / 48.0, 1010.0 - minute / 288.0);
+    return line;
+}
+
+std::string readings(int from_minute, int to_minute)
+{
+    std::string text;
+    for (int minute = from_minute; minute < to_minute; minute++)
+        text += reading(minute);
+    return text;
+}
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Width and height from a PNG's header chunk; zeros when it is no PNG.
+std::pair<int, int> png_size(const fs::path& path)
+{
+    std::string head = file_text(path).substr(0, 24);
+    if (head.size() < 24 || head.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        head.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto word = [&](size_t at) {
+        int value = 0;
+        for (size_t i = at; i < at + 4; i++)
+            value = value * 256 + (unsigned char)head[i];
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+struct Setting {
+    std::string path_variable;  // $PATH for the run; empty keeps the test's
+    bool private_home = false;  // the test directory's home/ mounted on /home
+};
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/chart-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        m_dir = name;
+        fs::create_directories(m_dir / "work");
+        fs::create_directories(m_dir / "tmp");
+    }
+
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path work(const std::string& name) const { return m_dir / "work" / name; }
+
+    void write(const fs::path& path, const std::string& text) const
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    // Runs sorami-chart in work/, with its own temporary directory.
+    Outcome chart(const std::vector<std::string>& args, const Setting& setting = {}) const
+    {
+        fs::path out = m_dir / "stdout", err = m_dir / "stderr";
+        pid_t pid = fork();
+        if (pid == 0)
+            exec_chart(args, setting, out, err);
+        int status = -1;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(out), file_text(err)};
+    }
+
+    std::set<std::string> files_in(const fs::path& dir) const
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+            names.insert(entry.path().filename());
+        return names;
+    }
+
+    fs::path m_dir;
+
+private:
+    [[noreturn]] void exec_chart(const std::vector<std::string>& args, const Setting& setting,
+                                 const fs::path& out, const fs::path& err) const
+    {
+        if (setting.private_home && !enter_private_home())
+            _exit(kNoNamespace);
+        std::vector<char*> argv = {const_cast<char*>(SORAMI_CHART)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
+        if (!setting.path_variable.empty())
+            setenv("PATH", setting.path_variable.c_str(), 1);
+        if (chdir((m_dir / "work").c_str()) != 0)
+            _exit(126);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        execv(SORAMI_CHART, argv.data());
+        _exit(126);
+    }
+
+    // A mount namespace of this child alone, with nothing shared back, in
+    // which /home is the test's own home/: the real /home is never seen.
+    bool enter_private_home() const
+    {
+        fs::create_directories(m_dir / "home");
+        return unshare(CLONE_NEWNS) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               mount((m_dir / "home").c_str(), "/home", nullptr, MS_BIND, nullptr) == 0;
+    }
+};
+
+TEST_F(ChartTest, DrawsADayWithGapsAndSkipsTheBadLines)
+{
+    std::string day = std::string(kHeader) + readings(0, 480) + readings(570, 720) +
+                      "12:00:30,21,5,40,0,1013,2\r\n"          // decimal commas
+                      "12:00:40,abc,40.0,1013.2\r\n"           // not a number
+                      "24:00:00,20.0,40.0,1013.2\r\n" +        // no such time
+                      readings(721, 1439) + "23:59:00,20.1,4";  // cut short
+    write(work("20240315.csv"), day);
+    Outcome run = chart({"--svg", "20240315.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("skipped 4 of 1352 lines (1 with a wrong number of fields, 1 with a "
+                           "bad time, 1 with a bad number, 1 cut short)"),
+              run.err.npos)
+        << run.err;
+    EXPECT_EQ(png_size(work("20240315.png")), std::make_pair(PlotScript::kWidth, PlotScript::kHeight));
+    std::string svg = file_text(work("20240315.svg"));
+    for (const char* text : {"2024-03-15", "温度 (°C)", "湿度 (%)", "気圧 (hPa)", "時刻", "最高",
+                             "最低"})
+        EXPECT_NE(svg.find(text), svg.npos) << text;
+    EXPECT_TRUE(fs::is_empty(m_dir / "tmp")) << "the scratch directory is left behind";
+}
+
+struct RejectCase {
+    const char* name;
+    const char* content;  // nullptr: no such file
+    const char* message;
+};
+
+TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
+{
+    const RejectCase cases[] = {
+        {"missing.csv", nullptr, "missing.csv: No such file or directory"},
+        {"empty.csv", "", "empty.csv: empty file, not a day log"},
+        {"other.csv", "time,temp,hum,press\r\n0:00:00,20.0,50.0,1000.0\r\n", "not a day log"},
+        {"lf.csv", "時刻,温度,湿度,気圧\n0:00:00,20.0,50.0,1000.0\n", "not a day log"},
+        {"header.csv", kHeader, "header.csv: no readings to draw"},
+        {"dir.csv", nullptr, "dir.csv: is a directory"},
+    };
+    fs::create_directory(work("dir.csv"));
+    for (const RejectCase& c : cases) {
+        if (c.content)
+            write(work(c.name), c.content);
+        Outcome run = chart({c.name});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err.rfind("sorami-chart: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), run.err.npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+    EXPECT_EQ(files_in(m_dir / "work"),
+              (std::set<std::string>{"empty.csv", "other.csv", "lf.csv", "header.csv", "dir.csv"}));
+}
+
+TEST_F(ChartTest, ADayOfBadLinesOnlyIsNoteAndRejected)
+{
+    write(work("bad.csv"), std::string(kHeader) + "1:00:00,20,5,50,0,1000,0\r\n0:01:00,2");
+    Outcome run = chart({"bad.csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sorami-chart: note: bad.csv: skipped 2 of 2 lines (1 with a wrong number "
+                       "of fields, 1 cut short)\nsorami-chart: bad.csv: no readings to draw\n");
+}
+
+TEST_F(ChartTest, HelpAndUsageErrors)
+{
+    Outcome help = chart({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: sorami-chart [-o FILE] [--svg] DAY\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const std::vector<std::string> wrong[] = {
+        {}, {"a.csv", "b.csv"}, {"--bogus", "a.csv"}, {"a.csv", "-o"}, {"2024-02-30"}, {"20231301"},
+    };
+    for (const std::vector<std::string>& args : wrong) {
+        Outcome run = chart(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("(see sorami-chart --help)\n"), run.err.npos) << run.err;
+    }
+}
+
+TEST_F(ChartTest, WritesWhereTheOutputOptionSays)
+{
+    write(work("20240315.csv"), std::string(kHeader) + readings(0, 60));
+    fs::create_directory(work("pictures"));
+    EXPECT_EQ(chart({"-o", "pictures", "--svg", "20240315.csv"}).status, 0);
+    EXPECT_EQ(chart({"--output=named.png", "20240315.csv"}).status, 0);
+    EXPECT_EQ(files_in(work("pictures")), (std::set<std::string>{"20240315.png", "20240315.svg"}));
+    EXPECT_EQ(png_size(work("named.png")), std::make_pair(PlotScript::kWidth, PlotScript::kHeight));
+    EXPECT_FALSE(fs::exists(work("20240315.png")));
+}
+
+TEST_F(ChartTest, RefusesOutputItCannotOrMustNotWrite)
+{
+    std::string day = std::string(kHeader) + readings(0, 60);
+    write(work("day.csv"), day);
+    Outcome away = chart({"-o", "no/such/dir/day.png", "day.csv"});
+    EXPECT_EQ(away.status, 3);
+    EXPECT_NE(away.err.find("cannot write no/such/dir/day.png: No such file or directory"),
+              away.err.npos) << away.err;
+    Outcome over = chart({"-o", "day.csv", "day.csv"});
+    EXPECT_EQ(over.status, 3);
+    EXPECT_NE(over.err.find("will not overwrite the day file day.csv"), over.err.npos) << over.err;
+    EXPECT_EQ(file_text(work("day.csv")), day);
+}
+
+TEST_F(ChartTest, SaysInOneLineWhenGnuplotIsMissingOrFails)
+{
+    write(work("day.csv"), std::string(kHeader) + readings(0, 60));
+    write(m_dir / "fake" / "gnuplot", "#!/bin/sh\necho 'warning: first'\n"
+                                      "echo '\"chart.gp\" line 3: unknown terminal' >&2\nexit 1\n");
+    fs::permissions(m_dir / "fake" / "gnuplot", fs::perms::owner_all);
+    struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {(m_dir / "empty").string(), "gnuplot not found; install the package gnuplot-nox\n"},
+        {(m_dir / "fake").string(), "gnuplot failed: \"chart.gp\" line 3: unknown terminal\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = chart({"day.csv"}, {c.path});
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, std::string("sorami-chart: ") + c.message);
+        EXPECT_FALSE(fs::exists(work("day.png")));
+    }
+}
+
+// Quotes, a newline, semicolons and gnuplot and shell commands in a file name
+// must reach no command: the picture appears under the name, nothing else does.
+TEST_F(ChartTest, AHostileFileNameIsOnlyAName)
+{
+    const std::string hostile = "it's \"a\";\nset output 'pwned.png'; system(\"touch pwned\"); "
+                                "`touch pwned2` $(touch pwned3)";
+    write(work(hostile + ".csv"), std::string(kHeader) + readings(0, 60));
+    Outcome run = chart({"--svg", hostile + ".csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(png_size(work(hostile + ".png")), std::make_pair(PlotScript::kWidth, PlotScript::kHeight));
+    EXPECT_EQ(files_in(m_dir / "work"),
+              (std::set<std::string>{hostile + ".csv", hostile + ".png", hostile + ".svg"}));
+    Outcome missing = chart({hostile + "x.csv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.find('\n'), missing.err.size() - 1) << missing.err;
+}
+
+// The date form reads the station's own directory: /home/pi/weather is
+// looked at only inside a private mount namespace, on the test's files.
+TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
+{
+    write(m_dir / "home" / "pi" / "weather" / "20240315.csv", std::string(kHeader) + readings(0, 90));
+    Outcome iso = chart({"2024-03-15"}, {"", true});
+    if (iso.status == kNoNamespace)
+        GTEST_SKIP() << "no private mount namespace (needs root)";
+    EXPECT_EQ(iso.status, 0) << iso.err;
+    fs::path png = m_dir / "home" / "pi" / "weather" / "20240315.png";
+    EXPECT_EQ(png_size(png), std::make_pair(PlotScript::kWidth, PlotScript::kHeight));
+    fs::remove(png);
+    EXPECT_EQ(chart({"20240315"}, {"", true}).status, 0);
+    EXPECT_TRUE(fs::exists(png));
+    Outcome missing = chart({"20240316"}, {"", true});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "sorami-chart: /home/pi/weather/20240316.csv: No such file or directory\n");
+}
+
+} // namespace
