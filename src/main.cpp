@@ -90,10 +90,13 @@ void ignore_file_size_limit_signal()
 
 // Cairo's simple text calls take one face without fallback; with Japanese as
 // fontconfig's language, "Monospace" resolves to a face that has the kanji
-// of the labels in any locale.
+// of the labels in any locale. A language that the user chose is kept
+// (fontconfig takes an empty one for none).
 void prefer_japanese_fonts()
 {
-    setenv("FC_LANG", "ja", 0);
+    const char* language = getenv("FC_LANG");
+    if (!language || !*language)
+        setenv("FC_LANG", "ja", 1);
 }
 
 } // namespace
