@@ -67,18 +67,30 @@ std::string extreme_label(const Panel& panel, const Sample& sample, bool maximum
                    maximum ? 0.9 : -0.9);
 }
 
+std::string extreme_labels(const std::vector<Sample>& samples, const Panel& panel)
+{
+    auto by_value = [&](const Sample& a, const Sample& b) {
+        return a.*panel.value < b.*panel.value;
+    };
+    // The first time of the day each extreme is reached.
+    return extreme_label(panel, *std::max_element(samples.begin(), samples.end(), by_value), true) +
+           extreme_label(panel, *std::min_element(samples.begin(), samples.end(), by_value), false);
+}
+
 std::string panel_commands(const std::vector<Sample>& samples, const Panel& panel, bool bottom)
 {
     std::vector<std::string_view> names = DayLog::column_names();
-    auto by_value = [&](const Sample& a, const Sample& b) { return a.*panel.value < b.*panel.value; };
     std::string title = std::string(names[panel.column]) + " (" + panel.unit + ")";
     std::string text = "unset label\nset title " + quoted(title) + "\n";
     text += "set ylabel " + quoted(panel.unit) + "\n";
     text += "set xlabel " + quoted(bottom ? names[0] : "") + "\n";
-    text += extreme_label(panel, *std::max_element(samples.begin(), samples.end(), by_value), true);
-    text += extreme_label(panel, *std::min_element(samples.begin(), samples.end(), by_value), false);
-    return text + printed("plot %s using 1:%zu with linespoints lw 1.5 pt 7 ps 0.25 lc rgb '%s' notitle\n",
-                          quoted(PlotScript::kDataFile).c_str(), panel.column + 1, panel.colour);
+    text += extreme_labels(samples, panel);
+    // A lone sample between two gaps has no line to show it: it gets a dot.
+    return text + printed("plot %s using 1:%zu with lines lw 1.5 lc rgb '%s' notitle, \\\n"
+                          "  '' using 1:($5 > 0 ? $%zu : NaN) with points pt 7 ps 0.7 lc rgb '%s' "
+                          "notitle\n",
+                          quoted(PlotScript::kDataFile).c_str(), panel.column + 1, panel.colour,
+                          panel.column + 1, panel.colour);
 }
 
 } // namespace
@@ -93,9 +105,12 @@ std::string PlotScript::data() const
     std::string text;
     for (size_t i = 0; i < m_samples.size(); i++) {
         const Sample& s = m_samples[i];
-        if (i > 0 && !joined(m_samples[i - 1], s))
+        bool after_gap = i == 0 || !joined(m_samples[i - 1], s);
+        bool before_gap = i + 1 == m_samples.size() || !joined(s, m_samples[i + 1]);
+        if (i > 0 && after_gap)
             text += "\n";
-        text += printed("%.5f %.1f %.1f %.1f\n", hours(s), s.temperature, s.humidity, s.pressure);
+        text += printed("%.5f %.1f %.1f %.1f %d\n", hours(s), s.temperature, s.humidity,
+                        s.pressure, after_gap && before_gap);
     }
     return text;
 }

@@ -23,7 +23,9 @@ public:
 
     PlotScript(const std::vector<Sample>& samples, std::string title);
 
-    std::string data() const;  // hours and the three values; a blank line at every gap
+    // Hours, the three values and 1 for a sample alone between two gaps; a
+    // blank line at every gap.
+    std::string data() const;
     std::string script(bool svg) const;
 
 private:

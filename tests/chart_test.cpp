@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kHeader[] = "時刻,温度,湿度,気圧\r\n";
+const std::pair<int, int> kPictureSize{PlotScript::kWidth, PlotScript::kHeight};
 // Exit status of a child that could not make its private mount namespace.
 const int kNoNamespace = 77;
 
@@ -81,20 +82,24 @@ Sample at(int second)
     return Sample{second, 20.0, 50.0, 1000.0};
 }
 
+// A blank line breaks gnuplot's line; the last column marks a sample alone
+// between two gaps, which gets a dot instead.
 TEST(PlotData, BreaksTheLineOnlyWhereSamplesLieTooFarApart)
 {
     const int step = PlotScript::kMaxStepSeconds;
-    std::vector<Sample> samples = {at(0), at(step), at(2 * step + 1), at(2 * step + 61)};
+    std::vector<Sample> samples = {at(0), at(step), at(2 * step + 1), at(4 * step),
+                                   at(4 * step + 60)};
     std::string data = PlotScript(samples, "").data();
     std::istringstream lines(data);
     std::vector<std::string> read;
     for (std::string line; std::getline(lines, line);)
         read.push_back(line);
-    ASSERT_EQ(read.size(), 5u) << data;
-    EXPECT_EQ(read[2], "") << data;
-    EXPECT_NE(read[1], "");
-    EXPECT_NE(read[3], "");
-    EXPECT_EQ(read[4].rfind("0.11", 0), 0u) << "hours on the x axis: " << read[4];
+    const std::vector<std::string> expected = {
+        "0.00000 20.0 50.0 1000.0 0", "0.05000 20.0 50.0 1000.0 0", "",
+        "0.10028 20.0 50.0 1000.0 1", "",
+        "0.20000 20.0 50.0 1000.0 0", "0.21667 20.0 50.0 1000.0 0",
+    };
+    EXPECT_EQ(read, expected) << data;
 }
 
 // A reading of a plausible day, one line a minute.
@@ -143,7 +148,7 @@ struct Outcome {
 };
 
 struct Setting {
-    std::string path_variable;  // $PATH for the run; empty keeps the test's
+    std::vector<std::pair<std::string, std::string>> environment;  // set for the run
     bool private_home = false;  // the test directory's home/ mounted on /home
 };
 
@@ -201,8 +206,8 @@ private:
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
-        if (!setting.path_variable.empty())
-            setenv("PATH", setting.path_variable.c_str(), 1);
+        for (const auto& [name, value] : setting.environment)
+            setenv(name.c_str(), value.c_str(), 1);
         if (chdir((m_dir / "work").c_str()) != 0)
             _exit(126);
         dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
@@ -236,12 +241,27 @@ TEST_F(ChartTest, DrawsADayWithGapsAndSkipsTheBadLines)
                            "bad time, 1 with a bad number, 1 cut short)"),
               run.err.npos)
         << run.err;
-    EXPECT_EQ(png_size(work("20240315.png")), std::make_pair(PlotScript::kWidth, PlotScript::kHeight));
+    EXPECT_EQ(png_size(work("20240315.png")), kPictureSize);
     std::string svg = file_text(work("20240315.svg"));
     for (const char* text : {"2024-03-15", "温度 (°C)", "湿度 (%)", "気圧 (hPa)", "時刻", "最高",
                              "最低"})
         EXPECT_NE(svg.find(text), svg.npos) << text;
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp")) << "the scratch directory is left behind";
+}
+
+// fontconfig and pango choose fallback fonts by the locale's language; with a
+// Japanese font named, the kanji keep their Japanese forms in every locale.
+TEST_F(ChartTest, DrawsTheSamePictureInEveryLocale)
+{
+    write(work("day.csv"), std::string(kHeader) + readings(0, 300));
+    std::string first;
+    for (const char* locale : {"C", "C.UTF-8", "ja_JP.UTF-8", "zh_CN.UTF-8", "ko_KR.UTF-8"}) {
+        ASSERT_EQ(chart({"day.csv"}, {{{"LC_ALL", locale}, {"LANG", locale}}}).status, 0);
+        std::string png = file_text(work("day.png"));
+        if (first.empty())
+            first = png;
+        EXPECT_TRUE(png == first) << "the picture differs under " << locale;
+    }
 }
 
 struct RejectCase {
@@ -306,7 +326,7 @@ TEST_F(ChartTest, WritesWhereTheOutputOptionSays)
     EXPECT_EQ(chart({"-o", "pictures", "--svg", "20240315.csv"}).status, 0);
     EXPECT_EQ(chart({"--output=named.png", "20240315.csv"}).status, 0);
     EXPECT_EQ(files_in(work("pictures")), (std::set<std::string>{"20240315.png", "20240315.svg"}));
-    EXPECT_EQ(png_size(work("named.png")), std::make_pair(PlotScript::kWidth, PlotScript::kHeight));
+    EXPECT_EQ(png_size(work("named.png")), kPictureSize);
     EXPECT_FALSE(fs::exists(work("20240315.png")));
 }
 
@@ -338,7 +358,7 @@ TEST_F(ChartTest, SaysInOneLineWhenGnuplotIsMissingOrFails)
         {(m_dir / "fake").string(), "gnuplot failed: \"chart.gp\" line 3: unknown terminal\n"},
     };
     for (const auto& c : cases) {
-        Outcome run = chart({"day.csv"}, {c.path});
+        Outcome run = chart({"day.csv"}, {{{"PATH", c.path}}});
         EXPECT_EQ(run.status, 3);
         EXPECT_EQ(run.err, std::string("sorami-chart: ") + c.message);
         EXPECT_FALSE(fs::exists(work("day.png")));
@@ -354,7 +374,7 @@ TEST_F(ChartTest, AHostileFileNameIsOnlyAName)
     write(work(hostile + ".csv"), std::string(kHeader) + readings(0, 60));
     Outcome run = chart({"--svg", hostile + ".csv"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(png_size(work(hostile + ".png")), std::make_pair(PlotScript::kWidth, PlotScript::kHeight));
+    EXPECT_EQ(png_size(work(hostile + ".png")), kPictureSize);
     EXPECT_EQ(files_in(m_dir / "work"),
               (std::set<std::string>{hostile + ".csv", hostile + ".png", hostile + ".svg"}));
     Outcome missing = chart({hostile + "x.csv"});
@@ -366,17 +386,18 @@ TEST_F(ChartTest, AHostileFileNameIsOnlyAName)
 // looked at only inside a private mount namespace, on the test's files.
 TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
 {
-    write(m_dir / "home" / "pi" / "weather" / "20240315.csv", std::string(kHeader) + readings(0, 90));
-    Outcome iso = chart({"2024-03-15"}, {"", true});
+    fs::path weather = m_dir / "home" / "pi" / "weather";
+    write(weather / "20240315.csv", std::string(kHeader) + readings(0, 90));
+    Outcome iso = chart({"2024-03-15"}, {{}, true});
     if (iso.status == kNoNamespace)
         GTEST_SKIP() << "no private mount namespace (needs root)";
     EXPECT_EQ(iso.status, 0) << iso.err;
-    fs::path png = m_dir / "home" / "pi" / "weather" / "20240315.png";
-    EXPECT_EQ(png_size(png), std::make_pair(PlotScript::kWidth, PlotScript::kHeight));
+    fs::path png = weather / "20240315.png";
+    EXPECT_EQ(png_size(png), kPictureSize);
     fs::remove(png);
-    EXPECT_EQ(chart({"20240315"}, {"", true}).status, 0);
+    EXPECT_EQ(chart({"20240315"}, {{}, true}).status, 0);
     EXPECT_TRUE(fs::exists(png));
-    Outcome missing = chart({"20240316"}, {"", true});
+    Outcome missing = chart({"20240316"}, {{}, true});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err,
               "sorami-chart: /home/pi/weather/20240316.csv: No such file or directory\n");
