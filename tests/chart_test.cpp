@@ -254,13 +254,18 @@ TEST_F(ChartTest, DrawsADayWithGapsAndSkipsTheBadLines)
 TEST_F(ChartTest, DrawsTheSamePictureInEveryLocale)
 {
     write(work("day.csv"), std::string(kHeader) + readings(0, 300));
+    const std::pair<std::string, std::string> languages[] = {
+        {"LC_ALL", "C"},           {"LC_ALL", "C.UTF-8"}, {"LC_ALL", "ja_JP.UTF-8"},
+        {"LC_ALL", "zh_CN.UTF-8"}, {"LANG", "ko_KR.UTF-8"}, {"FC_LANG", "zh-cn"},
+    };
     std::string first;
-    for (const char* locale : {"C", "C.UTF-8", "ja_JP.UTF-8", "zh_CN.UTF-8", "ko_KR.UTF-8"}) {
-        ASSERT_EQ(chart({"day.csv"}, {{{"LC_ALL", locale}, {"LANG", locale}}}).status, 0);
+    for (const auto& language : languages) {
+        ASSERT_EQ(chart({"day.csv"}, {{language}}).status, 0);
         std::string png = file_text(work("day.png"));
         if (first.empty())
             first = png;
-        EXPECT_TRUE(png == first) << "the picture differs under " << locale;
+        EXPECT_TRUE(png == first) << "the picture differs with " << language.first << "="
+                                  << language.second;
     }
 }
 
