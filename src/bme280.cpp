@@ -249,11 +249,12 @@ uint32_t CBme280::calibration_P(int32_t adc_P)
 uint32_t CBme280::calibration_H(int32_t adc_H)
 {
     Wrap32 v_x1 = Wrap32(m_fine) - 76800;
-    const Wrap32 first =
-        ((((Wrap32(adc_H) << 14) - (Wrap32(m_digH4) << 20)) - (Wrap32(m_digH5) * v_x1)) + 16384) >> 15;
-    const Wrap32 second =
-        ((((((v_x1 * m_digH6) >> 10) * (((v_x1 * m_digH3) >> 11) + 32768)) >> 10) + 2097152) * m_digH2
-          + 8192) >> 14;
+    const Wrap32 offset =
+        ((Wrap32(adc_H) << 14) - (Wrap32(m_digH4) << 20)) - (Wrap32(m_digH5) * v_x1);
+    const Wrap32 first = (offset + 16384) >> 15;
+    const Wrap32 h6 = (v_x1 * m_digH6) >> 10;
+    const Wrap32 h3 = ((v_x1 * m_digH3) >> 11) + 32768;
+    const Wrap32 second = ((((h6 * h3) >> 10) + 2097152) * m_digH2 + 8192) >> 14;
     v_x1 = first * second;
     v_x1 = v_x1 - (((((v_x1 >> 15) * (v_x1 >> 15)) >> 7) * m_digH1) >> 4);
     const int32_t clamped = std::clamp(v_x1.value(), 0, 419430400);
@@ -289,8 +290,9 @@ double CBme280::compensate_P(int32_t adc_P)
 double CBme280::compensate_H(int32_t adc_H)
 {
     double var_H = m_fine - 76800.0;
-    var_H = (adc_H - (m_digH4 * 64.0 + m_digH5 / 16384.0 * var_H))
-            * (m_digH2 / 65536.0 * (1.0 + m_digH6 / 67108864.0 * var_H * (1.0 + m_digH3 / 67108864.0 * var_H)));
+    const double h3 = 1.0 + m_digH3 / 67108864.0 * var_H;
+    const double gain = m_digH2 / 65536.0 * (1.0 + m_digH6 / 67108864.0 * var_H * h3);
+    var_H = (adc_H - (m_digH4 * 64.0 + m_digH5 / 16384.0 * var_H)) * gain;
     var_H = var_H * (1.0 - m_digH1 * var_H / 524288.0);
     return std::clamp(var_H, 0.0, 100.0);
 }
