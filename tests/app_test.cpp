@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <chrono>
@@ -240,6 +241,17 @@ protected:
     std::optional<ChildProcess> m_station;
     WindowId m_window = 0;
 };
+
+// Cairo keeps the faces it has looked up until told otherwise; letting them
+// go at the end keeps LeakSanitizer's report to real leaks.
+struct CairoFontCache : testing::Environment {
+    void TearDown() override
+    {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+const auto* const kCairoFontCache = testing::AddGlobalTestEnvironment(new CairoFontCache);
 
 } // namespace
 
