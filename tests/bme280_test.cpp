@@ -1,0 +1,468 @@
+// The BME280 driver against the simulated sensor on the emulated bus.
+#include "bme280.h"
+#include "emulated_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+using emu::Op;
+using emu::Transfer;
+
+const int kAddr = 0x76;
+
+// Opens the driver's protected compensation to the tests.
+class Bme280Probe : public CBme280 {
+public:
+    using CBme280::calibration_H;
+    using CBme280::calibration_P;
+    using CBme280::calibration_T;
+    using CBme280::compensate_H;
+    using CBme280::compensate_P;
+    using CBme280::compensate_T;
+    using CBme280::getTrim;
+};
+
+// Words where reading them with the wrong type shows: dig_T1 from 0x8000,
+// dig_H1 and dig_H3 from 0x80, dig_H4 and dig_H5 negative, dig_H6 negative.
+emu::Calibration wideWords()
+{
+    emu::Calibration c = emu::typicalCalibration();
+    c.T1 = 40000, c.T2 = 27000, c.T3 = -900;
+    c.H1 = 200, c.H2 = 100, c.H3 = 180, c.H4 = -50, c.H5 = -40, c.H6 = -20;
+    return c;
+}
+
+// The datasheet's double-precision formulas over the words as the datasheet
+// types them, rearranged and kept apart from the driver so that they can
+// tell a right reading from a wrong one.
+double refFine(const emu::Calibration& c, double adcT)
+{
+    const double x = adcT / 16384.0 - c.T1 / 1024.0;
+    return x * c.T2 + (x / 8.0) * (x / 8.0) * c.T3;
+}
+
+// What the formula takes off the raw pressure, times 4096.
+double refOffset(const emu::Calibration& c, double fine)
+{
+    const double v = fine / 2.0 - 64000.0;
+    return v * v * c.P6 / 131072.0 + v * c.P5 / 2.0 + c.P4 * 65536.0;
+}
+
+double refPascal(const emu::Calibration& c, double fine, double adcP)
+{
+    const double v = fine / 2.0 - 64000.0;
+    const double offset = refOffset(c, fine);
+    const double scale = c.P1 * (1.0 + (c.P3 * v * v / 524288.0 + c.P2 * v) / 17179869184.0);
+    const double p = (1048576.0 - adcP - offset / 4096.0) * 6250.0 / scale;
+    return p + (c.P9 * p * p / 2147483648.0 + c.P8 * p / 32768.0 + c.P7) / 16.0;
+}
+
+double refPercent(const emu::Calibration& c, double fine, double adcH)
+{
+    const double v = fine - 76800.0;
+    const double bend = 1.0 + c.H6 * v / 67108864.0 * (1.0 + c.H3 * v / 67108864.0);
+    const double gain = c.H2 / 65536.0 * bend;
+    const double h = (adcH - 64.0 * c.H4 - c.H5 * v / 16384.0) * gain;
+    return h * (1.0 - c.H1 * h / 524288.0);
+}
+
+// The raw value in [lo, hi] at which the monotonic f comes closest to target.
+uint32_t invert(const std::function<double(double)>& f, double target, uint32_t lo, uint32_t hi)
+{
+    const bool rising = f(hi) > f(lo);
+    while (hi - lo > 1) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if ((f(mid) < target) == rising)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::abs(f(lo) - target) < std::abs(f(hi) - target) ? lo : hi;
+}
+
+// The 32-bit pressure formula divides by a value that moves in steps of
+// 1/32768 of itself: some pascals near sea level.
+const double kPascalSteps = 8.0;
+
+const uint32_t kRaw20 = 0xFFFFF;
+const uint32_t kRaw16 = 0xFFFF;
+
+// Raw values for which the datasheet's formulas give the physical values.
+emu::Raw rawFor(const emu::Calibration& c, double celsius, double hPa, double percent)
+{
+    auto fineOf = [&](double adc) { return refFine(c, adc); };
+    const uint32_t t = invert(fineOf, celsius * 5120.0, 0, kRaw20);
+    const double fine = refFine(c, t);
+    auto pascalOf = [&](double adc) { return refPascal(c, fine, adc); };
+    const uint32_t p = invert(pascalOf, hPa * 100.0, 0, kRaw20);
+    auto percentOf = [&](double adc) { return refPercent(c, fine, adc); };
+    const uint32_t h = invert(percentOf, percent, 0, kRaw16);
+    return {t, p, h};
+}
+
+Transfer selected() { return {Op::Select, kAddr, -1, {}, 0}; }
+
+// Each register operation selects the address first.
+void expectOp(std::vector<Transfer>& log, Op op, int reg, std::vector<uint8_t> bytes, int error = 0)
+{
+    log.push_back(selected());
+    log.push_back({op, kAddr, reg, std::move(bytes), error});
+}
+
+std::vector<int> trimRegisters()
+{
+    std::vector<int> regs;
+    for (int reg = 0x88; reg <= 0x9F; ++reg)
+        regs.push_back(reg);
+    regs.push_back(0xA1);
+    for (int reg = 0xE1; reg <= 0xE7; ++reg)
+        regs.push_back(reg);
+    return regs;
+}
+
+// The set-up as the bus must see it: three writes, then the calibration.
+std::vector<Transfer> setUpTraffic(const emu::SimBme280& sensor)
+{
+    std::vector<Transfer> log;
+    expectOp(log, Op::ByteWrite, 0xF2, {0x01});
+    expectOp(log, Op::ByteWrite, 0xF4, {0x47});
+    expectOp(log, Op::ByteWrite, 0xF5, {0xA0});
+    for (int reg : trimRegisters())
+        expectOp(log, Op::ByteRead, reg, {sensor.reg(reg)});
+    return log;
+}
+
+std::vector<uint8_t> regs(const emu::SimBme280& sensor, int first, int count)
+{
+    std::vector<uint8_t> bytes;
+    for (int reg = first; reg < first + count; ++reg)
+        bytes.push_back(sensor.reg(reg));
+    return bytes;
+}
+
+std::vector<Transfer> cycleTraffic(const emu::SimBme280& sensor)
+{
+    std::vector<Transfer> log;
+    expectOp(log, Op::BlockRead, 0xFA, regs(sensor, 0xFA, 3));
+    expectOp(log, Op::BlockRead, 0xFD, regs(sensor, 0xFD, 2));
+    expectOp(log, Op::BlockRead, 0xF7, regs(sensor, 0xF7, 3));
+    return log;
+}
+
+std::vector<Transfer> concat(std::vector<Transfer> a, const std::vector<Transfer>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Reading {
+    double celsius, percent, hPa;
+};
+
+// One cycle in the station's order.
+Reading readCycle(CBme280& sensor)
+{
+    const double celsius = sensor.getTemparature();
+    const double percent = sensor.getHumidity();
+    return {celsius, percent, sensor.getPressure()};
+}
+
+void expectAllNaN(const Reading& r)
+{
+    EXPECT_TRUE(std::isnan(r.celsius)) << r.celsius;
+    EXPECT_TRUE(std::isnan(r.percent)) << r.percent;
+    EXPECT_TRUE(std::isnan(r.hPa)) << r.hPa;
+}
+
+// Temperature 25.08 degC, pressure 1006.56 hPa, humidity 52.22 %.
+const emu::Raw kExampleRaw{519888, 415148, 29500};
+
+class Bme280Bus : public ::testing::Test {
+protected:
+    void expectGoodCycle()
+    {
+        const Reading r = readCycle(sensor);
+        EXPECT_DOUBLE_EQ(r.celsius, 25.08);
+        EXPECT_NEAR(r.percent, 52.22, 0.01);
+        EXPECT_DOUBLE_EQ(r.hPa, 1006.56);
+    }
+
+    emu::EmulatedBus bus{emu::typicalCalibration(), kExampleRaw};
+    CI2C i2c; // opens the testbed's /dev/i2c-1, so it comes after the bus
+    Bme280Probe sensor;
+};
+
+TEST_F(Bme280Bus, InitWritesTheSettingsInOrderThenReadsTheCalibrationOnce)
+{
+    sensor.init(&i2c);
+    EXPECT_EQ(bus.log(), setUpTraffic(bus.sensor()));
+    EXPECT_EQ(bus.sensor().reg(0xF2), 0x01);
+    EXPECT_EQ(bus.sensor().reg(0xF4), 0x47);
+    EXPECT_EQ(bus.sensor().reg(0xF5), 0xA0);
+}
+
+// Three transfers, each with its address selection: six system calls.
+TEST_F(Bme280Bus, ACycleIsOneBlockReadPerValue)
+{
+    sensor.init(&i2c);
+    bus.clearLog();
+    expectGoodCycle();
+    EXPECT_EQ(bus.log(), cycleTraffic(bus.sensor()));
+}
+
+// The datasheet's worked example: adc_T 519888 gives t_fine 128422 and
+// 25.08 degC; adc_P 415148 gives 100653.27 Pa in double precision, a hair
+// less from the whole-numbered m_fine. The 32-bit integer formula gives
+// 100656 Pa for it.
+TEST_F(Bme280Bus, DatasheetExample)
+{
+    sensor.init(&i2c);
+    EXPECT_DOUBLE_EQ(sensor.getTemparature(), 25.08);
+    EXPECT_DOUBLE_EQ(sensor.getPressure(), 1006.56);
+
+    EXPECT_EQ(sensor.calibration_T(519888), 2508);
+    EXPECT_EQ(sensor.calibration_P(415148), 100656u);
+    EXPECT_NEAR(sensor.compensate_T(519888), 25.0825, 0.0001);
+    EXPECT_NEAR(sensor.compensate_P(415148), 100653.27, 0.02);
+}
+
+// A dig_T1 shifted by 0x8000 with the raw value shifted along gives the
+// same temperature: only dig_T1 read unsigned keeps it.
+TEST_F(Bme280Bus, DigT1From0x8000IsUnsigned)
+{
+    emu::Calibration words = emu::typicalCalibration();
+    words.T1 += 0x8000;
+    bus.sensor().setCalibration(words);
+    bus.sensor().setRaw({kExampleRaw.T + 16 * 0x8000, kExampleRaw.P, kExampleRaw.H});
+    sensor.init(&i2c);
+    EXPECT_DOUBLE_EQ(sensor.getTemparature(), 25.08);
+    EXPECT_DOUBLE_EQ(sensor.getPressure(), 1006.56);
+}
+
+struct Case {
+    const char* name;
+    emu::Calibration words;
+    double celsius, hPa, percent;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Bme280Compensation : public Bme280Bus, public ::testing::WithParamInterface<Case> {};
+
+// The readings match the datasheet's formulas over the datasheet's types, to
+// within the integer arithmetic's resolution (kPascalSteps for pressure).
+TEST_P(Bme280Compensation, ReadingsMatchTheDatasheetFormulas)
+{
+    const Case& c = GetParam();
+    const emu::Raw raw = rawFor(c.words, c.celsius, c.hPa, c.percent);
+    const bool inRange = raw.T > 0 && raw.T < kRaw20 && raw.P > 0 && raw.P < kRaw20 && raw.H > 0
+                         && raw.H < kRaw16;
+    ASSERT_TRUE(inRange) << "the case asks for raw values beyond the sensor's";
+    bus.sensor().setCalibration(c.words);
+    bus.sensor().setRaw(raw);
+    sensor.init(&i2c);
+    const Reading r = readCycle(sensor);
+    EXPECT_NEAR(r.celsius, c.celsius, 0.015);
+    EXPECT_NEAR(r.hPa, c.hPa, kPascalSteps / 100.0);
+    EXPECT_NEAR(r.percent, c.percent, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Range, Bme280Compensation,
+    ::testing::Values(Case{"cold_thin_dry", emu::typicalCalibration(), -40.0, 300.0, 5.0},
+                      Case{"room", emu::typicalCalibration(), 20.0, 1013.25, 45.0},
+                      Case{"hot_dense_damp", emu::typicalCalibration(), 85.0, 1100.0, 95.0},
+                      Case{"wide_cold", wideWords(), -40.0, 1100.0, 20.0},
+                      Case{"wide_freezing", wideWords(), 0.0, 700.0, 60.0},
+                      Case{"wide_hot", wideWords(), 85.0, 300.0, 75.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Bme280Bus, HumidityClampsAt0And100)
+{
+    sensor.init(&i2c);
+    for (auto [raw, percent] : {std::pair{0u, 0.0}, std::pair{kRaw16, 100.0}}) {
+        bus.sensor().setRaw({kExampleRaw.T, kExampleRaw.P, raw});
+        ASSERT_DOUBLE_EQ(sensor.getTemparature(), 25.08);
+        EXPECT_EQ(sensor.getHumidity(), percent) << raw;
+        EXPECT_EQ(sensor.compensate_H(raw), percent) << raw;
+    }
+}
+
+// A zero dig_P1 makes the divisor 0: pressure 0, not a division by zero.
+TEST_F(Bme280Bus, AllWordsZeroGiveZeros)
+{
+    bus.sensor().setCalibration(emu::Calibration{});
+    sensor.init(&i2c);
+    const Reading r = readCycle(sensor);
+    EXPECT_EQ(r.celsius, 0.0);
+    EXPECT_EQ(r.percent, 0.0);
+    EXPECT_EQ(r.hPa, 0.0);
+    EXPECT_EQ(sensor.compensate_P(kExampleRaw.P), 0.0);
+}
+
+// Integer resolution: 0.01 degC, 1/1024 % and kPascalSteps.
+TEST_F(Bme280Bus, IntegerAndDoublePathsAgree)
+{
+    sensor.init(&i2c);
+    for (double celsius = -40.0; celsius <= 85.0; celsius += 12.5) {
+        for (double hPa = 300.0; hPa <= 1100.0; hPa += 100.0) {
+            const emu::Raw raw = rawFor(emu::typicalCalibration(), celsius, hPa, 50.0);
+            const double t = sensor.calibration_T(raw.T) / 100.0;
+            const double h = sensor.calibration_H(raw.H) / 1024.0;
+            const double p = sensor.calibration_P(raw.P);
+            EXPECT_NEAR(t, sensor.compensate_T(raw.T), 0.01) << celsius << " " << hPa;
+            EXPECT_NEAR(h, sensor.compensate_H(raw.H), 0.02) << celsius << " " << hPa;
+            EXPECT_NEAR(p, sensor.compensate_P(raw.P), kPascalSteps) << celsius << " " << hPa;
+        }
+    }
+}
+
+// The product before the division reaches 0x80000000 near 1180 hPa: above it
+// the pressure is divided first, so that doubling it cannot overflow.
+TEST_F(Bme280Bus, PressureStaysRightWhereTheDivisionChangesForm)
+{
+    sensor.init(&i2c);
+    const emu::Calibration c = emu::typicalCalibration();
+    const double offset = refOffset(c, refFine(c, kExampleRaw.T));
+    const double edge = 1048576.0 - 2147483648.0 / 3125.0 - offset / 4096.0;
+    sensor.calibration_T(kExampleRaw.T); // m_fine for both formulas
+    for (int32_t adc = static_cast<int32_t>(edge) - 20; adc <= edge + 20; ++adc)
+        EXPECT_NEAR(sensor.calibration_P(adc), sensor.compensate_P(adc), kPascalSteps) << adc;
+}
+
+// The set-up's writes fail silently; its first read prints the one error
+// line of the cycle, and the readings make no transfer of their own.
+TEST_F(Bme280Bus, AbsentSensorGivesNaNWithOneErrorLineACycle)
+{
+    std::vector<Transfer> attempt;
+    for (int reg : {0xF2, 0xF4, 0xF5})
+        expectOp(attempt, Op::ByteWrite, reg, {}, ENXIO);
+    expectOp(attempt, Op::ByteRead, 0x88, {}, ENXIO);
+    bus.setAbsent(kAddr, true);
+    sensor.init(&i2c);
+    EXPECT_EQ(bus.log(), attempt);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        bus.clearLog();
+        expectAllNaN(readCycle(sensor));
+        EXPECT_EQ(bus.log(), attempt);
+    }
+}
+
+TEST_F(Bme280Bus, PowerOnValuesGiveNaN)
+{
+    bus.sensor().setRaw(emu::kPowerOnRaw);
+    sensor.init(&i2c);
+    expectAllNaN(readCycle(sensor));
+}
+
+TEST_F(Bme280Bus, HumidityAndPressureNeedAGoodTemperatureFirst)
+{
+    sensor.init(&i2c);
+    bus.clearLog();
+    EXPECT_TRUE(std::isnan(sensor.getHumidity()));
+    EXPECT_TRUE(std::isnan(sensor.getPressure()));
+    EXPECT_TRUE(bus.log().empty());
+}
+
+// A sensor that answers again is set up anew before the readings return.
+TEST_F(Bme280Bus, RecoversOnceTheSensorAnswersAgain)
+{
+    bus.setAbsent(kAddr, true);
+    sensor.init(&i2c);
+    expectAllNaN(readCycle(sensor));
+    bus.setAbsent(kAddr, false);
+    bus.clearLog();
+    expectGoodCycle();
+    EXPECT_EQ(bus.log(), concat(setUpTraffic(bus.sensor()), cycleTraffic(bus.sensor())));
+}
+
+// A reset sensor sleeps with its power-on values; set up again it measures.
+TEST_F(Bme280Bus, RecoversFromAPowerCycle)
+{
+    sensor.init(&i2c);
+    expectGoodCycle();
+    bus.sensor().powerCycle();
+    expectAllNaN(readCycle(sensor));
+    bus.clearLog();
+    expectGoodCycle();
+    EXPECT_EQ(bus.log(), concat(setUpTraffic(bus.sensor()), cycleTraffic(bus.sensor())));
+}
+
+// The n-th transfer of a cycle fails; the readings from it on are NaN and
+// the next cycle is right again, after a new set-up.
+class Bme280CycleFault : public Bme280Bus, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Bme280CycleFault, OneFailedTransferGivesNaNUntilTheNextCycle)
+{
+    const int failing = GetParam();
+    sensor.init(&i2c);
+    bus.failNth(failing);
+    const Reading r = readCycle(sensor);
+    EXPECT_EQ(std::isnan(r.celsius), failing <= 1);
+    EXPECT_EQ(std::isnan(r.percent), failing <= 2);
+    EXPECT_TRUE(std::isnan(r.hPa));
+    bus.clearLog();
+    expectGoodCycle();
+    EXPECT_EQ(bus.log(), concat(setUpTraffic(bus.sensor()), cycleTraffic(bus.sensor())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Bme280CycleFault, ::testing::Values(1, 2, 3));
+
+// One failed calibration read: the readings wait for a complete one.
+TEST_F(Bme280Bus, IncompleteCalibrationIsReadAgainBeforeTheFirstReading)
+{
+    bus.failNth(3 + 10);
+    sensor.init(&i2c);
+    EXPECT_TRUE(std::isnan(sensor.getHumidity()));
+    EXPECT_TRUE(std::isnan(sensor.getPressure()));
+    bus.clearLog();
+    expectGoodCycle();
+    EXPECT_EQ(bus.log(), concat(setUpTraffic(bus.sensor()), cycleTraffic(bus.sensor())));
+}
+
+TEST_F(Bme280Bus, CalibrationThatFailsAgainKeepsTheReadingsNaN)
+{
+    bus.failNth(3 + 10);
+    sensor.init(&i2c);
+    bus.failNth(3 + 10);
+    expectAllNaN(readCycle(sensor));
+}
+
+// Random words and raw values: no undefined behaviour (the sanitizer build
+// aborts on any), and humidity always within 0 to 100 %.
+TEST_F(Bme280Bus, RandomWordsAndRawValues)
+{
+    std::mt19937 rng(20240601);
+    auto word = [&] { return static_cast<uint16_t>(rng()); };
+    auto s12 = [&] { return static_cast<int16_t>(static_cast<int>(rng() % 4096) - 2048); };
+    sensor.init(&i2c);
+    for (int words = 0; words < 100; ++words) {
+        emu::Calibration c{word(),         int16_t(word()), int16_t(word()), word(),
+                           int16_t(word()), int16_t(word()), int16_t(word()), int16_t(word()),
+                           int16_t(word()), int16_t(word()), int16_t(word()), int16_t(word()),
+                           uint8_t(word()), int16_t(word()), uint8_t(word()), s12(),
+                           s12(),          int8_t(word())};
+        bus.sensor().setCalibration(c);
+        sensor.getTrim();
+        for (int raw = 0; raw < 60; ++raw) {
+            const int32_t t = rng() & kRaw20, p = rng() & kRaw20, h = rng() & kRaw16;
+            sensor.calibration_T(t);
+            sensor.calibration_P(p);
+            ASSERT_LE(sensor.calibration_H(h), 100u * 1024u);
+            sensor.compensate_T(t);
+            sensor.compensate_P(p);
+            const double percent = sensor.compensate_H(h);
+            ASSERT_TRUE(std::isnan(percent) || (percent >= 0.0 && percent <= 100.0)) << percent;
+        }
+    }
+}
+
+} // namespace
