@@ -1,0 +1,128 @@
+// simulated-station: runs the station program on this machine's display with
+// a simulated BME280, its daily log going to a folder of the checkout.
+#include "simulated_station.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <getopt.h>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: simulated-station [--log-dir DIR] [--sorami PROGRAM]\n"
+    "Runs PROGRAM (default " SORAMI_PROGRAM ") on a simulated BME280 sensor;\n"
+    "its log folder /home/pi/weather is DIR (default " SORAMI_WEATHER_DIR ").\n"
+    "Ends with the program's exit status once its window is closed.\n";
+
+volatile sig_atomic_t g_nStation = 0;
+
+std::optional<emu::StationOptions> parseOptions(int argc, char** argv)
+{
+    const option longOptions[] = {{"log-dir", required_argument, nullptr, 'l'},
+                                  {"sorami", required_argument, nullptr, 's'},
+                                  {nullptr, 0, nullptr, 0}};
+    emu::StationOptions options{SORAMI_PROGRAM, SORAMI_WEATHER_DIR};
+    for (int opt; (opt = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
+        if (opt == 'l')
+            options.logDir = optarg;
+        else if (opt == 's')
+            options.program = optarg;
+        else
+            return std::nullopt;
+    }
+    if (optind != argc)
+        return std::nullopt;
+    return options;
+}
+
+// Empty when a window can be opened.
+std::string displayProblem()
+{
+    const char* name = getenv("DISPLAY");
+    if (!name || !*name)
+        return "no X display: DISPLAY is not set (run it in a desktop session)";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::string("cannot open the X display \"") + name + "\"";
+    XCloseDisplay(display);
+    return "";
+}
+
+bool underBusPreload()
+{
+    const char* preload = getenv("LD_PRELOAD");
+    return preload && strstr(preload, "libumockdev-preload");
+}
+
+// The bus's testbed works only in a process under umockdev's preload
+// library; the wrapper puts this program there. Returns only on failure.
+int restartUnderBusPreload(int argc, char** argv)
+{
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<char*> wrapped{const_cast<char*>("umockdev-wrapper"), self.data()};
+    wrapped.insert(wrapped.end(), argv + 1, argv + argc + 1);
+    execvp(wrapped[0], wrapped.data());
+    std::cerr << "simulated-station: cannot run umockdev-wrapper: " << strerror(errno) << '\n';
+    return 127;
+}
+
+void onStopSignal(int signo)
+{
+    if (g_nStation > 0)
+        kill(g_nStation, signo);
+}
+
+// Ctrl-C, a hang-up or a plain kill end the station program, and then
+// this one, which removes the testbed.
+void passStopSignalsOn()
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signo, &action, nullptr);
+}
+
+int runStation(const emu::StationOptions& options)
+{
+    emu::SimulatedStation station(options);
+    passStopSignalsOn();
+    if (!station.start())
+        return 1;
+    g_nStation = station.pid();
+    const int status = station.wait();
+    g_nStation = 0;
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::optional<emu::StationOptions> options = parseOptions(argc, argv);
+    if (!options) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (const std::string problem = displayProblem(); !problem.empty()) {
+        std::cerr << "simulated-station: " << problem << '\n';
+        return 1;
+    }
+    if (!underBusPreload())
+        return restartUnderBusPreload(argc, argv);
+    try {
+        return runStation(*options);
+    } catch (const std::exception& e) {
+        std::cerr << "simulated-station: " << e.what() << '\n';
+        return 1;
+    }
+}
