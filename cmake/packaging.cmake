@@ -27,9 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/../packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Without a Japanese font the labels turn into boxes while the figures stay
-# readable, and any other Japanese font serves as well: a strong
-# recommendation, which apt installs by default, rather than a hard
-# dependency on this one font.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+# readable, and any other Japanese font serves as well; without gnuplot only
+# sorami-chart fails. Strong recommendations, which apt installs by default,
+# rather than hard dependencies of the station.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, gnuplot-nox | gnuplot")
 
 include(CPack)
