@@ -44,9 +44,14 @@ std::string printable(const std::string& text)
 
 } // namespace
 
-int ChartCommand::complain(int status, const std::string& message) const
+void ChartCommand::tell(const std::string& message) const
 {
     fprintf(stderr, "%s: %s\n", kName, printable(message).c_str());
+}
+
+int ChartCommand::complain(int status, const std::string& message) const
+{
+    tell(message);
     return status;
 }
 
@@ -68,13 +73,13 @@ bool ChartCommand::load()
 {
     const std::string& input = m_options.input();
     if (!m_log.load(input)) {
-        complain(kBadInput, input + ": " + m_log.error());
+        tell(input + ": " + m_log.error());
         return false;
     }
     if (m_log.skipped() > 0)
-        complain(kDrawn, "note: " + input + ": " + m_log.skip_note());
+        tell("note: " + input + ": " + m_log.skip_note());
     if (m_log.samples().empty())
-        complain(kBadInput, input + ": no readings to draw");
+        tell(input + ": no readings to draw");
     return !m_log.samples().empty();
 }
 

@@ -21,6 +21,7 @@ private:
     std::string title() const;
     int draw();
     bool load();
+    void tell(const std::string& message) const;
     int complain(int status, const std::string& message) const;
     bool deliver(const std::string& from, const std::string& to, std::string& error) const;
 

@@ -77,7 +77,8 @@ bool DayLog::fail(std::string reason)
 
 bool DayLog::read_file(const std::string& path, std::string& text)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(strerror(errno));
     std::string reason = read_regular_file(fd, text);

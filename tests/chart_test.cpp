@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,7 @@ struct Outcome {
 struct Setting {
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run
     bool private_home = false;  // the test directory's home/ mounted on /home
+    bool as_nobody = false;     // root's right to read anything given up
 };
 
 class ChartTest : public ::testing::Test {
@@ -212,6 +214,8 @@ private:
             _exit(126);
         dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (setting.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
         execv(SORAMI_CHART, argv.data());
         _exit(126);
     }
@@ -284,8 +288,10 @@ TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
         {"lf.csv", "時刻,温度,湿度,気圧\n0:00:00,20.0,50.0,1000.0\n", "not a day log"},
         {"header.csv", kHeader, "header.csv: no readings to draw"},
         {"dir.csv", nullptr, "dir.csv: is a directory"},
+        {"fifo.csv", nullptr, "fifo.csv: not a regular file"},
     };
     fs::create_directory(work("dir.csv"));
+    ASSERT_EQ(mkfifo(work("fifo.csv").c_str(), 0600), 0);
     for (const RejectCase& c : cases) {
         if (c.content)
             write(work(c.name), c.content);
@@ -296,7 +302,18 @@ TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
     EXPECT_EQ(files_in(m_dir / "work"),
-              (std::set<std::string>{"empty.csv", "other.csv", "lf.csv", "header.csv", "dir.csv"}));
+              (std::set<std::string>{"empty.csv", "other.csv", "lf.csv", "header.csv", "dir.csv",
+                                     "fifo.csv"}));
+}
+
+TEST_F(ChartTest, RejectsAFileItMayNotRead)
+{
+    write(work("secret.csv"), std::string(kHeader) + readings(0, 60));
+    fs::permissions(work("secret.csv"), fs::perms::none);
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::others_exec);
+    Outcome run = chart({"secret.csv"}, {{}, false, geteuid() == 0});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "sorami-chart: secret.csv: Permission denied\n");
 }
 
 TEST_F(ChartTest, ADayOfBadLinesOnlyIsNoteAndRejected)
