@@ -12,12 +12,12 @@ namespace {
 
 const char kProgram[] = "gnuplot";
 
-// In the child: everything here is async-signal-safe, and a failure reaches
-// the parent as the errno written to the report pipe.
+// In the child, between fork and exec: plain system calls only. A failure
+// reaches the parent as the errno written to the report pipe.
 [[noreturn]] void exec_gnuplot(const char* dir, const char* script, const char* log, int report)
 {
-    int devnull = open("/dev/null", O_RDWR);
-    int log_fd = chdir(dir) == 0 ? open(log, O_WRONLY | O_CREAT | O_TRUNC, 0600) : -1;
+    int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int log_fd = chdir(dir) == 0 ? open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
     if (devnull >= 0 && log_fd >= 0 && dup2(devnull, 0) >= 0 && dup2(devnull, 1) >= 0 &&
         dup2(log_fd, 2) >= 0) {
         // No init files: a user's ~/.gnuplot must not change the picture.
