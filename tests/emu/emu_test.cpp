@@ -115,8 +115,11 @@ TEST(EmulatedBus, RemovedNodeCannotBeOpenedAndComesBack)
 {
     emu::EmulatedBus bus;
     bus.removeNode();
-    EXPECT_EQ(open("/dev/i2c-1", O_RDWR), -1);
+    const int fd = open("/dev/i2c-1", O_RDWR);
+    EXPECT_EQ(fd, -1);
     EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(ioctl(fd, I2C_SLAVE, 0x76), -1);
+    EXPECT_EQ(bus.log(), std::vector<Transfer>{});
     bus.restoreNode();
     CI2C i2c;
     EXPECT_TRUE(i2c.Get8bits(0x76, 0xD0).enable);

@@ -27,6 +27,9 @@ const char kDeviceRecord[] =
     "A: dev=89:1\n"
     "A: name=bcm2835 (i2c@7e804000)\n";
 const char kNode[] = "/dev/i2c-1";
+const char kRemoved[] = ".removed";
+// umockdev's preload library tracks at most this many emulated descriptors.
+const int kPreloadMaxDescriptors = 50;
 
 // For a zero-length read or write with a buffer, umockdev reads the empty
 // payload into a NULL buffer, which GLib-GIO reports as a critical (fatal
@@ -234,24 +237,33 @@ void EmulatedBus::failNth(int n, int err)
     m_adapter.failNth(n, err);
 }
 
+void EmulatedBus::failNext(int count, int err)
+{
+    m_adapter.failNext(count, err);
+}
+
+// umockdev 0.17 connects even a failed open of a testbed node to a handler,
+// the node's own if its socket is there, else the testbed's default one
+// (which fails every call), and keeps that connection for fd -1 until
+// close(-1). So the node's socket goes away with the node, and restoring
+// drops those stale connections: they would outlive the testbed and hang
+// the next one's failed opens.
 void EmulatedBus::removeNode()
 {
-    namespace fs = std::filesystem;
-    const fs::path node = nodePath(), away = nodePath() + ".removed";
-    if (fs::exists(fs::symlink_status(away)))
-        return;
-    fs::rename(node, away);
-    makeUnopenable(node);
+    for (const std::string& path : {nodePath(), socketPath()})
+        std::filesystem::rename(path, path + kRemoved);
+    makeUnopenable(nodePath());
 }
 
 void EmulatedBus::restoreNode()
 {
-    namespace fs = std::filesystem;
-    const fs::path node = nodePath(), away = nodePath() + ".removed";
-    if (!fs::exists(fs::symlink_status(away)))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(nodePath() + kRemoved)))
         return;
-    fs::remove(node);
-    fs::rename(away, node);
+    std::filesystem::remove(nodePath());
+    for (const std::string& path : {nodePath(), socketPath()})
+        std::filesystem::rename(path + kRemoved, path);
+    for (int i = 0; i < kPreloadMaxDescriptors; ++i)
+        close(-1);
 }
 
 std::vector<std::string> EmulatedBus::childEnv() const
@@ -267,6 +279,11 @@ std::string EmulatedBus::root() const
 std::string EmulatedBus::nodePath() const
 {
     return m_root + kNode;
+}
+
+std::string EmulatedBus::socketPath() const
+{
+    return m_root + "/ioctl" + kNode;
 }
 
 }

@@ -12,6 +12,7 @@
 #include "sim_bme280.h"
 #include "transfer.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,14 @@ public:
                                             // addresses > 0x7F are always refused (EINVAL)
     void failNth(int n, int err = EIO);     // the n-th transfer from now (1 = next) fails;
                                             // selections do not count; n <= 0 clears
-    // /dev/i2c-1 cannot be opened. Descriptors opened before keep working.
+    void failNext(int count, int err = EIO);  // the next count transfers fail (replaces failNth)
+    // /dev/i2c-1 cannot be opened; descriptors opened before keep working.
     // The open fails with ENXIO, not ENOENT: a missing testbed node would let
-    // umockdev fall through to the real /dev/i2c-1.
+    // umockdev fall through to the real /dev/i2c-1. Calls on the failed
+    // descriptor (-1) fail and do not reach the bus (ENOTTY until
+    // restoreNode(), EBADF after). At most 50 failed opens per removal (the
+    // preload library's limit). Calling it twice without restoreNode() in
+    // between is an error.
     void removeNode();
     void restoreNode();
 
@@ -60,6 +66,7 @@ public:
 
 private:
     std::string nodePath() const;
+    std::string socketPath() const;
 
     I2cAdapter m_adapter;
     _UMockdevTestbed* m_testbed;

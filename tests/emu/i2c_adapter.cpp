@@ -147,8 +147,12 @@ int I2cAdapter::transfer(Client client, Op op, int reg, const std::vector<uint8_
 // Called with m_mutex held.
 int I2cAdapter::fault(int addr)
 {
-    if (m_failCountdown > 0 && --m_failCountdown == 0)
+    if (m_passBeforeFailing > 0)
+        --m_passBeforeFailing;
+    else if (m_failing > 0) {
+        --m_failing;
         return m_failErr;
+    }
     if (addr != kBme280Address || m_absent.count(addr))
         return ENXIO;
     return 0;
@@ -201,7 +205,16 @@ void I2cAdapter::setRefused(int addr, int err)
 void I2cAdapter::failNth(int n, int err)
 {
     std::lock_guard lock(m_mutex);
-    m_failCountdown = n;
+    m_passBeforeFailing = n > 0 ? n - 1 : 0;
+    m_failing = n > 0 ? 1 : 0;
+    m_failErr = err;
+}
+
+void I2cAdapter::failNext(int count, int err)
+{
+    std::lock_guard lock(m_mutex);
+    m_passBeforeFailing = 0;
+    m_failing = count > 0 ? count : 0;
     m_failErr = err;
 }
 

@@ -39,6 +39,7 @@ public:
     void setAbsent(int addr, bool absent);
     void setRefused(int addr, int err);
     void failNth(int n, int err);
+    void failNext(int count, int err);
 
 private:
     int readByte(Client, uint8_t command, i2c_smbus_data&);
@@ -56,7 +57,8 @@ private:
     std::map<Client, int> m_selected;
     std::set<int> m_absent;
     std::map<int, int> m_refused;
-    int m_failCountdown = 0;
+    int m_passBeforeFailing = 0;   // transfers that go through before the failing ones
+    int m_failing = 0;             // transfers that fail then, with m_failErr
     int m_failErr = 0;
     std::vector<Transfer> m_log;
     std::vector<Clock::time_point> m_times;
