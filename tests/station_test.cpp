@@ -1,0 +1,173 @@
+// The run command's simulated station, started as the command starts it, on
+// a virtual X server, with a faked clock and its log folder a scratch folder.
+#include "child_process.h"
+#include "image.h"
+#include "scratch_folder.h"
+#include "weather.h"
+#include "xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = "気象データの観測";
+const std::string kHeader = "時刻,温度,湿度,気圧";
+// Five seconds before 7:30 in Tokyo, which is still the day before in UTC:
+// the day file and the weather must both go by the local time.
+const char kZone[] = "Asia/Tokyo";
+const char kClockStart[] = "@2026-06-15 07:29:55";
+const std::time_t kLoggedMinute = 1781476200;   // 2026-06-15 07:30 in Tokyo
+const char kDayFile[] = "20260615.csv";
+// ASan's allocator asks the clock before libfaketime has settled, which hangs.
+const char kAsanOptions[] = "detect_leaks=0:allocator_release_to_os_interval_ms=-1";
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> crlfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The file's text once it holds `count` lines, or what it holds at the deadline.
+std::string waitForLines(const fs::path& path, size_t count, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string text = readFile(path);
+    while (crlfLines(text).size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        text = readFile(path);
+    }
+    return text;
+}
+
+// Runs of pixel rows with dark pixels in them: lines of text.
+int inkRows(const Image& image)
+{
+    int runs = 0;
+    bool previous = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x) {
+            const Rgb c = image.at(x, y);
+            ink = c.r + c.g + c.b < 3 * 128;
+        }
+        runs += ink && !previous;
+        previous = ink;
+    }
+    return runs;
+}
+
+std::vector<std::string> stationCommand(const fs::path& logDir)
+{
+    return {SIMULATED_STATION, "--log-dir", logDir.string()};
+}
+
+class SimulatedStationRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", kZone, 1);
+        tzset();
+    }
+
+    ChildProcess::Environment environment() const
+    {
+        return {{"DISPLAY", m_x.display()},  {"LD_PRELOAD", FAKETIME_LIB},
+                {"FAKETIME", kClockStart},   {"FAKETIME_DONT_RESET", "1"},
+                {"LANG", "C.UTF-8"},         {"LC_ALL", std::nullopt},
+                {"ASAN_OPTIONS", kAsanOptions}};
+    }
+
+    XServer m_x;
+    ScratchFolder m_scratch{"sorami-station"};
+    const fs::path m_logDir = m_scratch.path() / "weather";
+    const bool m_homePiExisted = fs::exists("/home/pi");
+};
+
+TEST_F(SimulatedStationRun, ShowsTheSimulatedWeatherLogsItsMinuteAndEndsWhenClosed)
+{
+    ChildProcess station(stationCommand(m_logDir), environment());
+    ASSERT_TRUE(station.started());
+    const std::optional<WindowId> window = m_x.wait_for_window(kTitle, 30s);
+    ASSERT_TRUE(window) << "no window titled " << kTitle;
+
+    const std::vector<std::string> lines = crlfLines(waitForLines(m_logDir / kDayFile, 2, 30s));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kHeader);
+    int h, m, s;
+    double temperature, humidity, pressure;
+    ASSERT_EQ(sscanf(lines[1].c_str(), "%d:%d:%d,%lf,%lf,%lf", &h, &m, &s, &temperature,
+                     &humidity, &pressure), 6) << lines[1];
+    EXPECT_EQ(std::vector<int>({h, m, s}), std::vector<int>({7, 30, 0}));
+    const emu::Weather weather = emu::weatherAt(kLoggedMinute);
+    EXPECT_NEAR(temperature, weather.temperature, 0.1 + 1e-9);
+    EXPECT_NEAR(humidity, weather.humidity, 0.1 + 1e-9);
+    EXPECT_NEAR(pressure, weather.pressure, 0.1 + 1e-9);
+
+    const fs::path png = m_scratch.path() / "station.png";
+    ASSERT_TRUE(m_x.screenshot(*window, png));
+    EXPECT_EQ(inkRows(Image::load_png(png).value()), 4);
+
+    ASSERT_TRUE(m_x.close_window(*window));
+    EXPECT_EQ(station.wait(20s), 0);
+    EXPECT_EQ(fs::exists("/home/pi"), m_homePiExisted);
+}
+
+// A display number that no server has taken: neither its socket nor its
+// lock file is there.
+std::string unusedDisplay()
+{
+    for (int n = 90;; ++n) {
+        const std::string number = std::to_string(n);
+        if (!fs::exists(fs::path("/tmp/.X11-unix") / ("X" + number))
+            && !fs::exists(fs::path("/tmp") / (".X" + number + "-lock")))
+            return std::string(":").append(number);
+    }
+}
+
+TEST(SimulatedStationWithoutDisplay, SaysSoInOneLineAndDoesNothingElse)
+{
+    for (const std::optional<std::string>& display : {std::optional<std::string>(), std::optional(unusedDisplay())}) {
+        SCOPED_TRACE(display.value_or("DISPLAY unset"));
+        ScratchFolder scratch("sorami-station");
+        const fs::path logDir = scratch.path() / "weather", errors = scratch.path() / "stderr";
+        std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>\"$0\"", errors.string()};
+        for (const std::string& arg : stationCommand(logDir))
+            argv.push_back(arg);
+        ChildProcess station(argv, {{"DISPLAY", display}, {"ASAN_OPTIONS", kAsanOptions}});
+        const std::optional<int> status = station.wait(20s);
+        ASSERT_TRUE(status);
+        EXPECT_NE(*status, 0);
+        const std::string said = readFile(errors);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("display"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(logDir));
+    }
+}
+
+} // namespace
