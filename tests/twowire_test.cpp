@@ -1,6 +1,7 @@
 // CI2C against the emulated bus: the bytes on the wire, the results, the
 // messages on standard output and the behaviour under bus faults.
 #include "emulated_bus.h"
+#include "named_cases.h"
 #include "twowire.h"
 
 #include <cerrno>
@@ -57,15 +58,8 @@ Outcome outcomeOf(int result)
 
 const Outcome kFailed{false, -1};
 
-// Every case table's rows print and name their tests by their name.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-const auto byName = [](const auto& info) { return std::string(info.param.name); };
+using emu::byName;
+using emu::PrintTo;
 
 // What fn printed on standard output.
 std::string printed(const std::function<void()>& fn)
