@@ -3,6 +3,7 @@
 #include "emulated_bus.h"
 #include "twowire.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -123,6 +124,31 @@ TEST(EmulatedBus, RemovedNodeCannotBeOpenedAndComesBack)
     bus.restoreNode();
     CI2C i2c;
     EXPECT_TRUE(i2c.Get8bits(0x76, 0xD0).enable);
+}
+
+// Random failures hit only transfers that would have gone through, are
+// counted, and come again with the same seed.
+TEST(EmulatedBus, RandomFailuresAreCountedAndRepeatWithTheSeed)
+{
+    auto failures = [](unsigned seed) {
+        emu::EmulatedBus bus;
+        CI2C i2c;
+        bus.failRandomly(0.3, seed);
+        std::vector<bool> failed;
+        for (int i = 0; i < 100; ++i)
+            failed.push_back(!i2c.Get8bits(0x76, 0xD0).enable);
+        bus.setAbsent(0x76, true);
+        i2c.Get8bits(0x76, 0xD0);
+        EXPECT_EQ(bus.randomFailures(), std::count(failed.begin(), failed.end(), true));
+        bus.setAbsent(0x76, false);
+        bus.failRandomly(0, seed);
+        EXPECT_TRUE(i2c.Get8bits(0x76, 0xD0).enable);
+        return failed;
+    };
+    const std::vector<bool> first = failures(7);
+    EXPECT_EQ(failures(7), first);
+    EXPECT_NE(failures(8), first);
+    EXPECT_GT(std::count(first.begin(), first.end(), true), 0);
 }
 
 TEST(EmulatedBus, ServesAChildProcess)

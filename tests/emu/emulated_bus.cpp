@@ -242,6 +242,16 @@ void EmulatedBus::failNext(int count, int err)
     m_adapter.failNext(count, err);
 }
 
+void EmulatedBus::failRandomly(double rate, unsigned seed, int err)
+{
+    m_adapter.failRandomly(rate, seed, err);
+}
+
+long EmulatedBus::randomFailures() const
+{
+    return m_adapter.randomFailures();
+}
+
 // umockdev 0.17 connects even a failed open of a testbed node to a handler,
 // the node's own if its socket is there, else the testbed's default one
 // (which fails every call), and keeps that connection for fd -1 until

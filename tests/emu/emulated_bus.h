@@ -47,6 +47,10 @@ public:
     void failNth(int n, int err = EIO);     // the n-th transfer from now (1 = next) fails;
                                             // selections do not count; n <= 0 clears
     void failNext(int count, int err = EIO);  // the next count transfers fail (replaces failNth)
+    // From now on each transfer that would go through fails with probability
+    // rate (0 stops it), drawn from a generator seeded with seed.
+    void failRandomly(double rate, unsigned seed, int err = EIO);
+    long randomFailures() const;             // transfers failed so far by failRandomly
     // /dev/i2c-1 cannot be opened; descriptors opened before keep working.
     // The open fails with ENXIO, not ENOENT: a missing testbed node would let
     // umockdev fall through to the real /dev/i2c-1. Calls on the failed

@@ -155,6 +155,10 @@ int I2cAdapter::fault(int addr)
     }
     if (addr != kBme280Address || m_absent.count(addr))
         return ENXIO;
+    if (m_randomFailure(m_random)) {
+        ++m_randomFailures;
+        return m_randomErr;
+    }
     return 0;
 }
 
@@ -216,6 +220,20 @@ void I2cAdapter::failNext(int count, int err)
     m_passBeforeFailing = 0;
     m_failing = count > 0 ? count : 0;
     m_failErr = err;
+}
+
+void I2cAdapter::failRandomly(double rate, unsigned seed, int err)
+{
+    std::lock_guard lock(m_mutex);
+    m_random.seed(seed);
+    m_randomFailure = std::bernoulli_distribution(rate);
+    m_randomErr = err;
+}
+
+long I2cAdapter::randomFailures() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_randomFailures;
 }
 
 }

@@ -11,6 +11,7 @@
 #include <linux/i2c.h>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 
 namespace emu {
@@ -40,6 +41,8 @@ public:
     void setRefused(int addr, int err);
     void failNth(int n, int err);
     void failNext(int count, int err);
+    void failRandomly(double rate, unsigned seed, int err);
+    long randomFailures() const;
 
 private:
     int readByte(Client, uint8_t command, i2c_smbus_data&);
@@ -60,6 +63,10 @@ private:
     int m_passBeforeFailing = 0;   // transfers that go through before the failing ones
     int m_failing = 0;             // transfers that fail then, with m_failErr
     int m_failErr = 0;
+    std::mt19937 m_random;
+    std::bernoulli_distribution m_randomFailure{0.0};
+    int m_randomErr = 0;
+    long m_randomFailures = 0;
     std::vector<Transfer> m_log;
     std::vector<Clock::time_point> m_times;
 };
