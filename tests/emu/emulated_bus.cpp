@@ -53,7 +53,7 @@ gboolean isFatal(const gchar* domain, GLogLevelFlags, const gchar* message, gpoi
     return !isEmptyPayloadCritical(domain, message);
 }
 
-void tolerateEmptyWrites()
+void tolerateEmptyTransfers()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -179,7 +179,7 @@ _UMockdevTestbed* newTestbed()
 EmulatedBus::EmulatedBus(const Calibration& calibration, Raw raw)
     : m_adapter(calibration, raw), m_testbed(newTestbed()), m_handler(umockdev_ioctl_base_new())
 {
-    tolerateEmptyWrites();
+    tolerateEmptyTransfers();
     gchar* root = umockdev_testbed_get_root_dir(m_testbed);
     m_root = root;
     g_free(root);
