@@ -1,13 +1,13 @@
 // The BME280 driver against the simulated sensor on the emulated bus.
 #include "bme280.h"
 #include "emulated_bus.h"
+#include "weather_raw.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -40,73 +40,12 @@ emu::Calibration wideWords()
     return c;
 }
 
-// The datasheet's double-precision formulas over the words as the datasheet
-// types them, rearranged and kept apart from the driver so that they can
-// tell a right reading from a wrong one.
-double refFine(const emu::Calibration& c, double adcT)
-{
-    const double x = adcT / 16384.0 - c.T1 / 1024.0;
-    return x * c.T2 + (x / 8.0) * (x / 8.0) * c.T3;
-}
-
-// What the formula takes off the raw pressure, times 4096.
-double refOffset(const emu::Calibration& c, double fine)
-{
-    const double v = fine / 2.0 - 64000.0;
-    return v * v * c.P6 / 131072.0 + v * c.P5 / 2.0 + c.P4 * 65536.0;
-}
-
-double refPascal(const emu::Calibration& c, double fine, double adcP)
-{
-    const double v = fine / 2.0 - 64000.0;
-    const double offset = refOffset(c, fine);
-    const double scale = c.P1 * (1.0 + (c.P3 * v * v / 524288.0 + c.P2 * v) / 17179869184.0);
-    const double p = (1048576.0 - adcP - offset / 4096.0) * 6250.0 / scale;
-    return p + (c.P9 * p * p / 2147483648.0 + c.P8 * p / 32768.0 + c.P7) / 16.0;
-}
-
-double refPercent(const emu::Calibration& c, double fine, double adcH)
-{
-    const double v = fine - 76800.0;
-    const double bend = 1.0 + c.H6 * v / 67108864.0 * (1.0 + c.H3 * v / 67108864.0);
-    const double gain = c.H2 / 65536.0 * bend;
-    const double h = (adcH - 64.0 * c.H4 - c.H5 * v / 16384.0) * gain;
-    return h * (1.0 - c.H1 * h / 524288.0);
-}
-
-// The raw value in [lo, hi] at which the monotonic f comes closest to target.
-uint32_t invert(const std::function<double(double)>& f, double target, uint32_t lo, uint32_t hi)
-{
-    const bool rising = f(hi) > f(lo);
-    while (hi - lo > 1) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if ((f(mid) < target) == rising)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return std::abs(f(lo) - target) < std::abs(f(hi) - target) ? lo : hi;
-}
-
 // The 32-bit pressure formula divides by a value that moves in steps of
 // 1/32768 of itself: some pascals near sea level.
 const double kPascalSteps = 8.0;
 
 const uint32_t kRaw20 = 0xFFFFF;
 const uint32_t kRaw16 = 0xFFFF;
-
-// Raw values for which the datasheet's formulas give the physical values.
-emu::Raw rawFor(const emu::Calibration& c, double celsius, double hPa, double percent)
-{
-    auto fineOf = [&](double adc) { return refFine(c, adc); };
-    const uint32_t t = invert(fineOf, celsius * 5120.0, 0, kRaw20);
-    const double fine = refFine(c, t);
-    auto pascalOf = [&](double adc) { return refPascal(c, fine, adc); };
-    const uint32_t p = invert(pascalOf, hPa * 100.0, 0, kRaw20);
-    auto percentOf = [&](double adc) { return refPercent(c, fine, adc); };
-    const uint32_t h = invert(percentOf, percent, 0, kRaw16);
-    return {t, p, h};
-}
 
 Transfer selected() { return {Op::Select, kAddr, -1, {}, 0}; }
 
@@ -262,7 +201,7 @@ class Bme280Compensation : public Bme280Bus, public ::testing::WithParamInterfac
 TEST_P(Bme280Compensation, ReadingsMatchTheDatasheetFormulas)
 {
     const Case& c = GetParam();
-    const emu::Raw raw = rawFor(c.words, c.celsius, c.hPa, c.percent);
+    const emu::Raw raw = emu::rawFor(c.words, {c.celsius, c.percent, c.hPa});
     const bool inRange = raw.T > 0 && raw.T < kRaw20 && raw.P > 0 && raw.P < kRaw20 && raw.H > 0
                          && raw.H < kRaw16;
     ASSERT_TRUE(inRange) << "the case asks for raw values beyond the sensor's";
@@ -314,7 +253,7 @@ TEST_F(Bme280Bus, IntegerAndDoublePathsAgree)
     sensor.init(&i2c);
     for (double celsius = -40.0; celsius <= 85.0; celsius += 12.5) {
         for (double hPa = 300.0; hPa <= 1100.0; hPa += 100.0) {
-            const emu::Raw raw = rawFor(emu::typicalCalibration(), celsius, hPa, 50.0);
+            const emu::Raw raw = emu::rawFor(emu::typicalCalibration(), {celsius, 50.0, hPa});
             const double t = sensor.calibration_T(raw.T) / 100.0;
             const double h = sensor.calibration_H(raw.H) / 1024.0;
             const double p = sensor.calibration_P(raw.P);
@@ -331,7 +270,7 @@ TEST_F(Bme280Bus, PressureStaysRightWhereTheDivisionChangesForm)
 {
     sensor.init(&i2c);
     const emu::Calibration c = emu::typicalCalibration();
-    const double offset = refOffset(c, refFine(c, kExampleRaw.T));
+    const double offset = emu::pressureOffset(c, emu::fineTemperature(c, kExampleRaw.T));
     const double edge = 1048576.0 - 2147483648.0 / 3125.0 - offset / 4096.0;
     sensor.calibration_T(kExampleRaw.T); // m_fine for both formulas
     for (int32_t adc = static_cast<int32_t>(edge) - 20; adc <= edge + 20; ++adc)

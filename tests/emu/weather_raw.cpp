@@ -6,11 +6,6 @@
 
 namespace emu {
 
-namespace {
-
-const int32_t kTop20Bits = 0xFFFFF;
-const int32_t kTop16Bits = 0xFFFF;
-
 // The datasheet's formulas, written here on their own: the simulated sensor
 // is the yardstick of the station's arithmetic, so it shares none of its code.
 double fineTemperature(const Calibration& c, int32_t adc)
@@ -20,6 +15,18 @@ double fineTemperature(const Calibration& c, int32_t adc)
     return var1 + var2;
 }
 
+double pressureOffset(const Calibration& c, double fine)
+{
+    const double var1 = fine / 2.0 - 64000.0;
+    const double var2 = var1 * var1 * c.P6 / 32768.0 + var1 * c.P5 * 2.0;
+    return var2 / 4.0 + c.P4 * 65536.0;
+}
+
+namespace {
+
+const int32_t kTop20Bits = 0xFFFFF;
+const int32_t kTop16Bits = 0xFFFF;
+
 double temperature(const Calibration& c, int32_t adc)
 {
     return fineTemperature(c, adc) / 5120.0;
@@ -27,9 +34,8 @@ double temperature(const Calibration& c, int32_t adc)
 
 double pressure(const Calibration& c, int32_t fine, int32_t adc)
 {
+    const double var2 = pressureOffset(c, fine);
     double var1 = fine / 2.0 - 64000.0;
-    double var2 = var1 * var1 * c.P6 / 32768.0 + var1 * c.P5 * 2.0;
-    var2 = var2 / 4.0 + c.P4 * 65536.0;
     var1 = (c.P3 * var1 * var1 / 524288.0 + c.P2 * var1) / 524288.0;
     var1 = (1.0 + var1 / 32768.0) * c.P1;
     if (var1 == 0.0)

@@ -6,7 +6,16 @@
 #include "sim_bme280.h"
 #include "weather.h"
 
+#include <cstdint>
+
 namespace emu {
+
+// Pieces of the datasheet's double-precision compensation, over the words as
+// the datasheet types them: the fine temperature of a raw temperature, and
+// what the pressure formula takes off the raw pressure (times 4096) at that
+// fine temperature.
+double fineTemperature(const Calibration& calibration, int32_t adcT);
+double pressureOffset(const Calibration& calibration, double fine);
 
 // For each quantity the raw value whose compensation comes nearest to the
 // weather, temperature first: its fine temperature enters the other two, as
