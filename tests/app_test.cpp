@@ -21,6 +21,7 @@
 #include "child_process.h"
 #include "emulated_bus.h"
 #include "image.h"
+#include "scratch_folder.h"
 #include "xserver.h"
 
 using namespace std::chrono_literals;
@@ -33,17 +34,6 @@ const int kDpi = 96;
 const std::string kTitle = "気象データの観測";
 const std::string kHeader = "時刻,温度,湿度,気圧\r\n";
 const std::string kDayFile = "pi/weather/20261222.csv";
-
-// A folder of its own for each test, removed afterwards.
-struct Scratch {
-    fs::path dir;
-    Scratch()
-    {
-        std::string name = (fs::temp_directory_path() / "sorami-app-XXXXXX").string();
-        dir = mkdtemp(name.data());
-    }
-    ~Scratch() { fs::remove_all(dir); }
-};
 
 std::string read_file(const fs::path& path)
 {
@@ -197,7 +187,7 @@ protected:
     void start(const Launch& run = {})
     {
         set_screen_resolution();
-        m_station.emplace(station_command(m_home.dir, run), station_environment(m_bus, m_x, run));
+        m_station.emplace(station_command(m_home.path(), run), station_environment(m_bus, m_x, run));
         ASSERT_TRUE(m_station->started());
         const auto window = m_x.wait_for_window(kTitle, 10s);
         ASSERT_TRUE(window) << "no window titled " << kTitle;
@@ -214,7 +204,7 @@ protected:
 
     Image screenshot()
     {
-        const std::string png = (m_home.dir / "screen.png").string();
+        const std::string png = (m_home.path() / "screen.png").string();
         EXPECT_TRUE(m_x.screenshot(m_window, png));
         return Image::load_png(png).value();
     }
@@ -233,9 +223,9 @@ protected:
     void expect_panel(const std::vector<std::string>& expected);
     std::string day_file() const { return read_file(home(kDayFile)); }
 
-    fs::path home(const std::string& name) const { return m_home.dir / name; }
+    fs::path home(const std::string& name) const { return m_home.path() / name; }
 
-    Scratch m_home;
+    ScratchFolder m_home{"sorami-app"};
     XServer m_x;
     emu::EmulatedBus m_bus{emu::typicalCalibration(), kWeather};
     std::optional<ChildProcess> m_station;
