@@ -181,25 +181,30 @@ void CBme280::assembleTrim(const uint8_t* data)
 }
 
 // One block read per value, so that its bytes come from one measurement.
-// A failed transfer, or registers that hold no measurement (the sensor was
-// reset and sleeps), call for the set-up anew.
+// A failed transfer calls for the set-up anew.
 std::optional<int32_t> CBme280::readRaw(const RawField& field)
 {
     uint8_t data[kMaxRawBytes];
-    if (m_bReady && m_pI2c->GetBlock(kAddress, field.reg, data, field.size) == 0) {
-        const int32_t adc = bigEndian(data, field.size) >> field.dropBits;
-        if (adc != field.noMeasurement)
-            return adc;
+    if (!m_bReady || m_pI2c->GetBlock(kAddress, field.reg, data, field.size) != 0) {
+        m_bReady = false;
+        return std::nullopt;
     }
-    m_bReady = false;
-    return std::nullopt;
+    const int32_t adc = bigEndian(data, field.size) >> field.dropBits;
+    if (adc == field.noMeasurement)
+        return std::nullopt;
+    return adc;
 }
 
+// The temperature is always measured, so its power-on value means that the
+// sensor was reset and sleeps: it is set up again. A humidity without a
+// measurement (a BMP280 has none) leaves the other readings alone.
 double CBme280::getTemparature()
 {
     if (!m_bReady)
         bringUp();
     const std::optional<int32_t> adc = readRaw(kTemperature);
+    if (!adc)
+        m_bReady = false;
     m_bFineValid = adc.has_value();
     return adc ? calibration_T(*adc) / 100.0 : kNaN;
 }

@@ -302,6 +302,22 @@ TEST_F(Bme280Bus, PowerOnValuesGiveNaN)
     expectAllNaN(readCycle(sensor));
 }
 
+// A BMP280 has no humidity: its humidity registers hold the no-measurement
+// value. Temperature and pressure still count, and nothing is set up again.
+TEST_F(Bme280Bus, HumidityWithoutMeasurementLeavesTheOthersAlone)
+{
+    bus.sensor().setRaw({kExampleRaw.T, kExampleRaw.P, emu::kPowerOnRaw.H});
+    sensor.init(&i2c);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        bus.clearLog();
+        const Reading r = readCycle(sensor);
+        EXPECT_DOUBLE_EQ(r.celsius, 25.08);
+        EXPECT_TRUE(std::isnan(r.percent));
+        EXPECT_DOUBLE_EQ(r.hPa, 1006.56);
+        EXPECT_EQ(bus.log(), cycleTraffic(bus.sensor()));
+    }
+}
+
 TEST_F(Bme280Bus, HumidityAndPressureNeedAGoodTemperatureFirst)
 {
     sensor.init(&i2c);
