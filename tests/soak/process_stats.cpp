@@ -1,0 +1,55 @@
+#include "process_stats.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace soak {
+
+namespace {
+
+// A "Name:   1234 kB" line of /proc/PID/status; -1 when missing.
+long statusKb(const std::string& status, const std::string& name)
+{
+    const size_t at = status.find("\n" + name + ":");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + name.size() + 2));
+}
+
+std::optional<std::string> readAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// schedstat's first field is the thread's time on a CPU in nanoseconds,
+// where stat's utime and stime count whole clock ticks.
+std::optional<double> cpuSeconds(const std::filesystem::path& process)
+{
+    std::error_code error;
+    double total = 0;
+    for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns)
+            total += ns / 1e9;
+    }
+    if (error)
+        return std::nullopt;
+    return total;
+}
+
+} // namespace
+
+std::optional<ProcessStats> processStats(pid_t pid)
+{
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    const std::optional<std::string> status = readAll(process / "status");
+    const std::optional<double> cpu = cpuSeconds(process);
+    if (!status || !cpu)
+        return std::nullopt;
+    return ProcessStats{statusKb(*status, "VmRSS"), statusKb(*status, "VmHWM"), *cpu};
+}
+
+}

@@ -1,0 +1,379 @@
+#include "soak_check.h"
+
+#include "weather.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace soak {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kHeader[] = "時刻,温度,湿度,気圧";
+const double kWarmUpSeconds = 600;
+// Resident memory may move by a few pages; a leak of a few bytes a redraw
+// is more than this after a simulated hour.
+const long kGrowthToleranceKb = 256;
+
+const char kSensorAway[] = "sensor away";
+const char kRandomFailure[] = "transfer failed at random";
+const char kFolderRemoved[] = "log folder removed";
+const char kLogFull[] = "log full";
+
+std::string format(const char* pattern, double value)
+{
+    char text[64];
+    snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+// Local date and time to the millisecond, as the station's clock had it.
+std::string clockText(double when)
+{
+    const std::time_t t = std::time_t(when);
+    std::tm local;
+    localtime_r(&t, &local);
+    char text[48];
+    const size_t n = strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    snprintf(text + n, sizeof text - n, ".%03d", int((when - double(t)) * 1000));
+    return text;
+}
+
+std::time_t localTime(int year, int month, int day, int hour, int minute)
+{
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+struct LogLine {
+    std::time_t minute;   // its second 0, in epoch seconds
+    std::string values[3];
+    std::string where;    // file and line number
+};
+
+// The line must be exactly what the station's format makes of its own
+// values, at second 0 of a minute of the file's day.
+std::optional<LogLine> parseLine(const std::string& line, const int date[3])
+{
+    int h = -1, m = -1, s = -1;
+    double t, hu, p;
+    char again[1024] = "";
+    if (sscanf(line.c_str(), "%d:%d:%d,%lf,%lf,%lf", &h, &m, &s, &t, &hu, &p) == 6)
+        snprintf(again, sizeof again, "%d:%02d:%02d,%.1f,%.1f,%.1f", h, m, s, t, hu, p);
+    if (line != again || s != 0 || h > 23 || m > 59)
+        return std::nullopt;
+    LogLine entry{localTime(date[0], date[1], date[2], h, m), {}, ""};
+    std::istringstream fields(line.substr(line.find(',') + 1));
+    for (std::string& value : entry.values)
+        std::getline(fields, value, ',');
+    return entry;
+}
+
+bool during(double when, double from, double to)
+{
+    return from <= when && when <= to;
+}
+
+class SoakCheck {
+public:
+    SoakCheck(const RunRecord& record, SoakReport& report) : m_record(record), m_report(report) {}
+
+    void readFolder(const fs::path& folder);
+    void checkLines();
+    void checkMinutes();
+    void checkMemory();
+    void countFaults();
+
+private:
+    void readFile(const fs::path& file);
+    void checkLine(const LogLine& line);
+    void checkValues(const LogLine& line, const Redraw* redraw);
+    void explainMissing(std::time_t minute);
+    std::vector<Redraw>::const_iterator firstRedrawFrom(double when) const;
+    const Redraw* redrawOf(std::time_t minute) const;
+    const AppliedFault* writeFault(double when, bool surely) const;
+    std::string redrawsAround(std::time_t minute) const;
+    void problem(const std::string& text) { m_report.problems.push_back(text); }
+
+    const RunRecord& m_record;
+    SoakReport& m_report;
+    std::vector<LogLine> m_lines;
+};
+
+// A day file's name gives its date: YYYYMMDD.csv.
+bool dateOf(const fs::path& file, int date[3])
+{
+    const std::string name = file.filename().string();
+    return name.size() == 12 && name.ends_with(".csv") &&
+           sscanf(name.c_str(), "%4d%2d%2d", &date[0], &date[1], &date[2]) == 3;
+}
+
+void SoakCheck::readFolder(const fs::path& folder)
+{
+    std::error_code error;
+    std::set<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".csv")
+            files.insert(entry.path());
+    for (const fs::path& file : files)
+        readFile(file);
+}
+
+void SoakCheck::readFile(const fs::path& file)
+{
+    ++m_report.files;
+    int date[3];
+    if (!dateOf(file, date)) {
+        problem(file.string() + ": not named after a day");
+        return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    if (!text.empty() && !text.ends_with("\r\n"))
+        problem(file.string() + ": the last line has no CR LF");
+    size_t number = 0;
+    std::time_t previous = 0;
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = text.substr(start, end - start);
+        const std::string where = file.string() + ":" + std::to_string(++number);
+        std::optional<LogLine> entry;
+        if (number == 1 && line != kHeader)
+            problem(where + ": no header at the top: \"" + line + "\"");
+        else if (number > 1 && line == kHeader)
+            problem(where + ": a second header");
+        else if (number > 1 && !(entry = parseLine(line, date)))
+            problem(where + ": malformed line \"" + line + "\"");
+        if (!entry)
+            continue;
+        if (entry->minute <= previous)
+            problem(where + ": out of order");
+        previous = entry->minute;
+        entry->where = where;
+        m_lines.push_back(*entry);
+    }
+}
+
+void SoakCheck::checkLines()
+{
+    std::map<std::time_t, std::string> seen;
+    for (const LogLine& line : m_lines) {
+        ++m_report.lines;
+        if (const auto [first, fresh] = seen.emplace(line.minute, line.where); !fresh)
+            problem(line.where + ": the minute " + clockText(double(line.minute)) + " again (first at " +
+                    first->second + ")");
+        checkLine(line);
+    }
+}
+
+void SoakCheck::checkLine(const LogLine& line)
+{
+    const Redraw* redraw = redrawOf(line.minute);
+    const std::string at = line.where + " (" + clockText(double(line.minute)) + ")";
+    if (redraw)
+        m_report.latestRead = std::max(m_report.latestRead, redraw->lastRead - double(line.minute));
+    if (!redraw)
+        problem(at + ": a line, but no redraw in its second 0: " + redrawsAround(line.minute));
+    else if (!redraw->readingsGood())
+        problem(at + ": a value from a failed reading (" + std::to_string(redraw->failed) +
+                " failed transfers, " + strerror(redraw->error) + ")");
+    if (const AppliedFault* fault = writeFault(double(line.minute), true))
+        problem(at + ": written while the log could not take it (" + faultName(fault->kind) + ")");
+    checkValues(line, redraw);
+}
+
+// The simulated sensor measures weatherAt() of the second nearest to now.
+void SoakCheck::checkValues(const LogLine& line, const Redraw* redraw)
+{
+    const emu::Weather weather = emu::weatherAt(line.minute);
+    const std::string expected[3] = {format("%.1f", weather.temperature), format("%.1f", weather.humidity),
+                                     format("%.1f", weather.pressure)};
+    if (std::equal(expected, expected + 3, line.values))
+        return;
+    std::string text = line.where + ": " + line.values[0] + "," + line.values[1] + "," + line.values[2] +
+                       " where the weather of " + clockText(double(line.minute)) + " was " + expected[0] +
+                       "," + expected[1] + "," + expected[2];
+    if (redraw && redraw->lastRead > 0)
+        text += "; its readings were done " + format("%.3f", redraw->lastRead - double(line.minute)) +
+                " s after the minute began (the weather changes at half seconds)";
+    problem(text);
+}
+
+// Second 0 of a minute from the first redraw on to the last.
+void SoakCheck::checkMinutes()
+{
+    if (m_record.redraws.size() < 2)
+        return;
+    std::set<std::time_t> logged;
+    for (const LogLine& line : m_lines)
+        logged.insert(line.minute);
+    const double first = m_record.redraws.front().start, last = m_record.redraws.back().start;
+    for (std::time_t minute = std::time_t(first / 60 + 1) * 60; double(minute) + 1 <= last; minute += 60) {
+        ++m_report.minutes;
+        if (!logged.count(minute))
+            explainMissing(minute);
+    }
+    // The first redraw is the set-up before the window opened.
+    for (size_t i = 2; i < m_record.redraws.size(); ++i) {
+        const auto gap = std::time_t(m_record.redraws[i].start) - std::time_t(m_record.redraws[i - 1].start);
+        m_report.undrawnSeconds += int(std::max<std::time_t>(gap - 1, 0));
+    }
+}
+
+void SoakCheck::explainMissing(std::time_t minute)
+{
+    const std::string at = clockText(double(minute)) + ": no line";
+    const Redraw* redraw = redrawOf(minute);
+    if (const AppliedFault* fault = writeFault(double(minute), false))
+        ++m_report.missing[fault->kind == FaultKind::LogFull ? kLogFull : kFolderRemoved];
+    else if (!redraw)
+        problem(at + ", because no redraw began in its second 0: " + redrawsAround(minute));
+    else if (redraw->readingsGood())
+        problem(at + ", yet its redraw at " + clockText(redraw->start) +
+                " read the sensor well and the log could take it");
+    else if (redraw->error == EIO)
+        ++m_report.missing[kRandomFailure];
+    else if (redraw->error == ENXIO &&
+             std::any_of(m_record.faults.begin(), m_record.faults.end(), [&](const AppliedFault& f) {
+                 return f.kind == FaultKind::SensorAway && during(redraw->start, f.beginFrom, f.endTo);
+             }))
+        ++m_report.missing[kSensorAway];
+    else
+        problem(at + ": its redraw at " + clockText(redraw->start) + " failed with " +
+                strerror(redraw->error) + ", which no fault explains");
+}
+
+std::vector<Redraw>::const_iterator SoakCheck::firstRedrawFrom(double when) const
+{
+    return std::lower_bound(m_record.redraws.begin(), m_record.redraws.end(), when,
+                            [](const Redraw& r, double t) { return r.start < t; });
+}
+
+// The redraw that began in the minute's second 0.
+const Redraw* SoakCheck::redrawOf(std::time_t minute) const
+{
+    const auto found = firstRedrawFrom(double(minute));
+    return found != m_record.redraws.end() && found->start < double(minute) + 1 ? &*found : nullptr;
+}
+
+std::string SoakCheck::redrawsAround(std::time_t minute) const
+{
+    const auto after = firstRedrawFrom(double(minute));
+    std::string text = "redraws began at ";
+    text += after == m_record.redraws.begin() ? "(none before)" : clockText(std::prev(after)->start);
+    text += " and ";
+    text += after == m_record.redraws.end() ? "(none after)" : clockText(after->start);
+    return text;
+}
+
+// A fault that kept the line from the file, possibly or surely.
+const AppliedFault* SoakCheck::writeFault(double when, bool surely) const
+{
+    for (const AppliedFault& f : m_record.faults)
+        if (f.kind != FaultKind::SensorAway &&
+            during(when, surely ? f.beginTo : f.beginFrom, surely ? f.endFrom : f.endTo))
+            return &f;
+    return nullptr;
+}
+
+void SoakCheck::checkMemory()
+{
+    const auto& samples = m_record.samples;
+    const auto warm = std::find_if(samples.begin(), samples.end(), [&](const Sample& s) {
+        return s.when >= m_record.start + kWarmUpSeconds;
+    });
+    if (warm == samples.end()) {
+        problem("no sample of the memory after the warm-up");
+        return;
+    }
+    m_report.rssAfterWarmUpKb = warm->rssKb;
+    m_report.rssAtEndKb = samples.back().rssKb;
+    m_report.hwmAtEndKb = samples.back().hwmKb;
+    if (m_report.rssAtEndKb > m_report.rssAfterWarmUpKb + kGrowthToleranceKb)
+        problem("the memory grew: VmRSS " + std::to_string(m_report.rssAfterWarmUpKb) + " kB at " +
+                clockText(warm->when) + ", " + std::to_string(m_report.rssAtEndKb) + " kB at the end");
+}
+
+void SoakCheck::countFaults()
+{
+    for (const AppliedFault& fault : m_record.faults)
+        ++m_report.faults[faultName(fault.kind)];
+    m_report.faults["random transfer failures"] = int(m_record.randomFailures);
+    if (!m_record.ranToEnd)
+        problem("the station ended before the run was over");
+}
+
+} // namespace
+
+int SoakReport::missingTotal() const
+{
+    int total = 0;
+    for (const auto& [cause, count] : missing)
+        total += count;
+    return total;
+}
+
+SoakReport checkSoak(const RunRecord& record, const std::vector<fs::path>& logFolders)
+{
+    setenv("TZ", record.zone.c_str(), 1);
+    tzset();
+    SoakReport report;
+    SoakCheck check(record, report);
+    for (const fs::path& folder : logFolders)
+        check.readFolder(folder);
+    check.checkLines();
+    check.checkMinutes();
+    check.checkMemory();
+    check.countFaults();
+    return report;
+}
+
+std::optional<SoakReport> checkRun(const RunFolder& folder)
+{
+    std::ifstream in(folder.record());
+    const std::optional<RunRecord> record = readRecord(in);
+    if (!record)
+        return std::nullopt;
+    return checkSoak(*record, folder.logFolders());
+}
+
+std::vector<std::string> describe(const SoakReport& report)
+{
+    std::ostringstream faults, missing;
+    for (const auto& [kind, count] : report.faults)
+        faults << ' ' << kind << ' ' << count << ',';
+    for (const auto& [cause, count] : report.missing)
+        missing << ' ' << cause << ' ' << count << ',';
+    std::vector<std::string> lines{
+        "minutes " + std::to_string(report.minutes) + ", day files " + std::to_string(report.files) +
+            ", lines " + std::to_string(report.lines),
+        "faults injected:" + faults.str(),
+        "minutes without a line " + std::to_string(report.missingTotal()) + ":" + missing.str(),
+        "seconds without a redraw " + std::to_string(report.undrawnSeconds) +
+            ", readings of a logged minute done at most " + format("%.3f", report.latestRead) +
+            " s after it began",
+        "VmRSS " + std::to_string(report.rssAfterWarmUpKb) + " kB after the warm-up, " +
+            std::to_string(report.rssAtEndKb) + " kB at the end; VmHWM " +
+            std::to_string(report.hwmAtEndKb) + " kB",
+        "problems " + std::to_string(report.problems.size())};
+    for (const std::string& problem : report.problems)
+        lines.push_back("  " + problem);
+    return lines;
+}
+
+}

@@ -1,0 +1,220 @@
+#include "soak_run.h"
+
+#include "station_command.h"
+#include "process_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <poll.h>
+#include <semaphore.h>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace soak {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kBusPreload[] = "libumockdev-preload.so.0";
+// The log can take 10 bytes more: the next line is written in part, and
+// must be taken back.
+const off_t kLogFullRoom = 10;
+const double kSampleSecond = 15;   // apart from the faults' second 30 and the log's second 0
+// ASan's allocator asks the clock before libfaketime has settled, which
+// hangs; without a quarantine, freed memory is used again at once, as
+// without ASan, so that the resident size means the same.
+const char kAsanOptions[] =
+    "ASAN_OPTIONS=detect_leaks=0:allocator_release_to_os_interval_ms=-1:quarantine_size_mb=0";
+
+double clockSeconds(const timespec& t)
+{
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The station's clock: libfaketime's, as this process has it too.
+double stationNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return clockSeconds(now);
+}
+
+// The machine's own clock, past libfaketime, which wraps only the C library's
+// clock_gettime.
+double machineNow()
+{
+    timespec now;
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+    return clockSeconds(now);
+}
+
+// libfaketime shortens the timeout of poll by the speed-up.
+void sleepUntil(double when)
+{
+    for (double left; (left = when - stationNow()) > 0;)
+        poll(nullptr, 0, int(std::ceil(left * 1000)));
+}
+
+std::string dayFileName(double when)
+{
+    const std::time_t t = std::time_t(when);
+    std::tm local;
+    localtime_r(&t, &local);
+    char name[32];
+    strftime(name, sizeof name, "%Y%m%d.csv", &local);
+    return name;
+}
+
+// libfaketime keeps the shared start of the clock in a semaphore and a
+// shared memory object named by the first process; that is this one.
+void removeSharedClock()
+{
+    const char* shared = getenv("FAKETIME_SHARED");
+    std::istringstream names(shared ? shared : "");
+    std::string semaphore, memory;
+    if (names >> semaphore >> memory && memory.substr(memory.rfind('_') + 1) == std::to_string(getpid())) {
+        sem_unlink(semaphore.c_str());
+        shm_unlink(memory.c_str());
+    }
+}
+
+struct Event {
+    double when;
+    std::function<void()> action;
+};
+
+} // namespace
+
+SoakRun::SoakRun(const RunOptions& options)
+    : m_options(options), m_feed(m_bus.sensor(), emu::typicalCalibration()),
+      m_realStart(machineNow()),
+      m_epochOffset(stationNow() - steadySeconds(emu::I2cAdapter::Clock::now()))
+{
+    m_record.start = stationNow();
+    m_record.end = m_record.start + options.hours * 3600;
+    m_record.speed = options.speed;
+    m_record.seed = options.seed;
+    const char* zone = getenv("TZ");
+    m_record.zone = zone ? zone : "";
+}
+
+bool SoakRun::run()
+{
+    if (m_options.faults)
+        m_bus.failRandomly(m_options.failureRate, m_options.seed);
+    if (!startStation())
+        return false;
+    std::vector<Event> events;
+    for (double minute = std::floor(m_record.start / 60) * 60 + 60; minute < m_record.end; minute += 60)
+        events.push_back({minute + kSampleSecond, [this] { sample(); }});
+    if (m_options.faults)
+        for (const PlannedFault& fault :
+             planFaults(std::time_t(m_record.start), std::time_t(m_record.end), m_options.seed)) {
+            events.push_back({double(fault.begin), [this, fault] { apply(fault, true); }});
+            events.push_back({double(fault.end), [this, fault] { apply(fault, false); }});
+        }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.when < b.when; });
+    for (const Event& event : events) {
+        sleepUntil(event.when);
+        event.action();
+    }
+    sleepUntil(m_record.end);
+    finish();
+    return true;
+}
+
+bool SoakRun::startStation()
+{
+    fs::create_directories(m_options.folder.logFolder());
+    std::vector<std::string> environment{kAsanOptions};
+    for (const std::string& variable : m_bus.childEnv())
+        if (!variable.starts_with("LD_PRELOAD="))
+            environment.push_back(variable);
+    const StationLaunch launch{m_options.folder.home(), SORAMI_BIN,
+                               std::string(kBusPreload) + ":" + FAKETIME_LIB, environment,
+                               m_options.folder.output()};
+    m_station.emplace(stationCommand(launch), ChildProcess::Environment{{"LD_PRELOAD", std::nullopt},
+                                                                        {"LANG", "C.UTF-8"},
+                                                                        {"LC_ALL", std::nullopt},
+                                                                        {"FC_LANG", std::nullopt}});
+    if (m_station->started())
+        return true;
+    std::cerr << "soak-run: cannot start unshare\n";
+    return false;
+}
+
+void SoakRun::sample()
+{
+    if (const std::optional<ProcessStats> stats = processStats(m_station->pid()))
+        m_record.samples.push_back(
+            {stationNow(), machineNow() - m_realStart, stats->cpuSeconds, stats->rssKb, stats->hwmKb});
+}
+
+void SoakRun::apply(const PlannedFault& fault, bool begin)
+{
+    const double from = stationNow();
+    if (fault.kind == FaultKind::SensorAway)
+        setSensorAway(begin);
+    else if (fault.kind == FaultKind::FolderRemoved)
+        setFolderRemoved(begin);
+    else
+        setLogFull(begin);
+    const double to = stationNow();
+    if (begin)
+        m_record.faults.push_back({fault.kind, from, to, 0, 0});
+    else {
+        m_record.faults.back().endFrom = from;
+        m_record.faults.back().endTo = to;
+    }
+}
+
+void SoakRun::setSensorAway(bool away)
+{
+    m_bus.setAbsent(emu::kBme280Address, away);
+}
+
+// The folder's files are kept aside for the check.
+void SoakRun::setFolderRemoved(bool removed)
+{
+    const fs::path pi = m_options.folder.logFolder().parent_path();
+    if (removed) {
+        fs::create_directories(m_options.folder.removed());
+        fs::rename(pi, m_options.folder.removed() / ("pi-" + std::to_string(++m_nRemovals)));
+    } else
+        fs::create_directory(pi);
+}
+
+void SoakRun::setLogFull(bool full)
+{
+    if (full) {
+        std::error_code error;
+        const auto size = fs::file_size(m_options.folder.logFolder() / dayFileName(stationNow()), error);
+        prlimit(m_station->pid(), RLIMIT_FSIZE, nullptr, &m_savedFileSizeLimit);
+        const rlimit limit{rlim_t(error ? 0 : size) + kLogFullRoom, m_savedFileSizeLimit.rlim_max};
+        prlimit(m_station->pid(), RLIMIT_FSIZE, &limit, nullptr);
+    } else
+        prlimit(m_station->pid(), RLIMIT_FSIZE, &m_savedFileSizeLimit, nullptr);
+}
+
+void SoakRun::finish()
+{
+    sample();
+    m_record.ranToEnd = !m_station->wait(std::chrono::milliseconds(0));
+    m_station->signal(SIGTERM);
+    m_station->wait(std::chrono::hours(1));
+    m_record.randomFailures = m_bus.randomFailures();
+    m_record.redraws = redrawsOf(m_bus.log(), m_bus.logTimes(), m_epochOffset);
+    std::ofstream out(m_options.folder.record());
+    writeRecord(out, m_record);
+    removeSharedClock();
+}
+
+}

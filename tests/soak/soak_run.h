@@ -1,0 +1,59 @@
+// One long run of the real station on the emulated bus, in simulated
+// weather, on a clock that runs `speed` times fast, with faults injected on
+// a plan; what the bus saw and what the station used is recorded for the
+// check. It must run under the bus's preload library and libfaketime, with
+// FAKETIME_DONT_RESET set, so that the station's clock is this process's.
+#ifndef SORAMI_SOAK_SOAK_RUN_H
+#define SORAMI_SOAK_SOAK_RUN_H
+
+#include "child_process.h"
+#include "emulated_bus.h"
+#include "run_folder.h"
+#include "run_record.h"
+#include "weather_feed.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+
+namespace soak {
+
+struct RunOptions {
+    RunFolder folder;
+    double hours = 1;
+    int speed = 1;
+    unsigned seed = 1;
+    bool faults = true;
+    double failureRate = 0.01;   // of the bus transfers, with the faults
+};
+
+class SoakRun {
+public:
+    explicit SoakRun(const RunOptions& options);
+    // False, with a message on stderr, when the station could not be run.
+    bool run();
+
+private:
+    bool startStation();
+    void sample();
+    void apply(const PlannedFault& fault, bool begin);
+    void setSensorAway(bool away);
+    void setFolderRemoved(bool removed);
+    void setLogFull(bool full);
+    void finish();
+
+    RunOptions m_options;
+    emu::EmulatedBus m_bus;
+    emu::WeatherFeed m_feed;
+    RunRecord m_record;
+    double m_realStart;
+    double m_epochOffset;   // the bus log's steady clock to epoch seconds
+    std::optional<ChildProcess> m_station;
+    int m_nRemovals = 0;
+    rlimit m_savedFileSizeLimit{};
+};
+
+}
+
+#endif
