@@ -9,11 +9,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -193,28 +190,21 @@ TEST_F(BusClock, GetBaudrateWhenTheReadFailsSeesNoText)
 
 // ---- without write access ----
 
-// Runs fn in a child process in a user namespace of its own, where even
-// root has no privileges over files outside it: their mode bits hold. nullopt
-// when the system allows no such namespace.
-std::optional<int> withoutWriteAccess(const std::function<int()>& fn)
+// Runs the clock probe in a user namespace of its own, where even root has
+// no privileges over files outside it: their mode bits hold. A separate
+// program, as a forked copy of this threaded process could hang on a lock
+// that another thread held. Its answer; nullopt when the system allows no
+// such namespace.
+std::optional<int> withoutWriteAccess(const std::string& probeArgs)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
+    const std::string command = "unshare --user " CLOCK_PROBE " " + probeArgs + " 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
         return std::nullopt;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        int answer[2] = {unshare(CLONE_NEWUSER) == 0, 0};
-        if (answer[0])
-            answer[1] = fn();
-        _exit(write(pipeFds[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    int answer[2] = {0, 0};
-    const bool read_ok = read(pipeFds[0], answer, sizeof answer) == sizeof answer;
-    close(pipeFds[0]);
-    waitpid(pid, nullptr, 0);
-    return read_ok && answer[0] ? std::optional<int>(answer[1]) : std::nullopt;
+    int answer = 0;
+    const bool answered = fscanf(out, "%d", &answer) == 1;
+    pclose(out);
+    return answered ? std::optional<int>(answer) : std::nullopt;
 }
 
 // The files readable by everybody and writable by nobody.
@@ -230,17 +220,16 @@ protected:
 // Reading the rate needs no write access.
 TEST_F(NoWriteAccess, GetBaudrateStillReadsTheRate)
 {
-    const std::string file = path(kBaudrate);
-    std::optional<int> writable = withoutWriteAccess([&] { return open(file.c_str(), O_RDWR) >= 0; });
+    std::optional<int> writable = withoutWriteAccess("writable " + path(kBaudrate));
     if (!writable)
         GTEST_SKIP() << "no user namespace for an unprivileged child";
     ASSERT_EQ(*writable, 0) << "the file must not be writable there";
-    EXPECT_EQ(withoutWriteAccess([&] { return m_i2c.GetBaudrate(); }), 100000);
+    EXPECT_EQ(withoutWriteAccess("get"), 100000);
 }
 
 TEST_F(NoWriteAccess, SetBaudrateFailsAtTheFirstStepAndChangesNothing)
 {
-    std::optional<int> result = withoutWriteAccess([&] { return m_i2c.SetBaudrate(400000); });
+    std::optional<int> result = withoutWriteAccess("set 400000");
     if (!result)
         GTEST_SKIP() << "no user namespace for an unprivileged child";
     EXPECT_EQ(*result, -1);
