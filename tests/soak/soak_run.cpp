@@ -1,7 +1,7 @@
 #include "soak_run.h"
 
-#include "station_command.h"
 #include "process_stats.h"
+#include "station_command.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,16 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kBusPreload[] = "libumockdev-preload.so.0";
 // The log can take 10 bytes more: the next line is written in part, and
 // must be taken back.
 const off_t kLogFullRoom = 10;
 const double kSampleSecond = 15;   // apart from the faults' second 30 and the log's second 0
-// ASan's allocator asks the clock before libfaketime has settled, which
-// hangs; without a quarantine, freed memory is used again at once, as
-// without ASan, so that the resident size means the same.
-const char kAsanOptions[] =
-    "ASAN_OPTIONS=detect_leaks=0:allocator_release_to_os_interval_ms=-1:quarantine_size_mb=0";
 
 double clockSeconds(const timespec& t)
 {
@@ -86,11 +80,6 @@ void removeSharedClock()
     }
 }
 
-struct Event {
-    double when;
-    std::function<void()> action;
-};
-
 } // namespace
 
 SoakRun::SoakRun(const RunOptions& options)
@@ -112,6 +101,18 @@ bool SoakRun::run()
         m_bus.failRandomly(m_options.failureRate, m_options.seed);
     if (!startStation())
         return false;
+    for (const Event& event : plannedEvents()) {
+        sleepUntil(event.when);
+        event.action();
+    }
+    sleepUntil(m_record.end);
+    finish();
+    return true;
+}
+
+// A sample every simulated minute, and the faults' beginnings and ends.
+std::vector<SoakRun::Event> SoakRun::plannedEvents()
+{
     std::vector<Event> events;
     for (double minute = std::floor(m_record.start / 60) * 60 + 60; minute < m_record.end; minute += 60)
         events.push_back({minute + kSampleSecond, [this] { sample(); }});
@@ -122,29 +123,14 @@ bool SoakRun::run()
             events.push_back({double(fault.end), [this, fault] { apply(fault, false); }});
         }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.when < b.when; });
-    for (const Event& event : events) {
-        sleepUntil(event.when);
-        event.action();
-    }
-    sleepUntil(m_record.end);
-    finish();
-    return true;
+    return events;
 }
 
 bool SoakRun::startStation()
 {
     fs::create_directories(m_options.folder.logFolder());
-    std::vector<std::string> environment{kAsanOptions};
-    for (const std::string& variable : m_bus.childEnv())
-        if (!variable.starts_with("LD_PRELOAD="))
-            environment.push_back(variable);
-    const StationLaunch launch{m_options.folder.home(), SORAMI_BIN,
-                               std::string(kBusPreload) + ":" + FAKETIME_LIB, environment,
-                               m_options.folder.output()};
-    m_station.emplace(stationCommand(launch), ChildProcess::Environment{{"LD_PRELOAD", std::nullopt},
-                                                                        {"LANG", "C.UTF-8"},
-                                                                        {"LC_ALL", std::nullopt},
-                                                                        {"FC_LANG", std::nullopt}});
+    const StationLaunch launch = launchOnBus(m_bus, SORAMI_BIN, m_options.folder, FAKETIME_LIB);
+    m_station.emplace(stationCommand(launch), commandEnvironment());
     if (m_station->started())
         return true;
     std::cerr << "soak-run: cannot start unshare\n";

@@ -13,9 +13,11 @@
 #include "weather_feed.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace soak {
 
@@ -35,6 +37,12 @@ public:
     bool run();
 
 private:
+    struct Event {
+        double when;
+        std::function<void()> action;
+    };
+
+    std::vector<Event> plannedEvents();
     bool startStation();
     void sample();
     void apply(const PlannedFault& fault, bool begin);

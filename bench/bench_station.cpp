@@ -1,0 +1,321 @@
+// bench_station: what the station costs, beside peers measured in the same
+// run, printed as one table; with --soak, a simulated day with faults and
+// its check instead. Runs under umockdev-wrapper (bench/run starts it so).
+#include "day_run.h"
+#include "soak_check.h"
+#include "station_session.h"
+#include "table.h"
+#include "wire_time.h"
+#include "xserver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const auto kWarmUp = 5s;
+const auto kCpuTime = 60s;
+const auto kTraceTime = 20s;
+const int kGrowthSpeed = 240;
+const int kSoakSpeed = 24;
+const char kDayStart[] = "2026-12-22 11:59:30";
+const double kBusHz = 100e3;
+
+// Scratch space in memory: the station's fdatasync on a busy disk would hold
+// its main loop, which a fast clock turns into lost seconds.
+struct Scratch {
+    fs::path dir;
+    Scratch()
+    {
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string name = (base / "sorami-bench-XXXXXX").string();
+        dir = mkdtemp(name.data());
+    }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+class Stopwatch {
+public:
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+std::string cpuModel()
+{
+    std::ifstream in("/proc/cpuinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("model name"))
+            return line.substr(line.find(':') + 2);
+    return "unknown CPU";
+}
+
+void printMachine()
+{
+    const std::time_t now = std::time(nullptr);
+    char date[32];
+    strftime(date, sizeof date, "%Y-%m-%d", std::localtime(&now));
+    std::cout << "Sorami benchmark, " << date << ", " << sysconf(_SC_NPROCESSORS_ONLN) << " CPUs ("
+              << cpuModel() << ")\n\n";
+}
+
+std::string ratio(double a, double b)
+{
+    return b > 0 ? fixed(a / b, 2) : "n/a";
+}
+
+std::string mib(long kb)
+{
+    return fixed(kb / 1024.0, 1) + " MiB";
+}
+
+std::string ms(double s)
+{
+    return fixed(s * 1000, 1) + " ms";
+}
+
+// CPU time per iteration of the Google Benchmark, in nanoseconds.
+std::optional<double> compensationNs()
+{
+    FILE* out = popen("'" BENCH_COMPENSATION "' --benchmark_format=csv 2>/dev/null", "r");
+    if (!out)
+        return std::nullopt;
+    std::optional<double> ns;
+    char line[512];
+    while (fgets(line, sizeof line, out)) {
+        char unit[16] = "";
+        long iterations;
+        double real, cpu;
+        if (sscanf(line, "\"BM_CompensateCycle\",%ld,%lf,%lf,%15[a-z]", &iterations, &real, &cpu, unit) == 4)
+            ns = cpu * (strcmp(unit, "us") == 0 ? 1e3 : strcmp(unit, "ms") == 0 ? 1e6 : 1);
+    }
+    pclose(out);
+    return ns;
+}
+
+struct SteadyFigures {
+    std::optional<StartUp> startUp;
+    double namespaceSetUp = 0;
+    CpuMinute cpu{-1, -1, 0};
+    std::optional<Memory> memory;
+    std::optional<Syscalls> syscalls;
+    std::vector<emu::Transfer> cycle;
+    std::vector<emu::Transfer> setUp;
+    std::optional<int> exitStatus;
+    double startTook = 0, cpuTook = 0, traceTook = 0;
+};
+
+SteadyFigures measureSteady(const fs::path& scratch)
+{
+    SteadyFigures f;
+    StationSession session(scratch);
+    Stopwatch start;
+    f.startUp = session.startStation();
+    f.namespaceSetUp = session.namespaceSetUp();
+    if (!f.startUp || !session.startPeers())
+        return f;
+    f.startTook = start.seconds();
+    std::this_thread::sleep_for(kWarmUp);
+    Stopwatch cpu;
+    f.cpu = session.measureCpu(kCpuTime);
+    f.memory = session.memory();
+    f.cpuTook = cpu.seconds();
+    Stopwatch trace;
+    f.syscalls = session.trace(kTraceTime);
+    f.traceTook = trace.seconds();
+    f.cycle = session.readingCycle();
+    f.setUp = session.setUp();
+    f.exitStatus = session.close();
+    return f;
+}
+
+void addSteadyRows(Table& table, const SteadyFigures& f)
+{
+    const double perMinute = 60.0 / std::chrono::seconds(kCpuTime).count();
+    table.add({"CPU time per minute, steady", ms(f.cpu.sorami * perMinute), "xclock " + ms(f.cpu.xclock * perMinute),
+               ratio(f.cpu.sorami, f.cpu.xclock), seconds(f.cpuTook),
+               "both on one Xvfb at the wall clock's speed, the same " + std::to_string(kCpuTime.count()) +
+                   " s after " + std::to_string(kWarmUp.count()) + " s of warm-up; CPU time of all threads "
+                   "(/proc/PID/task/*/schedstat); sorami redrew " + std::to_string(f.cpu.redraws) +
+                   " times; xclock -digital -update 1"});
+    if (f.memory) {
+        const Memory& m = *f.memory;
+        table.add({"peak resident memory (VmHWM)", mib(m.sorami.hwmKb), "empty window " + mib(m.emptyWindow.hwmKb),
+                   ratio(m.sorami.hwmKb, m.emptyWindow.hwmKb), "", ""});
+        table.add({"steady resident memory (VmRSS)", mib(m.sorami.rssKb), "empty window " + mib(m.emptyWindow.rssKb),
+                   ratio(m.sorami.rssKb, m.emptyWindow.rssKb), "",
+                   "/proc/PID/status at the end of the minute above; the empty window is a gtkmm 2.4 window "
+                   "of 360×180 (bench/empty_window.cpp), under umockdev's preload library as sorami is"});
+    }
+    if (f.startUp)
+        table.add({"start-up: exec to first panel", ms(f.startUp->toFirstPanel),
+                   "to the set-up " + ms(f.startUp->toSetUp) + ", namespace " + ms(f.namespaceSetUp), "",
+                   seconds(f.startTook),
+                   "from spawning the private-namespace command to the bus log's first temperature read, which "
+                   "the first redraw makes right after drawing the time line; the 35 set-up transfers come "
+                   "before, in the drawing area's constructor; \"namespace\": the same command with /bin/true"});
+}
+
+// Under umockdev every emulated ioctl makes one clock_nanosleep, its
+// socket traffic (sendto, recvfrom) and two rt_sigprocmask around it.
+long busSyscalls(const std::map<std::string, long>& calls)
+{
+    auto count = [&](const char* name) { return calls.count(name) ? calls.at(name) : 0L; };
+    return count("sendto") + count("recvfrom") + 3 * count("clock_nanosleep");
+}
+
+std::string perCycle(long calls, int cycles)
+{
+    return fixed(double(calls) / cycles, 1);
+}
+
+void addBusRows(Table& table, const SteadyFigures& f)
+{
+    int bytes = 0, transfers = 0, bits = 0;
+    for (const emu::Transfer& t : f.cycle) {
+        transfers += t.op != emu::Op::Select;
+        bytes += int(t.bytes.size());
+        bits += wireBitTimes(t);
+    }
+    table.add({"bus transfers per reading cycle", std::to_string(transfers) + " block reads, " + std::to_string(bytes) + " bytes",
+               std::to_string(f.cycle.size() - transfers) + " address selections", "", "",
+               "one redraw's entries in the emulated bus's log: temperature, humidity and pressure, each "
+               "selected anew (I2C_SLAVE) and read in one I2C_SMBUS block read"});
+    if (f.syscalls && f.syscalls->redraws > 0) {
+        long total = 0;
+        std::string list;
+        for (const auto& [name, calls] : f.syscalls->calls) {
+            total += calls;
+            list += (list.empty() ? "" : ", ") + name + " " + perCycle(calls, f.syscalls->redraws);
+        }
+        table.add({"system calls per redraw", perCycle(total, f.syscalls->redraws),
+                   "bus " + perCycle(busSyscalls(f.syscalls->calls), f.syscalls->redraws), "", seconds(f.traceTook),
+                   "strace -c -f -p on sorami over " + std::to_string(f.syscalls->redraws) + " redraws: " + list +
+                       "; the bus's share is umockdev's emulation of the " + std::to_string(f.cycle.size()) +
+                       " ioctls (sendto, recvfrom, clock_nanosleep and two rt_sigprocmask each); on a Pi they are " +
+                       std::to_string(f.cycle.size()) + " ioctl calls"});
+    }
+    int setUpBits = 0;
+    for (const emu::Transfer& t : f.setUp)
+        setUpBits += wireBitTimes(t);
+    table.add({"bus time per reading cycle at 100 kHz", ms(bits / kBusHz), "set-up " + ms(setUpBits / kBusHz), "", "",
+               "bit times (10 µs each): " + wireArithmetic(f.cycle) + ". The set-up: " + wireArithmetic(f.setUp)});
+}
+
+void addCompensationRow(Table& table)
+{
+    Stopwatch took;
+    const std::optional<double> ns = compensationNs();
+    table.add({"compensation of one cycle", ns ? fixed(*ns, 1) + " ns" : "n/a", "", "", seconds(took.seconds()),
+               "bench_compensation (Google Benchmark) under umockdev-wrapper: the integer formulas of "
+               "temperature, humidity and pressure, CPU time per iteration"});
+}
+
+// The samples nearest to `hours` after the start and ten simulated minutes before.
+std::pair<soak::Sample, soak::Sample> window(const soak::RunRecord& record, double hours)
+{
+    auto nearest = [&](double when) {
+        return *std::min_element(record.samples.begin(), record.samples.end(), [&](const soak::Sample& a, const soak::Sample& b) {
+            return std::abs(a.when - when) < std::abs(b.when - when);
+        });
+    };
+    const double end = record.start + hours * 3600;
+    return {nearest(end - 600), nearest(end)};
+}
+
+double cpuPerMinute(const std::pair<soak::Sample, soak::Sample>& w)
+{
+    return (w.second.cpuSeconds - w.first.cpuSeconds) / ((w.second.when - w.first.when) / 60);
+}
+
+void addGrowthRows(Table& table, const fs::path& scratch, const std::string& display)
+{
+    const DayRun run{{scratch / "day"}, kDayStart, 24, kGrowthSpeed, false, 1};
+    const std::optional<double> took = runDay(run, display);
+    std::ifstream in(run.folder.record());
+    const std::optional<soak::RunRecord> record = soak::readRecord(in);
+    const std::optional<soak::SoakReport> report = soak::checkRun(run.folder);
+    if (!took || !record || record->samples.empty() || !report) {
+        table.add({"cost after 1 and 24 simulated hours", "n/a", "", "", "", "the day's run failed"});
+        return;
+    }
+    const auto first = window(*record, 1), last = window(*record, 24);
+    table.add({"CPU per simulated minute, hour 1 → 24", ms(cpuPerMinute(first)), ms(cpuPerMinute(last)),
+               ratio(cpuPerMinute(last), cpuPerMinute(first)), seconds(*took),
+               "one run of 24 simulated hours (soak-run --no-faults) at x" + std::to_string(kGrowthSpeed) +
+                   ", the last 10 simulated minutes of each; includes the up to 1 ms a tick that GLib's poll "
+                   "spins for when libfaketime rounds its timeout down to 0 ms"});
+    table.add({"VmRSS after 1 → 24 simulated hours", mib(first.second.rssKb), mib(last.second.rssKb),
+               ratio(last.second.rssKb, first.second.rssKb), "",
+               "VmHWM " + mib(first.second.hwmKb) + " → " + mib(last.second.hwmKb)});
+    const double seconds = record->redraws.back().start - record->redraws[1].start;
+    table.add({"seconds drawn in the simulated day", std::to_string(long(seconds) - report->undrawnSeconds) +
+                                                         " of " + std::to_string(long(seconds)),
+               std::to_string(report->lines) + " log lines", "", "",
+               "libfaketime FAKETIME=\"@" + std::string(kDayStart) + " x" + std::to_string(kGrowthSpeed) +
+                   "\" with FAKETIME_DONT_RESET, shared by the station and the run, monotonic clock faked too "
+                   "so that GLib's timeouts run as fast; each second's redraw counted from the bus log; "
+                   "check of the day files: " + std::to_string(report->problems.size()) + " problems"});
+}
+
+int benchmark()
+{
+    printMachine();
+    Scratch scratch;
+    Table table;
+    const SteadyFigures steady = measureSteady(scratch.dir / "steady");
+    addSteadyRows(table, steady);
+    addBusRows(table, steady);
+    addCompensationRow(table);
+    XServer x;
+    addGrowthRows(table, scratch.dir, x.display());
+    table.print(std::cout);
+    if (steady.exitStatus != 0)
+        std::cout << "\nsorami did not end with status 0 when its window was closed\n";
+    return steady.exitStatus == 0 ? 0 : 1;
+}
+
+int soakDay(unsigned seed)
+{
+    printMachine();
+    Scratch scratch;
+    XServer x;
+    const DayRun run{{scratch.dir / "soak"}, kDayStart, 24, kSoakSpeed, true, seed};
+    std::cout << "Soak: 24 simulated hours from " << kDayStart << " (Asia/Tokyo) at x" << kSoakSpeed
+              << ", faults chosen with seed " << seed << "\n";
+    const std::optional<double> took = runDay(run, x.display());
+    const std::optional<soak::SoakReport> report = soak::checkRun(run.folder);
+    if (!took || !report) {
+        std::cout << "the run failed\n";
+        return 1;
+    }
+    std::cout << "took " << seconds(*took) << "\n";
+    for (const std::string& line : soak::describe(*report))
+        std::cout << line << '\n';
+    return report->problems.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && strcmp(argv[1], "--soak") == 0)
+        return soakDay(argc >= 3 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2026);
+    if (argc != 1) {
+        std::cerr << "Usage: bench_station [--soak [SEED]]\n";
+        return 2;
+    }
+    return benchmark();
+}

@@ -1,0 +1,197 @@
+#include "station_session.h"
+
+#include "redraws.h"
+#include "station_command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char kTitle[] = "気象データの観測";
+const char kEmptyTitle[] = "empty window";
+const int kTemperature = 0xFA;   // the first reading of a redraw
+const auto kWindowTimeout = 30s;
+
+double now()
+{
+    return soak::steadySeconds(emu::I2cAdapter::Clock::now());
+}
+
+// The station redraws just after each full second of the wall clock;
+// measuring from half a second to half a second takes in whole redraws.
+void waitForHalfSecond()
+{
+    const auto wall = std::chrono::system_clock::now().time_since_epoch();
+    const auto intoSecond = wall % std::chrono::seconds(1);
+    std::this_thread::sleep_for(intoSecond < 500ms ? 500ms - intoSecond : 1500ms - intoSecond);
+}
+
+bool isGoodRead(const emu::Transfer& t, int reg)
+{
+    return t.op == emu::Op::BlockRead && t.reg == reg && t.error == 0;
+}
+
+// strace -c: "% time  seconds  usecs/call  calls  [errors]  syscall".
+std::map<std::string, long> syscallCounts(const std::string& summary)
+{
+    std::map<std::string, long> calls;
+    std::istringstream lines(summary);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        if (words.size() >= 5 && words.back() != "total" && std::isdigit(static_cast<unsigned char>(words[0][0])))
+            calls[words.back()] = std::stol(words[3]);
+    }
+    return calls;
+}
+
+} // namespace
+
+StationSession::StationSession(const std::filesystem::path& scratch)
+    : m_folder{scratch}, m_feed(m_bus.sensor(), emu::typicalCalibration())
+{
+    std::filesystem::create_directories(m_folder.logFolder());
+}
+
+ChildProcess::Environment StationSession::displayEnvironment() const
+{
+    ChildProcess::Environment env = soak::commandEnvironment();
+    env["DISPLAY"] = m_x.display();
+    return env;
+}
+
+std::optional<StartUp> StationSession::startStation()
+{
+    const double exec = now();
+    m_sorami.emplace(soak::stationCommand(soak::launchOnBus(m_bus, SORAMI_BIN, m_folder)),
+                     displayEnvironment());
+    const std::optional<WindowId> window = m_x.wait_for_window(kTitle, kWindowTimeout);
+    if (!window)
+        return std::nullopt;
+    m_windows.push_back(*window);
+    for (int tries = 0; tries < 100; ++tries, std::this_thread::sleep_for(50ms)) {
+        const std::vector<emu::Transfer> log = m_bus.log();
+        const std::vector<emu::I2cAdapter::Clock::time_point> times = m_bus.logTimes();
+        for (size_t i = 0; i < log.size() && i < times.size(); ++i)
+            if (isGoodRead(log[i], kTemperature))
+                return StartUp{soak::steadySeconds(times.front()) - exec,
+                               soak::steadySeconds(times[i]) - exec};
+    }
+    return std::nullopt;
+}
+
+double StationSession::namespaceSetUp()
+{
+    const double exec = now();
+    ChildProcess command(soak::stationCommand(soak::launchOnBus(m_bus, "true", m_folder)),
+                         displayEnvironment());
+    command.wait(10s);
+    return now() - exec;
+}
+
+bool StationSession::startPeers()
+{
+    // Its digital face wants a font set that C.UTF-8 lacks; in C it has one.
+    ChildProcess::Environment xclockEnv = displayEnvironment();
+    xclockEnv["LANG"] = std::string("C");
+    m_xclock.emplace(std::vector<std::string>{"xclock", "-digital", "-update", "1"}, xclockEnv);
+    ChildProcess::Environment env = displayEnvironment();
+    for (const std::string& setting : m_bus.childEnv()) {
+        const size_t eq = setting.find('=');
+        env[setting.substr(0, eq)] = setting.substr(eq + 1);
+    }
+    m_emptyWindow.emplace(std::vector<std::string>{EMPTY_WINDOW}, env);
+    for (const char* title : {"xclock", kEmptyTitle}) {
+        const std::optional<WindowId> window = m_x.wait_for_window(title, kWindowTimeout);
+        if (!window)
+            return false;
+        m_windows.push_back(*window);
+    }
+    return true;
+}
+
+CpuMinute StationSession::measureCpu(std::chrono::seconds time)
+{
+    waitForHalfSecond();
+    const double from = now();
+    const auto sorami = soak::processStats(m_sorami->pid()), xclock = soak::processStats(m_xclock->pid());
+    std::this_thread::sleep_for(time);
+    const auto soramiAfter = soak::processStats(m_sorami->pid()), xclockAfter = soak::processStats(m_xclock->pid());
+    if (!sorami || !xclock || !soramiAfter || !xclockAfter)
+        return {-1, -1, 0};
+    return {soramiAfter->cpuSeconds - sorami->cpuSeconds, xclockAfter->cpuSeconds - xclock->cpuSeconds,
+            redrawsBetween(from, now())};
+}
+
+std::optional<Memory> StationSession::memory()
+{
+    const auto sorami = soak::processStats(m_sorami->pid()), empty = soak::processStats(m_emptyWindow->pid());
+    if (!sorami || !empty)
+        return std::nullopt;
+    return Memory{*sorami, *empty};
+}
+
+std::optional<Syscalls> StationSession::trace(std::chrono::seconds time)
+{
+    const std::filesystem::path summary = m_folder.dir / "strace.txt";
+    waitForHalfSecond();
+    const double from = now();
+    ChildProcess strace({"strace", "-c", "-f", "-q", "-o", summary.string(), "-p", std::to_string(m_sorami->pid())},
+                        displayEnvironment());
+    std::this_thread::sleep_for(time);
+    strace.signal(SIGINT);   // it detaches, writes the summary and ends with 130
+    if (!strace.wait(10s))
+        return std::nullopt;
+    std::ifstream in(summary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    return Syscalls{syscallCounts(text), redrawsBetween(from, now())};
+}
+
+std::vector<emu::Transfer> StationSession::readingCycle() const
+{
+    const std::vector<emu::Transfer> log = m_bus.log();
+    // Select, temperature, select, humidity, select, pressure.
+    const int kEntries = 6;
+    for (size_t i = log.size(); i-- > 1;)
+        if (isGoodRead(log[i], kTemperature) && i + kEntries - 1 <= log.size()) {
+            const std::vector<emu::Transfer> cycle(log.begin() + i - 1, log.begin() + i - 1 + kEntries);
+            if (std::all_of(cycle.begin(), cycle.end(), [](const emu::Transfer& t) { return t.error == 0; }))
+                return cycle;
+        }
+    return {};
+}
+
+std::vector<emu::Transfer> StationSession::setUp() const
+{
+    const std::vector<emu::Transfer> log = m_bus.log();
+    const auto first = std::find_if(log.begin(), log.end(), [](const emu::Transfer& t) { return isGoodRead(t, kTemperature); });
+    return {log.begin(), first};
+}
+
+std::optional<int> StationSession::close()
+{
+    for (WindowId window : m_windows)
+        m_x.close_window(window);
+    if (m_xclock)
+        m_xclock->wait(5s);
+    if (m_emptyWindow)
+        m_emptyWindow->wait(5s);
+    return m_sorami ? m_sorami->wait(10s) : std::nullopt;
+}
+
+int StationSession::redrawsBetween(double from, double to) const
+{
+    const std::vector<soak::Redraw> redraws = soak::redrawsOf(m_bus.log(), m_bus.logTimes(), 0);
+    return int(std::count_if(redraws.begin(), redraws.end(),
+                             [&](const soak::Redraw& r) { return r.start >= from && r.start < to; }));
+}

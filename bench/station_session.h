@@ -1,0 +1,73 @@
+// The station at the speed of the wall clock on a private Xvfb, reading the
+// simulated sensor, with its peers beside it: xclock redrawn once a second,
+// and an empty gtkmm 2.4 window of the station's size. The benchmark reads
+// their figures off /proc, the bus's log and strace.
+#ifndef SORAMI_BENCH_STATION_SESSION_H
+#define SORAMI_BENCH_STATION_SESSION_H
+
+#include "child_process.h"
+#include "emulated_bus.h"
+#include "process_stats.h"
+#include "run_folder.h"
+#include "weather_feed.h"
+#include "xserver.h"
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct StartUp {
+    double toSetUp;        // seconds from the exec to the sensor's set-up (the first transfer)
+    double toFirstPanel;   // to the first redraw's temperature read
+};
+
+struct CpuMinute {
+    double sorami;   // CPU seconds over the measured time
+    double xclock;
+    int redraws;     // the station's, as the bus saw them
+};
+
+struct Memory {
+    soak::ProcessStats sorami;
+    soak::ProcessStats emptyWindow;
+};
+
+struct Syscalls {
+    std::map<std::string, long> calls;   // by name
+    int redraws = 0;
+};
+
+class StationSession {
+public:
+    explicit StationSession(const std::filesystem::path& scratch);
+
+    std::optional<StartUp> startStation();
+    // The same command with /bin/true in the place of sorami: the share of
+    // the start-up that the private namespace takes.
+    double namespaceSetUp();
+    bool startPeers();
+    CpuMinute measureCpu(std::chrono::seconds time);
+    std::optional<Memory> memory();
+    std::optional<Syscalls> trace(std::chrono::seconds time);
+    // The transfers of the latest redraw that read the sensor well.
+    std::vector<emu::Transfer> readingCycle() const;
+    // The set-up's transfers before the first reading.
+    std::vector<emu::Transfer> setUp() const;
+    // Closes the windows as a user would; sorami's exit status.
+    std::optional<int> close();
+
+private:
+    int redrawsBetween(double from, double to) const;
+    ChildProcess::Environment displayEnvironment() const;
+
+    soak::RunFolder m_folder;
+    XServer m_x;
+    emu::EmulatedBus m_bus;
+    emu::WeatherFeed m_feed;
+    std::optional<ChildProcess> m_sorami, m_xclock, m_emptyWindow;
+    std::vector<WindowId> m_windows;
+};
+
+#endif
