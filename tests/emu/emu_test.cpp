@@ -151,6 +151,20 @@ TEST(EmulatedBus, RandomFailuresAreCountedAndRepeatWithTheSeed)
     EXPECT_GT(std::count(first.begin(), first.end(), true), 0);
 }
 
+TEST(EmulatedBus, TakingTheLogClearsIt)
+{
+    emu::EmulatedBus bus;
+    CI2C i2c;
+    i2c.Get8bits(0x76, 0xD0);
+    const emu::I2cAdapter::TimedLog first = bus.takeLog();
+    EXPECT_EQ(first.transfers, (std::vector<Transfer>{{Op::Select, 0x76, -1, {}, 0},
+                                                      {Op::ByteRead, 0x76, 0xD0, {0x60}, 0}}));
+    EXPECT_EQ(first.times.size(), 2u);
+    EXPECT_EQ(bus.log(), std::vector<Transfer>{});
+    i2c.Get8bits(0x76, 0xD0);
+    EXPECT_EQ(bus.takeLog().transfers.size(), 2u);
+}
+
 TEST(EmulatedBus, ServesAChildProcess)
 {
     emu::EmulatedBus bus;

@@ -222,6 +222,11 @@ void EmulatedBus::clearLog()
     m_adapter.clearLog();
 }
 
+I2cAdapter::TimedLog EmulatedBus::takeLog()
+{
+    return m_adapter.takeLog();
+}
+
 void EmulatedBus::setAbsent(int addr, bool absent)
 {
     m_adapter.setAbsent(addr, absent);

@@ -39,6 +39,10 @@ public:
     std::vector<Transfer> log() const;
     std::vector<I2cAdapter::Clock::time_point> logTimes() const;   // when each entry was made
     void clearLog();
+    // The log and its times, cleared in the same step: a long run keeps the
+    // log short without losing an entry (a long log that grows moves its
+    // storage while the transfers wait).
+    I2cAdapter::TimedLog takeLog();
 
     // Faults, switchable at any time, also while another thread or process talks to the bus.
     void setAbsent(int addr, bool absent);  // transfers to addr fail with ENXIO (no ACK)

@@ -188,6 +188,17 @@ void I2cAdapter::clearLog()
     m_times.clear();
 }
 
+// Copied rather than moved out, so that the log keeps its capacity and
+// growing it never holds up a transfer.
+I2cAdapter::TimedLog I2cAdapter::takeLog()
+{
+    std::lock_guard lock(m_mutex);
+    TimedLog taken{m_log, m_times};
+    m_log.clear();
+    m_times.clear();
+    return taken;
+}
+
 void I2cAdapter::setAbsent(int addr, bool absent)
 {
     std::lock_guard lock(m_mutex);

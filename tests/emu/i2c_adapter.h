@@ -36,6 +36,11 @@ public:
     std::vector<Transfer> log() const;
     std::vector<Clock::time_point> logTimes() const;
     void clearLog();
+    struct TimedLog {
+        std::vector<Transfer> transfers;
+        std::vector<Clock::time_point> times;
+    };
+    TimedLog takeLog();
 
     void setAbsent(int addr, bool absent);
     void setRefused(int addr, int err);
