@@ -191,7 +191,7 @@ std::optional<int> StationSession::close()
 
 int StationSession::redrawsBetween(double from, double to) const
 {
-    const std::vector<soak::Redraw> redraws = soak::redrawsOf(m_bus.log(), m_bus.logTimes(), 0);
+    const std::vector<soak::Redraw> redraws = soak::redrawsOf({m_bus.log(), m_bus.logTimes()}, 0);
     return int(std::count_if(redraws.begin(), redraws.end(),
                              [&](const soak::Redraw& r) { return r.start >= from && r.start < to; }));
 }

@@ -15,46 +15,6 @@ bool isDataRead(const emu::Transfer& t)
            (t.reg == kTemperature || t.reg == kHumidity || t.reg == kPressure);
 }
 
-// Splits the log where a redraw begins: at the set-up's first write, or at
-// a temperature read that no set-up of the same redraw is waiting for.
-class Splitter {
-public:
-    explicit Splitter(std::vector<Redraw>& redraws) : m_redraws(redraws) {}
-
-    void add(const emu::Transfer& t, double when)
-    {
-        const bool setUp = t.op == emu::Op::ByteWrite && t.reg == kCtrlHum;
-        const bool temperature = t.op == emu::Op::BlockRead && t.reg == kTemperature;
-        if (setUp || m_redraws.empty() || (temperature && !m_bAwaitingReads))
-            begin(when, setUp);
-        if (temperature)
-            m_bAwaitingReads = false;
-        count(t, when);
-    }
-
-private:
-    void begin(double when, bool setUp)
-    {
-        m_redraws.push_back({.start = when, .setUp = setUp});
-        m_bAwaitingReads = setUp;
-    }
-
-    void count(const emu::Transfer& t, double when)
-    {
-        Redraw& redraw = m_redraws.back();
-        ++redraw.transfers;
-        if (t.error != 0 && redraw.failed++ == 0)
-            redraw.error = t.error;
-        if (t.error == 0 && isDataRead(t)) {
-            ++redraw.goodReads;
-            redraw.lastRead = when;
-        }
-    }
-
-    std::vector<Redraw>& m_redraws;
-    bool m_bAwaitingReads = false;
-};
-
 } // namespace
 
 double steadySeconds(emu::I2cAdapter::Clock::time_point when)
@@ -62,16 +22,51 @@ double steadySeconds(emu::I2cAdapter::Clock::time_point when)
     return std::chrono::duration<double>(when.time_since_epoch()).count();
 }
 
-std::vector<Redraw> redrawsOf(const std::vector<emu::Transfer>& log,
-                              const std::vector<emu::I2cAdapter::Clock::time_point>& times,
-                              double epochOffset)
+RedrawLog::RedrawLog(double epochOffset) : m_epochOffset(epochOffset) {}
+
+void RedrawLog::add(const emu::I2cAdapter::TimedLog& piece)
 {
-    std::vector<Redraw> redraws;
-    Splitter splitter(redraws);
-    for (size_t i = 0; i < log.size() && i < times.size(); ++i)
-        if (log[i].op != emu::Op::Select)
-            splitter.add(log[i], steadySeconds(times[i]) + epochOffset);
-    return redraws;
+    for (size_t i = 0; i < piece.transfers.size() && i < piece.times.size(); ++i)
+        if (piece.transfers[i].op != emu::Op::Select)
+            addTransfer(piece.transfers[i], steadySeconds(piece.times[i]) + m_epochOffset);
+}
+
+// A redraw begins at the set-up's first write, or at a temperature read that
+// no set-up of the same redraw is waiting for.
+void RedrawLog::addTransfer(const emu::Transfer& t, double when)
+{
+    const bool setUp = t.op == emu::Op::ByteWrite && t.reg == kCtrlHum;
+    const bool temperature = t.op == emu::Op::BlockRead && t.reg == kTemperature;
+    if (setUp || m_redraws.empty() || (temperature && !m_bAwaitingReads))
+        begin(when, setUp);
+    if (temperature)
+        m_bAwaitingReads = false;
+    count(t, when);
+}
+
+void RedrawLog::begin(double when, bool setUp)
+{
+    m_redraws.push_back({.start = when, .setUp = setUp});
+    m_bAwaitingReads = setUp;
+}
+
+void RedrawLog::count(const emu::Transfer& t, double when)
+{
+    Redraw& redraw = m_redraws.back();
+    ++redraw.transfers;
+    if (t.error != 0 && redraw.failed++ == 0)
+        redraw.error = t.error;
+    if (t.error == 0 && isDataRead(t)) {
+        ++redraw.goodReads;
+        redraw.lastRead = when;
+    }
+}
+
+std::vector<Redraw> redrawsOf(const emu::I2cAdapter::TimedLog& log, double epochOffset)
+{
+    RedrawLog redraws(epochOffset);
+    redraws.add(log);
+    return redraws.redraws();
 }
 
 }

@@ -23,12 +23,28 @@ struct Redraw {
     bool readingsGood() const { return failed == 0 && goodReads == 3; }
 };
 
-// One entry per redraw, in order. The transfers of the set-up that the
-// station does before its window opens count as a redraw of their own.
-// `epochOffset` turns the log's steady-clock times into epoch seconds.
-std::vector<Redraw> redrawsOf(const std::vector<emu::Transfer>& log,
-                              const std::vector<emu::I2cAdapter::Clock::time_point>& times,
-                              double epochOffset);
+// Splits the bus's log into redraws, piece by piece as it is taken. The
+// transfers of the set-up that the station does before its window opens
+// count as a redraw of their own. `epochOffset` turns the log's
+// steady-clock times into epoch seconds.
+class RedrawLog {
+public:
+    explicit RedrawLog(double epochOffset);
+    void add(const emu::I2cAdapter::TimedLog& piece);
+    const std::vector<Redraw>& redraws() const { return m_redraws; }
+
+private:
+    void addTransfer(const emu::Transfer& t, double when);
+    void begin(double when, bool setUp);
+    void count(const emu::Transfer& t, double when);
+
+    double m_epochOffset;
+    std::vector<Redraw> m_redraws;
+    bool m_bAwaitingReads = false;   // a set-up began the redraw and no reading has come yet
+};
+
+// The redraws of a whole log.
+std::vector<Redraw> redrawsOf(const emu::I2cAdapter::TimedLog& log, double epochOffset);
 
 // Seconds of the steady clock since its epoch.
 double steadySeconds(emu::I2cAdapter::Clock::time_point when);

@@ -85,7 +85,7 @@ void removeSharedClock()
 SoakRun::SoakRun(const RunOptions& options)
     : m_options(options), m_feed(m_bus.sensor(), emu::typicalCalibration()),
       m_realStart(machineNow()),
-      m_epochOffset(stationNow() - steadySeconds(emu::I2cAdapter::Clock::now()))
+      m_redraws(stationNow() - steadySeconds(emu::I2cAdapter::Clock::now()))
 {
     m_record.start = stationNow();
     m_record.end = m_record.start + options.hours * 3600;
@@ -137,8 +137,11 @@ bool SoakRun::startStation()
     return false;
 }
 
+// The bus's log is taken in pieces: grown to a day's length, it would hold
+// up the station's transfers each time it grew.
 void SoakRun::sample()
 {
+    m_redraws.add(m_bus.takeLog());
     if (const std::optional<ProcessStats> stats = processStats(m_station->pid()))
         m_record.samples.push_back(
             {stationNow(), machineNow() - m_realStart, stats->cpuSeconds, stats->rssKb, stats->hwmKb});
@@ -197,7 +200,8 @@ void SoakRun::finish()
     m_station->signal(SIGTERM);
     m_station->wait(std::chrono::hours(1));
     m_record.randomFailures = m_bus.randomFailures();
-    m_record.redraws = redrawsOf(m_bus.log(), m_bus.logTimes(), m_epochOffset);
+    m_redraws.add(m_bus.takeLog());
+    m_record.redraws = m_redraws.redraws();
     std::ofstream out(m_options.folder.record());
     writeRecord(out, m_record);
     removeSharedClock();

@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "emulated_bus.h"
 #include "run_folder.h"
+#include "redraws.h"
 #include "run_record.h"
 #include "weather_feed.h"
 
@@ -56,7 +57,7 @@ private:
     emu::WeatherFeed m_feed;
     RunRecord m_record;
     double m_realStart;
-    double m_epochOffset;   // the bus log's steady clock to epoch seconds
+    RedrawLog m_redraws;
     std::optional<ChildProcess> m_station;
     int m_nRemovals = 0;
     rlimit m_savedFileSizeLimit{};
