@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 const auto kWarmUp = 5s;
 const auto kCpuTime = 60s;
 const auto kTraceTime = 20s;
-const int kGrowthSpeed = 240;
+const int kGrowthSpeed = 120;
 const int kSoakSpeed = 24;
 const char kDayStart[] = "2026-12-22 11:59:30";
 const double kBusHz = 100e3;

@@ -311,8 +311,11 @@ void SoakCheck::checkMemory()
 
 void SoakCheck::countFaults()
 {
-    for (const AppliedFault& fault : m_record.faults)
+    for (const AppliedFault& fault : m_record.faults) {
         ++m_report.faults[faultName(fault.kind)];
+        m_report.faultTimes.push_back(std::string(faultName(fault.kind)) + " from " + clockText(fault.beginFrom) +
+                                      " to " + clockText(fault.endTo));
+    }
     m_report.faults["random transfer failures"] = int(m_record.randomFailures);
     if (!m_record.ranToEnd)
         problem("the station ended before the run was over");
@@ -352,25 +355,35 @@ std::optional<SoakReport> checkRun(const RunFolder& folder)
     return checkSoak(*record, folder.logFolders());
 }
 
+namespace {
+
+// "a 1, b 2"
+std::string counts(const std::map<std::string, int>& counted)
+{
+    std::string text;
+    for (const auto& [name, count] : counted)
+        text += (text.empty() ? "" : ", ") + name + " " + std::to_string(count);
+    return text;
+}
+
+} // namespace
+
 std::vector<std::string> describe(const SoakReport& report)
 {
-    std::ostringstream faults, missing;
-    for (const auto& [kind, count] : report.faults)
-        faults << ' ' << kind << ' ' << count << ',';
-    for (const auto& [cause, count] : report.missing)
-        missing << ' ' << cause << ' ' << count << ',';
-    std::vector<std::string> lines{
-        "minutes " + std::to_string(report.minutes) + ", day files " + std::to_string(report.files) +
-            ", lines " + std::to_string(report.lines),
-        "faults injected:" + faults.str(),
-        "minutes without a line " + std::to_string(report.missingTotal()) + ":" + missing.str(),
-        "seconds without a redraw " + std::to_string(report.undrawnSeconds) +
-            ", readings of a logged minute done at most " + format("%.3f", report.latestRead) +
-            " s after it began",
-        "VmRSS " + std::to_string(report.rssAfterWarmUpKb) + " kB after the warm-up, " +
-            std::to_string(report.rssAtEndKb) + " kB at the end; VmHWM " +
-            std::to_string(report.hwmAtEndKb) + " kB",
-        "problems " + std::to_string(report.problems.size())};
+    std::vector<std::string> lines{"minutes " + std::to_string(report.minutes) + ", day files " +
+                                       std::to_string(report.files) + ", lines " + std::to_string(report.lines),
+                                   "faults injected: " + counts(report.faults)};
+    for (const std::string& fault : report.faultTimes)
+        lines.push_back("  " + fault);
+    lines.push_back("minutes without a line " + std::to_string(report.missingTotal()) + ": " +
+                    counts(report.missing));
+    lines.push_back("seconds without a redraw " + std::to_string(report.undrawnSeconds) +
+                    ", readings of a logged minute done at most " + format("%.3f", report.latestRead) +
+                    " s after it began");
+    lines.push_back("VmRSS " + std::to_string(report.rssAfterWarmUpKb) + " kB after the warm-up, " +
+                    std::to_string(report.rssAtEndKb) + " kB at the end; VmHWM " +
+                    std::to_string(report.hwmAtEndKb) + " kB");
+    lines.push_back("problems " + std::to_string(report.problems.size()));
     for (const std::string& problem : report.problems)
         lines.push_back("  " + problem);
     return lines;

@@ -22,6 +22,7 @@ struct SoakReport {
     int files = 0;
     int lines = 0;                        // data lines in all files
     std::map<std::string, int> faults;    // injected, by kind
+    std::vector<std::string> faultTimes;  // each fault but the random failures, with its times
     std::map<std::string, int> missing;   // minutes without a line, by cause
     int undrawnSeconds = 0;               // seconds of the run in which no redraw began
     double latestRead = 0;                // the latest that a minute's readings were done, after it
