@@ -2,6 +2,7 @@
 // run, printed as one table; with --soak, a simulated day with faults and
 // its check instead. Runs under umockdev-wrapper (bench/run starts it so).
 #include "day_run.h"
+#include "memory_folder.h"
 #include "soak_check.h"
 #include "station_session.h"
 #include "table.h"
@@ -31,19 +32,6 @@ const int kGrowthSpeed = 120;
 const int kSoakSpeed = 24;
 const char kDayStart[] = "2026-12-22 11:59:30";
 const double kBusHz = 100e3;
-
-// Scratch space in memory: the station's fdatasync on a busy disk would hold
-// its main loop, which a fast clock turns into lost seconds.
-struct Scratch {
-    fs::path dir;
-    Scratch()
-    {
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string name = (base / "sorami-bench-XXXXXX").string();
-        dir = mkdtemp(name.data());
-    }
-    ~Scratch() { fs::remove_all(dir); }
-};
 
 class Stopwatch {
 public:
@@ -273,14 +261,14 @@ void addGrowthRows(Table& table, const fs::path& scratch, const std::string& dis
 int benchmark()
 {
     printMachine();
-    Scratch scratch;
+    const soak::MemoryFolder scratch("sorami-bench");
     Table table;
-    const SteadyFigures steady = measureSteady(scratch.dir / "steady");
+    const SteadyFigures steady = measureSteady(scratch.path() / "steady");
     addSteadyRows(table, steady);
     addBusRows(table, steady);
     addCompensationRow(table);
     XServer x;
-    addGrowthRows(table, scratch.dir, x.display());
+    addGrowthRows(table, scratch.path(), x.display());
     table.print(std::cout);
     if (steady.exitStatus != 0)
         std::cout << "\nsorami did not end with status 0 when its window was closed\n";
@@ -290,9 +278,9 @@ int benchmark()
 int soakDay(unsigned seed)
 {
     printMachine();
-    Scratch scratch;
+    const soak::MemoryFolder scratch("sorami-bench");
     XServer x;
-    const DayRun run{{scratch.dir / "soak"}, kDayStart, 24, kSoakSpeed, true, seed};
+    const DayRun run{{scratch.path() / "soak"}, kDayStart, 24, kSoakSpeed, true, seed};
     std::cout << "Soak: 24 simulated hours from " << kDayStart << " (Asia/Tokyo) at x" << kSoakSpeed
               << ", faults chosen with seed " << seed << "\n";
     const std::optional<double> took = runDay(run, x.display());

@@ -4,6 +4,7 @@
 // files may lack only the minutes that the faults explain, and nothing else
 // may be wrong with them. The whole simulated day runs from bench/run --soak.
 #include "child_process.h"
+#include "memory_folder.h"
 #include "soak_check.h"
 #include "xserver.h"
 
@@ -25,19 +26,6 @@ namespace fs = std::filesystem;
 const char kSpeed[] = "15";
 const char kStart[] = "2026-12-22 23:29:30";
 
-// In memory: on a busy disk the station's fdatasync can hold its main loop
-// for a tenth of a second, which is simulated seconds at this speed.
-struct Scratch {
-    fs::path dir;
-    Scratch()
-    {
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string name = (base / "sorami-soak-XXXXXX").string();
-        dir = mkdtemp(name.data());
-    }
-    ~Scratch() { fs::remove_all(dir); }
-};
-
 std::string joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -49,13 +37,13 @@ std::string joined(const std::vector<std::string>& lines)
 TEST(Soak, AnHourWithFaultsLosesOnlyTheMinutesThatTheyExplain)
 {
     XServer x;
-    Scratch scratch;
-    ChildProcess run({SOAK_RUN, "--dir", scratch.dir.string(), "--start", kStart, "--hours", "1",
+    const soak::MemoryFolder scratch("sorami-soak");
+    ChildProcess run({SOAK_RUN, "--dir", scratch.path().string(), "--start", kStart, "--hours", "1",
                       "--speed", kSpeed, "--seed", "2026"},
                      {{"DISPLAY", x.display()}});
     ASSERT_TRUE(run.started());
     ASSERT_EQ(run.wait(std::chrono::minutes(20)), 0);
-    std::optional<soak::SoakReport> report = soak::checkRun({scratch.dir});
+    std::optional<soak::SoakReport> report = soak::checkRun({scratch.path()});
     ASSERT_TRUE(report) << "no record of the run";
     std::cout << joined(soak::describe(*report));
 

@@ -8,8 +8,8 @@
 
 #include "child_process.h"
 #include "emulated_bus.h"
-#include "run_folder.h"
 #include "redraws.h"
+#include "run_folder.h"
 #include "run_record.h"
 #include "weather_feed.h"
 
