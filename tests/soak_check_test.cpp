@@ -1,0 +1,189 @@
+// The soak's checker on a made-up run of a quarter of an hour: a good run
+// passes, and each kind of damage to the day file or the record is found,
+// or explained where a fault accounts for it.
+#include "memory_folder.h"
+#include "soak_check.h"
+#include "weather.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::time_t kStart = 1797908400;   // 2026-12-22 12:00:00 in Tokyo
+const int kMinutes = 15;
+const std::time_t kMinute = kStart + 5 * 60;   // the minute that the cases damage
+const char kHeader[] = "時刻,温度,湿度,気圧\r\n";
+
+std::string lineOf(std::time_t minute)
+{
+    std::tm local;
+    localtime_r(&minute, &local);
+    const emu::Weather w = emu::weatherAt(minute);
+    char line[128];
+    snprintf(line, sizeof line, "%d:%02d:00,%.1f,%.1f,%.1f\r\n", local.tm_hour, local.tm_min, w.temperature,
+             w.humidity, w.pressure);
+    return line;
+}
+
+// A redraw just after each second, each reading the sensor well, and a
+// memory sample each minute.
+soak::RunRecord goodRecord()
+{
+    soak::RunRecord record;
+    record.start = double(kStart);
+    record.end = double(kStart + kMinutes * 60);
+    record.zone = "Asia/Tokyo";
+    for (std::time_t s = kStart; s < kStart + kMinutes * 60; ++s)
+        record.redraws.push_back({.start = s + 0.005, .lastRead = s + 0.01, .transfers = 3, .goodReads = 3});
+    for (std::time_t m = kStart; m < kStart + kMinutes * 60; m += 60)
+        record.samples.push_back({m + 15.0, 0, 0, 29000, 29000});
+    record.ranToEnd = true;
+    return record;
+}
+
+std::string goodLog()
+{
+    std::string text = kHeader;
+    for (std::time_t m = kStart + 60; m < kStart + kMinutes * 60; m += 60)
+        text += lineOf(m);
+    return text;
+}
+
+void replace(std::string& text, const std::string& what, const std::string& with)
+{
+    text.replace(text.find(what), what.size(), with);
+}
+
+soak::Redraw& redrawAt(soak::RunRecord& record, std::time_t second)
+{
+    return record.redraws[size_t(second - kStart)];
+}
+
+void failAt(soak::RunRecord& record, std::time_t second, int error)
+{
+    soak::Redraw& redraw = redrawAt(record, second);
+    redraw.failed = 1;
+    redraw.error = error;
+    redraw.goodReads = 2;
+}
+
+void logFullAround(soak::RunRecord& record, std::time_t second)
+{
+    record.faults.push_back({soak::FaultKind::LogFull, second - 30.0, second - 29.9, second + 30.0, second + 30.1});
+}
+
+struct Case {
+    const char* name;
+    std::function<void(std::string& log, soak::RunRecord& record)> damage;
+    const char* problem;   // part of the one problem expected; "" for none
+    const char* cause;     // the one missing minute's cause, if a fault explains it
+};
+
+const Case kCases[] = {
+    {"good", [](std::string&, soak::RunRecord&) {}, "", ""},
+    {"minute missing for no reason", [](std::string& log, soak::RunRecord&) { replace(log, lineOf(kMinute), ""); },
+     "read the sensor well and the log could take it", ""},
+    {"minute missing where its second 0 was not drawn",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         record.redraws.erase(record.redraws.begin() + (kMinute - kStart));
+     },
+     "no redraw began in its second 0", ""},
+    {"line from a failed reading", [](std::string&, soak::RunRecord& record) { failAt(record, kMinute, EIO); },
+     "a value from a failed reading", ""},
+    {"minute missing where a transfer failed",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         failAt(record, kMinute, EIO);
+     },
+     "", "transfer failed at random"},
+    {"minute missing where the sensor failed but was not away",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         failAt(record, kMinute, ENXIO);
+     },
+     "which no fault explains", ""},
+    {"minute missing while the log was full",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         logFullAround(record, kMinute);
+     },
+     "", "log full"},
+    {"line written while the log was full", [](std::string&, soak::RunRecord& record) { logFullAround(record, kMinute); },
+     "written while the log could not take it", ""},
+    {"a second header", [](std::string& log, soak::RunRecord&) { replace(log, lineOf(kMinute), lineOf(kMinute) + kHeader); },
+     "a second header", ""},
+    {"a line ending in LF alone",
+     [](std::string& log, soak::RunRecord&) {
+         std::string bare = lineOf(kMinute);
+         bare.erase(bare.size() - 2, 1);
+         replace(log, lineOf(kMinute), bare);
+     },
+     "malformed line", ""},
+    {"the last line cut short", [](std::string& log, soak::RunRecord&) { log.resize(log.size() - 3); },
+     "the last line has no CR LF", ""},
+    {"a minute twice", [](std::string& log, soak::RunRecord&) { replace(log, lineOf(kMinute), lineOf(kMinute) + lineOf(kMinute)); },
+     "again", ""},
+    {"a value not the minute's weather", [](std::string& log, soak::RunRecord&) {
+         std::string wrong = lineOf(kMinute);
+         wrong.replace(wrong.rfind(','), 1, ",9");
+         replace(log, lineOf(kMinute), wrong);
+     },
+     "where the weather of", ""},
+    {"memory grew", [](std::string&, soak::RunRecord& record) { record.samples.back().rssKb += 1024; },
+     "the memory grew", ""},
+    {"the station ended early", [](std::string&, soak::RunRecord& record) { record.ranToEnd = false; },
+     "ended before the run was over", ""},
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SoakCheck : public testing::TestWithParam<Case> {};
+
+TEST_P(SoakCheck, FindsTheDamageOrItsCause)
+{
+    setenv("TZ", "Asia/Tokyo", 1);
+    tzset();
+    std::string log = goodLog();
+    soak::RunRecord record = goodRecord();
+    GetParam().damage(log, record);
+    const soak::MemoryFolder folder("sorami-soak-check");
+    std::ofstream(folder.path() / "20261222.csv", std::ios::binary) << log;
+
+    const soak::SoakReport report = soak::checkSoak(record, {folder.path()});
+    const std::string problems = [&] {
+        std::string text;
+        for (const std::string& p : report.problems)
+            text += p + "\n";
+        return text;
+    }();
+    if (*GetParam().problem) {
+        EXPECT_NE(problems.find(GetParam().problem), std::string::npos) << problems;
+    } else {
+        EXPECT_EQ(problems, "");
+    }
+    EXPECT_EQ(report.minutes, kMinutes - 1);
+    if (*GetParam().cause) {
+        EXPECT_EQ(report.missing, (std::map<std::string, int>{{GetParam().cause, 1}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoakCheck, testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+} // namespace
