@@ -9,17 +9,15 @@
 #include <string>
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "bme280.h"
+#include "day_format.h"
 #include "twowire.h"
 
 namespace {
 
-const char kLogDir[] = "/home/pi/weather";
-const char kCsvHeader[] = "時刻,温度,湿度,気圧\r\n";
 const char kTimeTemplate[] = "時刻： 99:99:99";
 const double kFontPoints = 24.0;
 const double kMargin = 10.0;
@@ -43,24 +41,12 @@ Glib::ustring format_reading(double value)
     return buf;
 }
 
-// The log always uses '.', whatever the user's locale: a decimal comma would
-// split the fields.
-std::string format_csv_line(gint h, gint m, gint s, double temp, double humidi, double press)
-{
-    static const locale_t c_numeric = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
-    locale_t user = uselocale(c_numeric);
-    char line[1024];
-    snprintf(line, sizeof line, "%d:%02d:%02d,%.1f,%.1f,%.1f\r\n", h, m, s, temp, humidi, press);
-    uselocale(user);
-    return line;
-}
-
 std::string todays_log_path()
 {
     GDateTime* now = g_date_time_new_now_local();
-    char path[128];
-    snprintf(path, sizeof path, "%s/%4d%02d%02d.csv", kLogDir, g_date_time_get_year(now),
-             g_date_time_get_month(now), g_date_time_get_day_of_month(now));
+    std::string path = std::string(daylog::kLogDir) + "/" +
+                       daylog::file_name(g_date_time_get_year(now), g_date_time_get_month(now),
+                                         g_date_time_get_day_of_month(now));
     g_date_time_unref(now);
     return path;
 }
@@ -203,7 +189,7 @@ void MyDrawArea::log_once_a_minute(GDateTime* now, double temp, double humidi, d
 // be written is missing from the log.
 void MyDrawArea::WriteCsv(gint h, gint m, gint s, double temp, double humidi, double press)
 {
-    mkdir(kLogDir, 0775);
+    mkdir(daylog::kLogDir, 0775);
     const std::string path = todays_log_path();
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0755);
     const bool created = fd >= 0;
@@ -213,8 +199,8 @@ void MyDrawArea::WriteCsv(gint h, gint m, gint s, double temp, double humidi, do
         fd = open(path.c_str(), O_WRONLY | O_APPEND);
     if (fd < 0)
         return;
-    const std::string line = format_csv_line(h, m, s, temp, humidi, press);
-    if (!append_whole(fd, created ? kCsvHeader + line : line) && created)
+    const std::string line = daylog::format_line(h, m, s, temp, humidi, press);
+    if (!append_whole(fd, created ? std::string(daylog::kHeader) + line : line) && created)
         unlink(path.c_str()); // the next line starts the file again, with its header
     fdatasync(fd); // a Pi loses power without warning
     close(fd);

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string_view kLineEnd = "\r\n";
+using daylog::kLineEnd;
 // A day has 1,440 lines of about 30 bytes; anything far larger is no day log,
 // and reading it whole would only eat memory.
 const off_t kMaxFileSize = 4 << 20;

@@ -1,6 +1,6 @@
 // One data line of the station's day log: "h:mm:ss,temperature,humidity,pressure".
-#ifndef SORAMI_CHART_LOG_LINE_H
-#define SORAMI_CHART_LOG_LINE_H
+#ifndef SORAMI_DAYLOG_LOG_LINE_H
+#define SORAMI_DAYLOG_LOG_LINE_H
 
 #include <string_view>
 

@@ -1,18 +1,18 @@
 // A day's log file of the station, read and checked line by line.
-#ifndef SORAMI_CHART_DAY_LOG_H
-#define SORAMI_CHART_DAY_LOG_H
+#ifndef SORAMI_DAYLOG_DAY_LOG_H
+#define SORAMI_DAYLOG_DAY_LOG_H
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "day_format.h"
 #include "log_line.h"
 
 class DayLog {
 public:
-    // The first line of every log: time, temperature, humidity, pressure.
-    static constexpr std::string_view kHeader = "時刻,温度,湿度,気圧\r\n";
+    static constexpr std::string_view kHeader = daylog::kHeader;
     static std::string_view header_line();  // without its CR LF
     static std::vector<std::string_view> column_names();
 

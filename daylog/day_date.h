@@ -1,6 +1,6 @@
 // A calendar day, as the station names its log files after it.
-#ifndef SORAMI_CHART_DAY_DATE_H
-#define SORAMI_CHART_DAY_DATE_H
+#ifndef SORAMI_DAYLOG_DAY_DATE_H
+#define SORAMI_DAYLOG_DAY_DATE_H
 
 #include <optional>
 #include <string>

@@ -1,0 +1,29 @@
+#include "day_format.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include <locale.h>
+
+namespace daylog {
+
+std::string file_name(int year, int month, int day)
+{
+    char name[32];
+    snprintf(name, sizeof name, "%4d%02d%02d.csv", year, month, day);
+    return name;
+}
+
+std::string format_line(int hour, int minute, int second, double temperature, double humidity,
+                        double pressure)
+{
+    static const locale_t c_numeric = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    locale_t user = uselocale(c_numeric);
+    char line[1024];
+    snprintf(line, sizeof line, "%d:%02d:%02d,%.1f,%.1f,%.1f\r\n", hour, minute, second,
+             temperature, humidity, pressure);
+    uselocale(user);
+    return line;
+}
+
+} // namespace daylog
