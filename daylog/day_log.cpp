@@ -1,6 +1,5 @@
 #include "day_log.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -22,7 +21,8 @@ const char* const kSkipReasons[] = {"",
                                     "with a bad time",
                                     "with a bad number",
                                     "with a value out of range",
-                                    "cut short"};
+                                    "cut short",
+                                    "with a repeated or earlier time"};
 static_assert(std::size(kSkipReasons) == size_t(LineFault::kinds));
 
 // Keeps reading until end of file or an error; false on an error.
@@ -96,8 +96,6 @@ bool DayLog::load(const std::string& path)
     if (!std::string_view(text).starts_with(kHeader))
         return fail("not a day log: the first line is not \"" + std::string(header_line()) + "\"");
     take_lines(std::string_view(text).substr(kHeader.size()));
-    std::stable_sort(m_samples.begin(), m_samples.end(),
-                     [](const Sample& a, const Sample& b) { return a.second < b.second; });
     return true;
 }
 
@@ -117,6 +115,9 @@ void DayLog::take_line(std::string_view line)
     m_nLines++;
     Sample sample;
     LineFault fault = parse_log_line(line, sample);
+    // A clock stepped back repeats or reverses times; drawn, they would spike.
+    if (fault == LineFault::none && !m_samples.empty() && sample.second <= m_samples.back().second)
+        fault = LineFault::out_of_order;
     if (fault == LineFault::none)
         m_samples.push_back(sample);
     else

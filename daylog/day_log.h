@@ -21,7 +21,7 @@ public:
     bool load(const std::string& path);
 
     const std::string& error() const;
-    const std::vector<Sample>& samples() const;  // in order of time
+    const std::vector<Sample>& samples() const;  // strictly in order of time
     int skipped() const;
     std::string skip_note() const;  // what was skipped and why
 

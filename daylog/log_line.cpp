@@ -4,19 +4,16 @@
 #include <cmath>
 #include <vector>
 
+#include "reading_range.h"
+
 namespace {
 
 const size_t kFieldCount = 4;
 
-// What the sensor can measure at all; anything outside is a corrupt line, and
-// drawing it would squash the real day into a flat line.
-struct Range {
-    double low;
-    double high;
-};
-const Range kTemperatureRange{-40.0, 85.0};
-const Range kHumidityRange{0.0, 100.0};
-const Range kPressureRange{300.0, 1100.0};
+using daylog::kHumidityRange;
+using daylog::kPressureRange;
+using daylog::kTemperatureRange;
+using daylog::within;
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -61,12 +58,15 @@ bool parse_reading(std::string_view text, double& value)
     return error == std::errc() && stop == end && std::isfinite(value);
 }
 
-bool within(double value, Range range)
-{
-    return value >= range.low && value <= range.high;
-}
-
 } // namespace
+
+std::optional<int> parse_log_time(std::string_view line)
+{
+    int second;
+    if (!parse_time(line.substr(0, line.find(',')), second))
+        return std::nullopt;
+    return second;
+}
 
 LineFault parse_log_line(std::string_view line, Sample& sample)
 {
@@ -78,6 +78,7 @@ LineFault parse_log_line(std::string_view line, Sample& sample)
     if (!parse_reading(fields[1], sample.temperature) ||
         !parse_reading(fields[2], sample.humidity) || !parse_reading(fields[3], sample.pressure))
         return LineFault::bad_value;
+    // A corrupt line: drawn, it would squash the real day into a flat line.
     if (!within(sample.temperature, kTemperatureRange) ||
         !within(sample.humidity, kHumidityRange) || !within(sample.pressure, kPressureRange))
         return LineFault::out_of_range;

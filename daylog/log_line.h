@@ -2,6 +2,7 @@
 #ifndef SORAMI_DAYLOG_LOG_LINE_H
 #define SORAMI_DAYLOG_LOG_LINE_H
 
+#include <optional>
 #include <string_view>
 
 struct Sample {
@@ -11,11 +12,16 @@ struct Sample {
     double pressure;     // hectopascals
 };
 
-// Why a line was not taken; none for a good line. cut_short is a last line
-// without its CR LF, which only the reader of the whole file can tell.
-enum class LineFault { none, field_count, bad_time, bad_value, out_of_range, cut_short, kinds };
+// Why a line was not taken; none for a good line. cut_short (a last line
+// without its CR LF) and out_of_order (a time not later than the line
+// before) only the reader of the whole file can tell.
+enum class LineFault {
+    none, field_count, bad_time, bad_value, out_of_range, cut_short, out_of_order, kinds
+};
 
 // Reads a line without its CR LF into sample.
 LineFault parse_log_line(std::string_view line, Sample& sample);
+// The second of the day of a line's time field; nothing when it has none.
+std::optional<int> parse_log_time(std::string_view line);
 
 #endif

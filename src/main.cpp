@@ -8,12 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "bme280.h"
 #include "day_format.h"
+#include "day_log_writer.h"
 #include "twowire.h"
 
 namespace {
@@ -41,25 +38,13 @@ Glib::ustring format_reading(double value)
     return buf;
 }
 
-std::string todays_log_path()
+std::string todays_log_name()
 {
     GDateTime* now = g_date_time_new_now_local();
-    std::string path = std::string(daylog::kLogDir) + "/" +
-                       daylog::file_name(g_date_time_get_year(now), g_date_time_get_month(now),
+    std::string name = daylog::file_name(g_date_time_get_year(now), g_date_time_get_month(now),
                                          g_date_time_get_day_of_month(now));
     g_date_time_unref(now);
-    return path;
-}
-
-// Appends text in one write. A short or failed write is cut off again, so the
-// file only ever grows by whole lines.
-bool append_whole(int fd, const std::string& text)
-{
-    off_t size = lseek(fd, 0, SEEK_END);
-    if (write(fd, text.data(), text.size()) == ssize_t(text.size()))
-        return true;
-    (void)!ftruncate(fd, size);
-    return false;
+    return name;
 }
 
 // The bus diagnostics should reach a terminal or the journal as they happen.
@@ -102,6 +87,7 @@ private:
 
     CI2C m_i2c;
     CBme280 m_bme280;
+    CDayLogWriter m_logWriter{daylog::kLogDir};
     gint64 m_nLoggedMinute = -1;
 };
 
@@ -184,26 +170,10 @@ void MyDrawArea::log_once_a_minute(GDateTime* now, double temp, double humidi, d
     m_nLoggedMinute = minute;
 }
 
-// The header goes only into a file that this call created, so it can never
-// land in the middle of a day's log. Nothing is reported: a line that cannot
-// be written is missing from the log.
+// The date is the clock's at the moment of writing, the time the panel's.
 void MyDrawArea::WriteCsv(gint h, gint m, gint s, double temp, double humidi, double press)
 {
-    mkdir(daylog::kLogDir, 0775);
-    const std::string path = todays_log_path();
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0755);
-    const bool created = fd >= 0;
-    if (created)
-        fchmod(fd, 0755); // whatever the umask
-    else
-        fd = open(path.c_str(), O_WRONLY | O_APPEND);
-    if (fd < 0)
-        return;
-    const std::string line = daylog::format_line(h, m, s, temp, humidi, press);
-    if (!append_whole(fd, created ? std::string(daylog::kHeader) + line : line) && created)
-        unlink(path.c_str()); // the next line starts the file again, with its header
-    fdatasync(fd); // a Pi loses power without warning
-    close(fd);
+    m_logWriter.append(todays_log_name(), {(h * 60 + m) * 60 + s, temp, humidi, press});
 }
 
 class MainWin : public Gtk::Window {

@@ -1,0 +1,151 @@
+#include "day_log_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "day_format.h"
+
+namespace {
+
+const int kOpenFlags = O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+// Another station holds the lock only for one line; waiting longer than this
+// would stall the panel.
+const int kLockTries = 50;
+const useconds_t kLockPauseUs = 20000;
+// Longer than any line the station writes.
+const size_t kTailBytes = 1024;
+
+// Without following a link at the path when creating: a dangling link is
+// not made into a file somewhere else. A file that another writer creates
+// in between is opened as it is.
+int open_day_file(const std::string& path, bool& created)
+{
+    created = false;
+    int fd = open(path.c_str(), kOpenFlags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    fd = open(path.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0755);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+        fd = open(path.c_str(), kOpenFlags);
+    return fd;
+}
+
+bool lock(int fd)
+{
+    for (int i = 0; i < kLockTries; ++i, usleep(kLockPauseUs))
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+    return false;
+}
+
+// The time of the file's last whole line; nothing when it has none (a file
+// of the header alone, or a last line that is no data line).
+std::optional<int> last_time(int fd, off_t size)
+{
+    char tail[kTailBytes];
+    const off_t from = std::max<off_t>(0, size - off_t(sizeof tail));
+    const ssize_t n = pread(fd, tail, size_t(size - from), from);
+    std::string_view text(tail, n > 0 ? size_t(n) : 0);
+    if (!text.ends_with(daylog::kLineEnd))
+        return std::nullopt;
+    text.remove_suffix(daylog::kLineEnd.size());
+    const size_t end = text.rfind(daylog::kLineEnd);
+    return parse_log_time(end == text.npos ? text : text.substr(end + daylog::kLineEnd.size()));
+}
+
+// Goes on after a short write, so that a failure comes with its reason.
+bool write_all(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno != EINTR)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        text.remove_prefix(size_t(std::max<ssize_t>(n, 0)));
+    }
+    return true;
+}
+
+// A failed write is cut off again, so the file only ever grows by whole
+// lines. Empty on success, else why not.
+std::string append_whole(int fd, off_t size, const std::string& text)
+{
+    if (write_all(fd, text))
+        return fdatasync(fd) == 0 ? "" : strerror(errno); // a Pi loses power without warning
+    const std::string reason = strerror(errno);
+    (void)!ftruncate(fd, size);
+    return reason;
+}
+
+std::string data_line(const Sample& s)
+{
+    return daylog::format_line(s.second / 3600, s.second / 60 % 60, s.second % 60, s.temperature,
+                               s.humidity, s.pressure);
+}
+
+// Under the lock: the header goes into an empty file, whoever made it, and
+// no minute is written twice or after a later one.
+std::string write_locked(int fd, const Sample& sample)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (info.st_size == 0)
+        return append_whole(fd, 0, std::string(daylog::kHeader) + data_line(sample));
+    const std::optional<int> last = last_time(fd, info.st_size);
+    if (last && *last >= sample.second)
+        return "";
+    return append_whole(fd, info.st_size, data_line(sample));
+}
+
+} // namespace
+
+CDayLogWriter::CDayLogWriter(std::string dir) : m_sDir(std::move(dir))
+{
+}
+
+void CDayLogWriter::append(const std::string& name, const Sample& sample)
+{
+    mkdir(m_sDir.c_str(), 0775); // usually there already
+    const std::string path = m_sDir + "/" + name;
+    report(path, write(path, sample));
+}
+
+std::string CDayLogWriter::write(const std::string& path, const Sample& sample)
+{
+    bool created;
+    const int fd = open_day_file(path, created);
+    if (fd < 0)
+        return strerror(errno);
+    if (created)
+        fchmod(fd, 0755); // whatever the umask
+    const std::string failure = lock(fd) ? write_locked(fd, sample) : "locked by another process";
+    close(fd);
+    return failure;
+}
+
+// One line when the log stops being written and one when it works again,
+// beside the bus diagnostics; nothing each minute in between.
+void CDayLogWriter::report(const std::string& path, const std::string& failure)
+{
+    if (!failure.empty() && !m_bFailing)
+        printf("day log %s not written: %s\n", path.c_str(), failure.c_str());
+    else if (failure.empty() && m_bFailing)
+        printf("day log %s works again\n", path.c_str());
+    m_bFailing = !failure.empty();
+}

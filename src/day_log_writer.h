@@ -1,0 +1,28 @@
+// The station's writer of the day log: one line a minute, strictly in order
+// of time within a day, however many stations write into one folder.
+#ifndef SORAMI_DAY_LOG_WRITER_H
+#define SORAMI_DAY_LOG_WRITER_H
+
+#include <string>
+
+#include "log_line.h"
+
+class CDayLogWriter {
+public:
+    explicit CDayLogWriter(std::string dir);
+
+    // Appends the sample to the day file `name` in the folder (made when
+    // missing) unless the file's last line is not earlier. Says on standard
+    // output, once, when the log first cannot be written and when it can be
+    // again.
+    void append(const std::string& name, const Sample& sample);
+
+private:
+    std::string write(const std::string& path, const Sample& sample);
+    void report(const std::string& path, const std::string& failure);
+
+    std::string m_sDir;
+    bool m_bFailing = false;
+};
+
+#endif

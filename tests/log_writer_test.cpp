@@ -1,0 +1,332 @@
+// The station's day-log writer: on its own with a scratch folder, and as the
+// real `sorami` writes it, two of them on one folder among them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "day_log_writer.h"
+#include "emulated_bus.h"
+#include "named_cases.h"
+#include "scratch_folder.h"
+#include "station_command.h"
+#include "xserver.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+using emu::PrintTo;
+
+const std::string kHeader = "時刻,温度,湿度,気圧\r\n";
+const char kDayFile[] = "20261222.csv";
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int count_of(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+Sample at(int hour, int minute)
+{
+    return {(hour * 60 + minute) * 60, 25.1, 52.2, 1006.6};
+}
+
+std::string line(int hour, int minute)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%d:%02d:00,25.1,52.2,1006.6\r\n", hour, minute);
+    return text;
+}
+
+class LogWriter : public testing::Test {
+protected:
+    // Appends and returns what the writer said on standard output.
+    std::string append(const Sample& sample, CDayLogWriter& writer)
+    {
+        testing::internal::CaptureStdout();
+        writer.append(kDayFile, sample);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string append(const Sample& sample) { return append(sample, m_writer); }
+
+    fs::path dir() const { return m_scratch.path() / "weather"; }
+    fs::path day() const { return dir() / kDayFile; }
+    std::string day_text() const { return read_file(day()); }
+
+    ScratchFolder m_scratch{"log-writer"};
+    CDayLogWriter m_writer{dir().string()};
+};
+
+TEST_F(LogWriter, ANewFileGetsTheHeaderAndModeAndSoDoesAnEmptyOne)
+{
+    EXPECT_EQ(append(at(9, 5)), "");
+    EXPECT_EQ(day_text(), kHeader + line(9, 5));
+    EXPECT_EQ(fs::status(day()).permissions(), fs::perms(0755));
+    // Another station created it and has not written yet.
+    fs::resize_file(day(), 0);
+    append(at(9, 6));
+    EXPECT_EQ(day_text(), kHeader + line(9, 6));
+}
+
+// A clock stepped back (NTP correcting a Pi without a clock, the end of
+// daylight saving time), or another station that wrote the minute first.
+TEST_F(LogWriter, OnlyAMinuteLaterThanTheLastLineIsWritten)
+{
+    CDayLogWriter other{dir().string()};
+    for (const Sample& sample : {at(12, 2), at(12, 1), at(12, 2), at(12, 3), at(2, 59), at(12, 4)})
+        append(sample);
+    append(at(12, 4), other);
+    append(at(12, 5), other);
+    append(at(12, 5));
+    EXPECT_EQ(day_text(), kHeader + line(12, 2) + line(12, 3) + line(12, 4) + line(12, 5));
+}
+
+// A last line of another form does not stop the log.
+TEST_F(LogWriter, ALastLineWithoutATimeIsFollowedAnyway)
+{
+    fs::create_directories(dir());
+    std::ofstream(day(), std::ios::binary) << kHeader << "garbage\r\n";
+    append(at(0, 0));
+    EXPECT_EQ(day_text(), kHeader + "garbage\r\n" + line(0, 0));
+}
+
+struct Blocker {
+    const char* name;
+    void (*make)(const fs::path& day);
+    const char* reason;
+};
+
+const Blocker kBlockers[] = {
+    {"directory", [](const fs::path& day) { fs::create_directories(day); }, "Is a directory"},
+    {"fifo", [](const fs::path& day) { ASSERT_EQ(mkfifo(day.c_str(), 0644), 0); },
+     "not a regular file"},
+    {"dangling_link",
+     [](const fs::path& day) { fs::create_symlink(day.parent_path() / "gone", day); },
+     "No such file or directory"},
+    {"no_parent", [](const fs::path& day) { fs::remove_all(day.parent_path().parent_path()); },
+     "No such file or directory"},
+};
+
+class LogWriterBlocked : public LogWriter, public testing::WithParamInterface<Blocker> {};
+
+// One line when it first fails, with the path and the reason, none for the
+// minutes after, and one when it works again.
+TEST_P(LogWriterBlocked, SaysOnceThatTheLogFailsAndOnceThatItWorksAgain)
+{
+    fs::create_directories(dir());
+    GetParam().make(day());
+    EXPECT_EQ(append(at(9, 0)),
+              "day log " + day().string() + " not written: " + GetParam().reason + "\n");
+    EXPECT_EQ(append(at(9, 1)), "");
+    fs::create_directories(m_scratch.path());
+    fs::remove_all(day());
+    EXPECT_FALSE(fs::exists(dir() / "gone"));
+    EXPECT_EQ(append(at(9, 2)), "day log " + day().string() + " works again\n");
+    EXPECT_EQ(append(at(9, 3)), "");
+    EXPECT_EQ(day_text(), kHeader + line(9, 2) + line(9, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogWriterBlocked, testing::ValuesIn(kBlockers), emu::byName);
+
+// As a full card would: the line is taken back whole and the reason named.
+// The limit holds for the captured output too, which stays far below it.
+TEST_F(LogWriter, AWriteThatFailsLeavesWholeLinesAndSaysWhy)
+{
+    for (int minute = 0; minute < 60; ++minute)
+        append(at(9, minute));
+    const std::string before = day_text();
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{rlim_t(before.size() + 10), limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const std::string said = append(at(10, 0));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(said, "day log " + day().string() + " not written: File too large\n");
+    EXPECT_EQ(day_text(), before);
+}
+
+// flock locks belong to the open file, so this one conflicts with the writer's.
+TEST_F(LogWriter, WaitsForTheLockOfAnotherWriterButNotForever)
+{
+    append(at(9, 0));
+    const int held = open(day().c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(append(at(9, 1)),
+              "day log " + day().string() + " not written: locked by another process\n");
+    std::thread release([held] {
+        std::this_thread::sleep_for(200ms);
+        flock(held, LOCK_UN);
+    });
+    EXPECT_EQ(append(at(9, 2)), "day log " + day().string() + " works again\n");
+    release.join();
+    close(held);
+    EXPECT_EQ(day_text(), kHeader + line(9, 0) + line(9, 2));
+}
+
+// ---- the real sorami ----
+
+const emu::Raw kWeather{519888, 415148, 29500}; // 25.08 °C, 1006.56 hPa, 52.2 %
+
+// The one place that starts sorami here: on the bus and the display, with a
+// faked clock, the folder as its /home and its output in a file.
+std::unique_ptr<ChildProcess> start_sorami(const emu::EmulatedBus& bus, const XServer& x,
+                                           const fs::path& home, const fs::path& output,
+                                           const std::vector<std::string>& environment)
+{
+    soak::StationLaunch launch = soak::launchOnBus(bus, SORAMI_BIN, {home}, FAKETIME_LIB);
+    launch.home = home;
+    launch.output = output;
+    launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
+    ChildProcess::Environment env = soak::commandEnvironment();
+    env["DISPLAY"] = x.display();
+    return std::make_unique<ChildProcess>(soak::stationCommand(launch), env);
+}
+
+const std::vector<std::string> kFrozen0905 = {"FAKETIME=2026-12-22 09:05:00",
+                                              "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+const std::vector<std::string> kFast0904 = {"FAKETIME=@2026-12-22 09:04:50 x10"};
+
+class LogWriterStation : public testing::Test {
+protected:
+    struct Run {
+        std::unique_ptr<ChildProcess> process;
+        WindowId window = 0;
+        fs::path output;
+    };
+
+    void SetUp() override { fs::create_directories(weather()); }
+
+    Run& start(const std::vector<std::string>& environment)
+    {
+        Run& run = m_runs.emplace_back();
+        run.output = m_scratch.path() / ("out" + std::to_string(m_runs.size()));
+        run.process = start_sorami(m_bus, m_x, home(), run.output, environment);
+        EXPECT_TRUE(run.process->started());
+        run.window = m_x.wait_for_window(run.process->pid(), 15s).value_or(0);
+        EXPECT_NE(run.window, 0u) << "no window";
+        return run;
+    }
+
+    // Closes the window as a user would; sorami must end by itself.
+    void close(Run& run)
+    {
+        ASSERT_TRUE(m_x.close_window(run.window));
+        EXPECT_EQ(run.process->wait(10s), 0);
+    }
+
+    // Until the text of the file holds part, or the time is up.
+    bool wait_for(const fs::path& file, const std::string& part, std::chrono::seconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (read_file(file).find(part) == std::string::npos)
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            else
+                std::this_thread::sleep_for(100ms);
+        return true;
+    }
+
+    fs::path home() const { return m_scratch.path() / "home"; }
+    fs::path weather() const { return home() / "pi" / "weather"; }
+    std::string day(const char* name = kDayFile) const { return read_file(weather() / name); }
+
+    ScratchFolder m_scratch{"log-writer-station"};
+    XServer m_x;
+    emu::EmulatedBus m_bus{emu::typicalCalibration(), kWeather};
+    std::deque<Run> m_runs; // keeps each Run in place
+};
+
+// The autostart copy and one started from a terminal, both through a minute
+// and midnight on a clock ten times fast, the second a moment later.
+TEST_F(LogWriterStation, TwoStationsOnOneFolderWriteEachMinuteOnce)
+{
+    const std::vector<std::string> clock = {"FAKETIME=@2026-12-22 23:58:50 x10"};
+    Run& first = start(clock);
+    Run& second = start(clock);
+    std::this_thread::sleep_for(12s);
+    close(first);
+    close(second);
+    EXPECT_EQ(day(), kHeader + line(23, 59));
+    EXPECT_EQ(day("20261223.csv").substr(0, kHeader.size() + line(0, 0).size()),
+              kHeader + line(0, 0));
+    EXPECT_EQ(count_of(day("20261223.csv"), "時刻"), 1);
+    EXPECT_EQ(count_of(day("20261223.csv"), line(0, 0)), 1);
+}
+
+// A Pi without a clock starts again with a time before its last line.
+TEST_F(LogWriterStation, AClockSteppedBackWritesNoEarlierMinute)
+{
+    Run& later = start({"FAKETIME=2026-12-22 12:02:00", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    ASSERT_TRUE(wait_for(weather() / kDayFile, line(12, 2), 10s));
+    close(later);
+    Run& earlier = start({"FAKETIME=2026-12-22 12:01:00", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    std::this_thread::sleep_for(2s);
+    close(earlier);
+    EXPECT_EQ(day(), kHeader + line(12, 2));
+}
+
+// A FIFO at the day's path would block an open that waits for a reader.
+TEST_F(LogWriterStation, AFifoAtThePathDoesNotStopTheStation)
+{
+    ASSERT_EQ(mkfifo((weather() / kDayFile).c_str(), 0644), 0);
+    Run& run = start(kFrozen0905);
+    std::this_thread::sleep_for(2s);
+    close(run);
+    EXPECT_EQ(count_of(read_file(run.output), "day log /home/pi/weather/20261222.csv not written: "
+                                              "not a regular file\n"),
+              1)
+        << read_file(run.output);
+}
+
+TEST_F(LogWriterStation, SaysWhenTheLogFailsAndWhenItWorksAgain)
+{
+    fs::create_directories(weather() / kDayFile);
+    Run& run = start(kFast0904);
+    const std::string failed = "day log /home/pi/weather/20261222.csv not written: Is a directory\n";
+    ASSERT_TRUE(wait_for(run.output, failed, 15s)) << read_file(run.output);
+    fs::remove(weather() / kDayFile);
+    ASSERT_TRUE(wait_for(weather() / kDayFile, ":00,25.1,52.2,1006.6\r\n", 15s));
+    close(run);
+    EXPECT_EQ(read_file(run.output), failed + "day log /home/pi/weather/20261222.csv works again\n");
+}
+
+// The i2c-dev module loaded late, or the user let into its group a moment after.
+TEST_F(LogWriterStation, ABusThatAppearsAfterTheStartIsUsed)
+{
+    m_bus.removeNode();
+    Run& run = start(kFrozen0905);
+    std::this_thread::sleep_for(1500ms);
+    m_bus.restoreNode();
+    EXPECT_TRUE(wait_for(weather() / kDayFile, line(9, 5), 10s)) << read_file(run.output);
+    close(run);
+}
+
+} // namespace
