@@ -58,6 +58,12 @@ void SimBme280::setRaw(Raw raw)
     storeData();
 }
 
+void SimBme280::setChipId(uint8_t id)
+{
+    std::lock_guard lock(m_mutex);
+    m_regs[kRegChipId] = id;
+}
+
 uint8_t SimBme280::reg(uint8_t index) const
 {
     std::lock_guard lock(m_mutex);

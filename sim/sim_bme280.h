@@ -40,6 +40,7 @@ public:
 
     void setCalibration(const Calibration&);
     void setRaw(Raw);
+    void setChipId(uint8_t id);         // 0x60 as made; 0x58 for a BMP280, say
     uint8_t reg(uint8_t index) const;   // current register content (for asserting writes)
     void powerCycle();                  // registers back to power-on values, calibration kept
 

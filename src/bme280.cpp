@@ -1,7 +1,11 @@
 #include "bme280.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include "reading_range.h"
 
 namespace {
 
@@ -18,9 +22,15 @@ constexpr uint8_t t_sb = 5;
 constexpr uint8_t filter = 0;
 constexpr uint8_t spi3w_en = 0;
 
+const int kChipIdReg = 0xD0;
 const int kCtrlHum = 0xF2;
 const int kCtrlMeas = 0xF4;
 const int kConfig = 0xF5;
+
+const int kBme280Id = 0x60;
+const int kBmp280Id = 0x58; // the same without humidity
+
+constexpr uint8_t ctrl_meas_reg = osrs_t << 5 | osrs_p << 2 | mode;
 
 // The calibration sits in three runs: 24 bytes from 0x88, one at 0xA1 and
 // seven from 0xE1.
@@ -71,7 +81,8 @@ constexpr Wrap32 operator>>(Wrap32 a, int n) { return Wrap32(a.value() >> n); }
 } // namespace
 
 // Where a reading's bytes sit, how they make the raw value, and the value
-// that the registers hold until the sensor has measured.
+// that the registers hold until the sensor has measured (which a working
+// sensor also measures now and then).
 struct CBme280::RawField {
     int reg;
     int size;
@@ -95,13 +106,20 @@ int32_t bigEndian(const uint8_t* data, int size)
     return value;
 }
 
+// As the panel and the log show it, to one decimal: a value that shows
+// within what the sensor can measure is a reading.
+double checked(double value, daylog::Range range)
+{
+    return daylog::within(std::round(value * 10) / 10, range) ? value : kNaN;
+}
+
 } // namespace
 
 CBme280::CBme280()
     : m_fine(0), m_pI2c(nullptr), m_digT1(0), m_digT2(0), m_digT3(0), m_digP1(0), m_digP2(0),
       m_digP3(0), m_digP4(0), m_digP5(0), m_digP6(0), m_digP7(0), m_digP8(0), m_digP9(0),
-      m_digH1(0), m_digH2(0), m_digH3(0), m_digH4(0), m_digH5(0), m_digH6(0), m_bReady(false),
-      m_bFineValid(false)
+      m_digH1(0), m_digH2(0), m_digH3(0), m_digH4(0), m_digH5(0), m_digH6(0), m_nChipId(-1),
+      m_bReady(false), m_bFineValid(false)
 {
 }
 
@@ -116,17 +134,35 @@ void CBme280::init(CI2C* pI2c)
     bringUp();
 }
 
+// The bus device may appear after the start (i2c-dev loaded late, the user
+// let into its group a moment later).
 void CBme280::bringUp()
 {
+    m_pI2c->Open();
+    m_bReady = identify();
+    if (!m_bReady)
+        return;
     m_bReady = setUp();
     getTrim();
+}
+
+// Any other device at the address gives no readings; it is named once.
+bool CBme280::identify()
+{
+    const i2cVal id = m_pI2c->Get8bits(kAddress, kChipIdReg);
+    if (!id.enable)
+        return false;
+    const bool known = id.val == kBme280Id || id.val == kBmp280Id;
+    if (!known && id.val != m_nChipId)
+        printf("address=%d chip id=0x%02X is no BME280\n", kAddress, id.val);
+    m_nChipId = id.val;
+    return known;
 }
 
 // ctrl_hum takes effect with the next ctrl_meas write, so it goes first.
 // All three are written whatever the others return.
 bool CBme280::setUp()
 {
-    constexpr uint8_t ctrl_meas_reg = osrs_t << 5 | osrs_p << 2 | mode;
     constexpr uint8_t config_reg = t_sb << 5 | filter << 2 | spi3w_en;
     constexpr uint8_t ctrl_hum_reg = osrs_h;
     const bool hum = m_pI2c->Set8bits(kAddress, kCtrlHum, ctrl_hum_reg) == 0;
@@ -139,9 +175,10 @@ bool CBme280::setUp()
 void CBme280::getTrim()
 {
     uint8_t data[kTrimBytes];
-    if (readTrim(data))
+    const bool read = readTrim(data);
+    if (read)
         assembleTrim(data);
-    else
+    if (!read || !trimIsPlausible())
         m_bReady = false;
 }
 
@@ -180,6 +217,13 @@ void CBme280::assembleTrim(const uint8_t* data)
     m_digH6 = static_cast<int8_t>(data[31]);
 }
 
+// A part's dig_T1 and dig_P1 are never 0; zero words (memory not yet loaded
+// or unreadable) would give 0.0 degC and a pressure divided by zero.
+bool CBme280::trimIsPlausible() const
+{
+    return m_digT1 != 0 && m_digP1 != 0;
+}
+
 // One block read per value, so that its bytes come from one measurement.
 // A failed transfer calls for the set-up anew.
 std::optional<int32_t> CBme280::readRaw(const RawField& field)
@@ -190,35 +234,45 @@ std::optional<int32_t> CBme280::readRaw(const RawField& field)
         return std::nullopt;
     }
     const int32_t adc = bigEndian(data, field.size) >> field.dropBits;
-    if (adc == field.noMeasurement)
+    if (adc == field.noMeasurement && !measuring()) {
+        m_bReady = false;
         return std::nullopt;
+    }
     return adc;
 }
 
-// The temperature is always measured, so its power-on value means that the
-// sensor was reset and sleeps: it is set up again. A humidity without a
-// measurement (a BMP280 has none) leaves the other readings alone.
+// A reset or a brown-out puts ctrl_meas back to sleep mode: then the data
+// registers hold their power-on values, not a measurement.
+bool CBme280::measuring()
+{
+    const i2cVal meas = m_pI2c->Get8bits(kAddress, kCtrlMeas);
+    return meas.enable && meas.val == ctrl_meas_reg;
+}
+
+// Humidity and pressure need the fine temperature of a good reading.
 double CBme280::getTemparature()
 {
     if (!m_bReady)
         bringUp();
     const std::optional<int32_t> adc = readRaw(kTemperature);
-    if (!adc)
-        m_bReady = false;
-    m_bFineValid = adc.has_value();
-    return adc ? calibration_T(*adc) / 100.0 : kNaN;
+    const double celsius = adc ? checked(calibration_T(*adc) / 100.0, daylog::kTemperatureRange) : kNaN;
+    m_bFineValid = !std::isnan(celsius);
+    return celsius;
 }
 
+// A BMP280 has no humidity.
 double CBme280::getHumidity()
 {
-    const std::optional<int32_t> adc = m_bFineValid ? readRaw(kHumidity) : std::nullopt;
-    return adc ? calibration_H(*adc) / 1024.0 : kNaN;
+    const bool wanted = m_bFineValid && m_nChipId == kBme280Id;
+    const std::optional<int32_t> adc = wanted ? readRaw(kHumidity) : std::nullopt;
+    return adc ? checked(calibration_H(*adc) / 1024.0, daylog::kHumidityRange) : kNaN;
 }
 
+// The formula's 0 for a zero divisor lies outside the range as well.
 double CBme280::getPressure()
 {
     const std::optional<int32_t> adc = m_bFineValid ? readRaw(kPressure) : std::nullopt;
-    return adc ? calibration_P(*adc) / 100.0 : kNaN;
+    return adc ? checked(calibration_P(*adc) / 100.0, daylog::kPressureRange) : kNaN;
 }
 
 int32_t CBme280::calibration_T(int32_t adc_T)
@@ -284,7 +338,7 @@ double CBme280::compensate_P(int32_t adc_P)
     var1 = (m_digP3 * var1 * var1 / 524288.0 + m_digP2 * var1) / 524288.0;
     var1 = (1.0 + var1 / 32768.0) * m_digP1;
     if (var1 == 0.0)
-        return 0.0;
+        return kNaN;
     double p = 1048576.0 - adc_P;
     p = (p - var2 / 4096.0) * 6250.0 / var1;
     var1 = m_digP9 * p * p / 2147483648.0;

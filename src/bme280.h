@@ -38,9 +38,12 @@ private:
     static const RawField kHumidity;
 
     void bringUp();
+    bool identify();
     bool readTrim(uint8_t* data);
     void assembleTrim(const uint8_t* data);
+    bool trimIsPlausible() const;
     std::optional<int32_t> readRaw(const RawField& field);
+    bool measuring();
 
     int32_t m_fine;
     CI2C* m_pI2c;
@@ -62,6 +65,8 @@ private:
     int16_t m_digH4;
     int16_t m_digH5;
     int8_t m_digH6;
+    // The chip id last read (0x60 BME280, 0x58 BMP280); -1 before.
+    int m_nChipId;
     // Set-up written and calibration read, with no failed transfer or missing
     // measurement since.
     bool m_bReady;

@@ -35,9 +35,16 @@ bool WriteSysfs(const char* path, const char* text, size_t len)
 
 CI2C::CI2C() : m_nFd(-1), m_bEnable(0)
 {
-    m_nFd = open(kDevice, O_RDWR);
-    if (m_nFd >= 0)
-        m_bEnable = 1;
+    Open();
+}
+
+// Silent when it fails, as every later transfer says so.
+int CI2C::Open()
+{
+    if (m_nFd < 0)
+        m_nFd = open(kDevice, O_RDWR);
+    m_bEnable = m_nFd >= 0;
+    return m_nFd >= 0 ? 0 : -1;
 }
 
 CI2C::~CI2C()

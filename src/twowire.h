@@ -23,6 +23,9 @@ public:
     CI2C(const CI2C&) = delete;
     CI2C& operator=(const CI2C&) = delete;
 
+    // Opens the bus device unless it is open; 0 when it is open.
+    int Open();
+
     i2cVal Get8bits(int devAddr, int index);
     i2cVal Get16bits(int devAddr, int index);
     int GetBlock(int devAddr, int index, uint8_t* pData, int size);

@@ -1,6 +1,7 @@
 // The BME280 driver against the simulated sensor on the emulated bus.
 #include "bme280.h"
 #include "emulated_bus.h"
+#include "named_cases.h"
 #include "weather_raw.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 namespace {
 
 using emu::Op;
+using emu::PrintTo;
 using emu::Transfer;
 
 const int kAddr = 0x76;
@@ -67,10 +69,12 @@ std::vector<int> trimRegisters()
     return regs;
 }
 
-// The set-up as the bus must see it: three writes, then the calibration.
+// The set-up as the bus must see it: the chip id, three writes, then the
+// calibration.
 std::vector<Transfer> setUpTraffic(const emu::SimBme280& sensor)
 {
     std::vector<Transfer> log;
+    expectOp(log, Op::ByteRead, 0xD0, {sensor.reg(0xD0)});
     expectOp(log, Op::ByteWrite, 0xF2, {0x01});
     expectOp(log, Op::ByteWrite, 0xF4, {0x47});
     expectOp(log, Op::ByteWrite, 0xF5, {0xA0});
@@ -235,17 +239,51 @@ TEST_F(Bme280Bus, HumidityClampsAt0And100)
     }
 }
 
-// A zero dig_P1 makes the divisor 0: pressure 0, not a division by zero.
-TEST_F(Bme280Bus, AllWordsZeroGiveZeros)
+// Zero words cannot be a part's: they would show 0.0 degC, 0.0 % and, from
+// a divisor of 0, 0.0 hPa. They are read again each cycle.
+TEST_F(Bme280Bus, AllWordsZeroGiveNaN)
 {
     bus.sensor().setCalibration(emu::Calibration{});
     sensor.init(&i2c);
-    const Reading r = readCycle(sensor);
-    EXPECT_EQ(r.celsius, 0.0);
-    EXPECT_EQ(r.percent, 0.0);
-    EXPECT_EQ(r.hPa, 0.0);
-    EXPECT_EQ(sensor.compensate_P(kExampleRaw.P), 0.0);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        bus.clearLog();
+        expectAllNaN(readCycle(sensor));
+        EXPECT_EQ(bus.log(), setUpTraffic(bus.sensor()));
+    }
+    EXPECT_TRUE(std::isnan(sensor.compensate_P(kExampleRaw.P)));
 }
+
+struct RangeCase {
+    const char* name;
+    emu::Raw raw;
+    bool celsius, percent, hPa; // which stay readings
+};
+
+// All 0xFF is a slave that let go in the middle of a read: 187.55 degC and
+// 2348.17 hPa. Without a true temperature the others are no readings either.
+const RangeCase kRangeCases[] = {
+    {"all_ff", {kRaw20, kRaw20, kRaw16}, false, false, false},
+    {"too_hot", emu::rawFor(emu::typicalCalibration(), {90.0, 50.0, 1000.0}), false, false, false},
+    {"too_cold", emu::rawFor(emu::typicalCalibration(), {-45.0, 50.0, 1000.0}), false, false, false},
+    {"too_dense", emu::rawFor(emu::typicalCalibration(), {20.0, 50.0, 1150.0}), true, true, false},
+    {"too_thin", emu::rawFor(emu::typicalCalibration(), {20.0, 50.0, 250.0}), true, true, false},
+    {"edges", emu::rawFor(emu::typicalCalibration(), {85.0, 100.0, 300.0}), true, true, true},
+};
+
+class Bme280Range : public Bme280Bus, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(Bme280Range, ValuesTheSensorCannotMeasureAreNaN)
+{
+    const RangeCase& c = GetParam();
+    bus.sensor().setRaw(c.raw);
+    sensor.init(&i2c);
+    const Reading r = readCycle(sensor);
+    EXPECT_EQ(!std::isnan(r.celsius), c.celsius) << r.celsius;
+    EXPECT_EQ(!std::isnan(r.percent), c.percent) << r.percent;
+    EXPECT_EQ(!std::isnan(r.hPa), c.hPa) << r.hPa;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Bme280Range, ::testing::ValuesIn(kRangeCases), emu::byName);
 
 // Integer resolution: 0.01 degC, 1/1024 % and kPascalSteps.
 TEST_F(Bme280Bus, IntegerAndDoublePathsAgree)
@@ -277,14 +315,12 @@ TEST_F(Bme280Bus, PressureStaysRightWhereTheDivisionChangesForm)
         EXPECT_NEAR(sensor.calibration_P(adc), sensor.compensate_P(adc), kPascalSteps) << adc;
 }
 
-// The set-up's writes fail silently; its first read prints the one error
-// line of the cycle, and the readings make no transfer of their own.
+// The set-up's chip id read prints the one error line of the cycle; nothing
+// more is tried, and the readings make no transfer of their own.
 TEST_F(Bme280Bus, AbsentSensorGivesNaNWithOneErrorLineACycle)
 {
     std::vector<Transfer> attempt;
-    for (int reg : {0xF2, 0xF4, 0xF5})
-        expectOp(attempt, Op::ByteWrite, reg, {}, ENXIO);
-    expectOp(attempt, Op::ByteRead, 0x88, {}, ENXIO);
+    expectOp(attempt, Op::ByteRead, 0xD0, {}, ENXIO);
     bus.setAbsent(kAddr, true);
     sensor.init(&i2c);
     EXPECT_EQ(bus.log(), attempt);
@@ -295,27 +331,86 @@ TEST_F(Bme280Bus, AbsentSensorGivesNaNWithOneErrorLineACycle)
     }
 }
 
-TEST_F(Bme280Bus, PowerOnValuesGiveNaN)
+// The power-on values are true readings too (26.46 degC, and at that
+// temperature 70.45 % and 820.47 hPa with these words): while ctrl_meas
+// holds the set-up's mode, one more transfer each shows that the sensor
+// measures.
+TEST_F(Bme280Bus, ResetValuesAreReadingsWhileTheSensorMeasures)
 {
-    bus.sensor().setRaw(emu::kPowerOnRaw);
     sensor.init(&i2c);
-    expectAllNaN(readCycle(sensor));
+    std::vector<Transfer> cycle;
+    for (auto [reg, size] : {std::pair{0xFA, 3}, std::pair{0xFD, 2}, std::pair{0xF7, 3}}) {
+        expectOp(cycle, Op::BlockRead, reg, reg == 0xFD ? std::vector<uint8_t>{0x80, 0x00}
+                                                          : std::vector<uint8_t>{0x80, 0x00, 0x00});
+        expectOp(cycle, Op::ByteRead, 0xF4, {0x47});
+    }
+    bus.sensor().setRaw({emu::kPowerOnRaw.T, kExampleRaw.P, kExampleRaw.H});
+    EXPECT_DOUBLE_EQ(sensor.getTemparature(), 26.46);
+    bus.sensor().setRaw(emu::kPowerOnRaw);
+    bus.clearLog();
+    const Reading r = readCycle(sensor);
+    EXPECT_EQ(bus.log(), cycle);
+    EXPECT_DOUBLE_EQ(r.celsius, 26.46);
+    EXPECT_NEAR(r.percent, 70.45, 0.01);
+    EXPECT_DOUBLE_EQ(r.hPa, 820.47);
 }
 
-// A BMP280 has no humidity: its humidity registers hold the no-measurement
-// value. Temperature and pressure still count, and nothing is set up again.
-TEST_F(Bme280Bus, HumidityWithoutMeasurementLeavesTheOthersAlone)
+// After a reset the sensor sleeps and its registers hold the same values.
+TEST_F(Bme280Bus, ResetValuesAfterAResetAreNoReadings)
 {
-    bus.sensor().setRaw({kExampleRaw.T, kExampleRaw.P, emu::kPowerOnRaw.H});
     sensor.init(&i2c);
+    bus.sensor().powerCycle();
+    bus.clearLog();
+    std::vector<Transfer> cycle;
+    expectOp(cycle, Op::BlockRead, 0xFA, {0x80, 0x00, 0x00});
+    expectOp(cycle, Op::ByteRead, 0xF4, {0x00});
+    expectAllNaN(readCycle(sensor));
+    EXPECT_EQ(bus.log(), cycle);
+}
+
+// 0x60 is a BME280; a BMP280 (0x58) has no humidity, which is NaN without a
+// transfer while the others count; any other device gives no readings and
+// is named once.
+TEST_F(Bme280Bus, TheChipIdSaysWhatIsRead)
+{
+    bus.sensor().setChipId(0x58);
+    sensor.init(&i2c);
+    std::vector<Transfer> bmp280 = cycleTraffic(bus.sensor());
+    bmp280.erase(bmp280.begin() + 2, bmp280.begin() + 4);
     for (int cycle = 0; cycle < 2; ++cycle) {
         bus.clearLog();
         const Reading r = readCycle(sensor);
         EXPECT_DOUBLE_EQ(r.celsius, 25.08);
         EXPECT_TRUE(std::isnan(r.percent));
         EXPECT_DOUBLE_EQ(r.hPa, 1006.56);
-        EXPECT_EQ(bus.log(), cycleTraffic(bus.sensor()));
+        EXPECT_EQ(bus.log(), bmp280);
     }
+    bus.sensor().setChipId(0x55);
+    bus.sensor().powerCycle();
+    readCycle(sensor);
+    std::vector<Transfer> identify;
+    expectOp(identify, Op::ByteRead, 0xD0, {0x55});
+    testing::internal::CaptureStdout();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        bus.clearLog();
+        expectAllNaN(readCycle(sensor));
+        EXPECT_EQ(bus.log(), identify);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "address=118 chip id=0x55 is no BME280\n");
+    bus.sensor().setChipId(0x60);
+    expectGoodCycle();
+}
+
+// /dev/i2c-1 missing at the start (i2c-dev loaded late): the repeated
+// set-up opens it once it is there.
+TEST_F(Bme280Bus, ABusThatAppearsLaterIsOpened)
+{
+    bus.removeNode();
+    CI2C late;
+    sensor.init(&late);
+    expectAllNaN(readCycle(sensor));
+    bus.restoreNode();
+    expectGoodCycle();
 }
 
 TEST_F(Bme280Bus, HumidityAndPressureNeedAGoodTemperatureFirst)
