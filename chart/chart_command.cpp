@@ -1,11 +1,13 @@
 #include "chart_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "gnuplot.h"
+#include "picture_check.h"
 #include "plot_script.h"
-#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -32,13 +34,41 @@ const char kUsage[] =
     "Exit status: 0 drawn, 1 bad input file, 2 bad usage, 3 not drawn (gnuplot\n"
     "missing or failing, output not writable).\n";
 
-// File names may hold anything; a message must stay one line on a terminal.
-std::string printable(const std::string& text)
+// The length of the UTF-8 sequence at the start of text; 0 when it is none.
+size_t utf8_length(std::string_view text, char32_t& code)
 {
-    std::string out = text;
-    for (char& c : out)
-        if ((unsigned char)c < 0x20 || c == 0x7f)
-            c = '?';
+    const unsigned char lead = text[0];
+    const size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3
+                                                          : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || text.size() < length)
+        return 0;
+    code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (size_t i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (text[i] & 0x3F);
+    }
+    return length;
+}
+
+bool is_control(char32_t code)
+{
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+// File names may hold anything; a message must stay one line on a terminal,
+// with no control character of either range (U+009B starts an escape
+// sequence as ESC [ does) and no broken UTF-8 that a terminal might take
+// for one.
+std::string printable(std::string_view text)
+{
+    std::string out;
+    while (!text.empty()) {
+        char32_t code = 0;
+        const size_t length = utf8_length(text, code);
+        out += length == 0 || is_control(code) ? std::string_view("?") : text.substr(0, length);
+        text.remove_prefix(std::max<size_t>(length, 1));
+    }
     return out;
 }
 
@@ -55,7 +85,16 @@ int ChartCommand::complain(int status, const std::string& message) const
     return status;
 }
 
+// SIGINT or SIGTERM: gnuplot ended and the files cleared up, the status
+// says so as the shell's would.
 int ChartCommand::run(int argc, char** argv)
+{
+    const int status = parse_and_draw(argc, argv);
+    const int signo = m_interruption.signal();
+    return signo ? 128 + signo : status;
+}
+
+int ChartCommand::parse_and_draw(int argc, char** argv)
 {
     switch (m_options.parse(argc, argv)) {
     case ChartOptions::Parsed::help:
@@ -99,27 +138,46 @@ int ChartCommand::draw()
         !scratch.write(PlotScript::kScriptFile, plot.script(m_options.want_svg())))
         return complain(kNotDrawn, scratch.error());
     Gnuplot gnuplot;
-    if (!gnuplot.run(scratch.path(), PlotScript::kScriptFile, kLog))
-        return complain(kNotDrawn, gnuplot.error());
+    if (!gnuplot.run(scratch.path(), PlotScript::kScriptFile, kLog, m_interruption))
+        return m_interruption.signal() ? kNotDrawn : complain(kNotDrawn, gnuplot.error());
+    if (std::string fault = whole_pictures(scratch); !fault.empty())
+        return complain(kNotDrawn, fault);
+    if (m_interruption.signal())
+        return kNotDrawn;
+    Delivery delivery;
     std::string error;
-    if (!deliver(scratch.file(PlotScript::kPngFile), m_options.png(), error) ||
+    if (!stage(delivery, scratch.read(PlotScript::kPngFile), m_options.png(), error) ||
         (m_options.want_svg() &&
-         !deliver(scratch.file(PlotScript::kSvgFile), m_options.svg(), error)))
-        return complain(kNotDrawn, error);
+         !stage(delivery, scratch.read(PlotScript::kSvgFile), m_options.svg(), error)) ||
+        !delivery.deliver())
+        return complain(kNotDrawn, error.empty() ? delivery.error() : error);
     return kDrawn;
 }
 
-// Copies a finished picture to where the user wants it; the day file itself
-// is never overwritten.
-bool ChartCommand::deliver(const std::string& from, const std::string& to, std::string& error) const
+// Empty when gnuplot's pictures are whole, else what is wrong.
+std::string ChartCommand::whole_pictures(const ScratchDir& scratch) const
+{
+    const char* cut = !is_whole_png(scratch.read(PlotScript::kPngFile)) ? "PNG"
+                      : m_options.want_svg() && !is_whole_svg(scratch.read(PlotScript::kSvgFile))
+                          ? "SVG"
+                          : nullptr;
+    if (!cut)
+        return "";
+    return std::string("gnuplot made an incomplete ") + cut + "; is the temporary folder " +
+           fs::path(scratch.path()).parent_path().native() + " full?";
+}
+
+// The day file itself is never overwritten.
+bool ChartCommand::stage(Delivery& delivery, const std::string& bytes, const std::string& to,
+                         std::string& error) const
 {
     std::error_code code;
     if (fs::equivalent(to, m_options.input(), code)) {
         error = "will not overwrite the day file " + to;
         return false;
     }
-    if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, code))
+    if (delivery.stage(bytes, to))
         return true;
-    error = "cannot write " + to + ": " + code.message();
+    error = delivery.error();
     return false;
 }

@@ -6,6 +6,9 @@
 
 #include "chart_options.h"
 #include "day_log.h"
+#include "delivery.h"
+#include "interruption.h"
+#include "scratch_dir.h"
 
 class ChartCommand {
 public:
@@ -19,12 +22,17 @@ public:
 
 private:
     std::string title() const;
+    int parse_and_draw(int argc, char** argv);
     int draw();
     bool load();
     void tell(const std::string& message) const;
     int complain(int status, const std::string& message) const;
-    bool deliver(const std::string& from, const std::string& to, std::string& error) const;
+    std::string whole_pictures(const ScratchDir& scratch) const;
+    bool stage(Delivery& delivery, const std::string& bytes, const std::string& to,
+               std::string& error) const;
 
+    // First, so that a signal waits from the start until all is cleared up.
+    Interruption m_interruption;
     ChartOptions m_options;
     DayLog m_log;
 };

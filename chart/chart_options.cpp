@@ -19,6 +19,16 @@ std::string with_extension(const std::string& name, const std::string& from, con
     return name + to;
 }
 
+// The option that getopt_long turned down, as it was written: a short one
+// may sit inside a group ("-xy"), a long one may carry "=value".
+std::string unknown_option(char** argv)
+{
+    if (optopt != 0)
+        return std::string("-") + char(optopt);
+    const std::string word = argv[optind - 1];
+    return word.starts_with("--") ? word.substr(0, word.find('=')) : word;
+}
+
 } // namespace
 
 ChartOptions::Parsed ChartOptions::fail(std::string reason)
@@ -38,6 +48,8 @@ ChartOptions::Parsed ChartOptions::parse(int argc, char** argv)
     for (int c; (c = getopt_long(argc, argv, ":o:h", longs, nullptr)) != -1;) {
         if (c == 'h')
             return Parsed::help;
+        if (c == 'o' && !*optarg)
+            return fail("option -o needs a file name, not an empty one");
         if (c == 'o')
             output = optarg;
         else if (c == 's')
@@ -45,7 +57,7 @@ ChartOptions::Parsed ChartOptions::parse(int argc, char** argv)
         else if (c == ':')
             return fail(std::string("option ") + argv[optind - 1] + " needs a file name");
         else
-            return fail(std::string("unknown option ") + argv[optind - 1]);
+            return fail("unknown option " + unknown_option(argv));
     }
     if (argc - optind != 1)
         return fail(argc == optind ? "no day file or date given" : "more than one day given");

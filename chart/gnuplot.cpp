@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ const char kProgram[] = "gnuplot";
 // reaches the parent as the errno written to the report pipe.
 [[noreturn]] void exec_gnuplot(const char* dir, const char* script, const char* log, int report)
 {
+    Interruption::release_in_child();
     int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     int log_fd = chdir(dir) == 0 ? open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
     if (devnull >= 0 && log_fd >= 0 && dup2(devnull, 0) >= 0 && dup2(devnull, 1) >= 0 &&
@@ -78,15 +80,29 @@ pid_t Gnuplot::start(const std::string& dir, const char* script, const char* log
     return pid;
 }
 
-bool Gnuplot::run(const std::string& dir, const char* script, const char* log)
+// Interrupted, gnuplot is ended at once: its files are about to go.
+std::optional<int> Gnuplot::finish(pid_t pid, Interruption& interruption)
+{
+    const std::optional<int> status = interruption.wait_for(pid);
+    if (!status) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return status;
+}
+
+bool Gnuplot::run(const std::string& dir, const char* script, const char* log,
+                  Interruption& interruption)
 {
     int exec_errno = 0;
     pid_t pid = start(dir, script, log, exec_errno);
     if (pid < 0)
         return false;
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const std::optional<int> ended = finish(pid, interruption);
+    if (!ended)
+        return fail("interrupted");
+    const int status = *ended;
     if (exec_errno == ENOENT)
         return fail("gnuplot not found; install the package gnuplot-nox");
     if (exec_errno != 0)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <fcntl.h>
@@ -64,6 +66,12 @@ const std::string& ScratchDir::error() const
 std::string ScratchDir::file(const char* name) const
 {
     return m_path + "/" + name;
+}
+
+std::string ScratchDir::read(const char* name) const
+{
+    std::ifstream in(file(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool ScratchDir::write(const char* name, const std::string& text)

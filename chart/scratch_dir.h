@@ -17,6 +17,8 @@ public:
     std::string file(const char* name) const;
     // False, with error() set, when the file cannot be written whole.
     bool write(const char* name, const std::string& text);
+    // Empty when the file cannot be read.
+    std::string read(const char* name) const;
 
 private:
     std::string m_path;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,13 @@ std::string readings(int from_minute, int to_minute)
     return text;
 }
 
+fs::perms current_umask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return fs::perms(mask);
+}
+
 std::string file_text(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -148,11 +156,54 @@ struct Outcome {
     std::string err;
 };
 
+// A small file system of its own for a run, as a full SD card or /tmp.
+struct SmallDisk {
+    fs::path mount_point;
+    int size_kib;
+    std::vector<std::pair<std::string, std::string>> files;  // put there first
+    int fill_kib;        // then a file of this size
+    fs::path copied_to;  // where what it holds after the run is copied
+};
+
 struct Setting {
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run
     bool private_home = false;  // the test directory's home/ mounted on /home
     bool as_nobody = false;     // root's right to read anything given up
+    std::vector<SmallDisk> disks;
 };
+
+bool write_id_map(const char* file, const std::string& map)
+{
+    std::ofstream out(file);
+    out << map;
+    out.close();
+    return bool(out);
+}
+
+// A mount namespace of this process alone, with nothing shared back. A user
+// who is not root becomes root of a user namespace of their own first.
+bool enter_private_mounts()
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0 && (unshare(CLONE_NEWUSER) != 0 || !write_id_map("/proc/self/setgroups", "deny") ||
+                     !write_id_map("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                     !write_id_map("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+        return false;
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool mount_small(const SmallDisk& disk)
+{
+    const std::string options = "size=" + std::to_string(disk.size_kib) + "k";
+    if (mount("tmpfs", disk.mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        return false;
+    for (const auto& [name, text] : disk.files)
+        std::ofstream(disk.mount_point / name, std::ios::binary) << text;
+    std::ofstream(disk.mount_point / "fill", std::ios::binary)
+        << std::string(size_t(disk.fill_kib) * 1024, 'x');
+    return true;
+}
 
 class ChartTest : public ::testing::Test {
 protected:
@@ -178,13 +229,24 @@ protected:
     // Runs sorami-chart in work/, with its own temporary directory.
     Outcome chart(const std::vector<std::string>& args, const Setting& setting = {}) const
     {
-        fs::path out = m_dir / "stdout", err = m_dir / "stderr";
+        return finish(start(args, setting));
+    }
+
+    pid_t start(const std::vector<std::string>& args, const Setting& setting = {}) const
+    {
         pid_t pid = fork();
         if (pid == 0)
-            exec_chart(args, setting, out, err);
+            run_chart(args, setting);
+        return pid;
+    }
+
+    // The exit status is -1 when a signal ended it.
+    Outcome finish(pid_t pid) const
+    {
         int status = -1;
         waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(out), file_text(err)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(m_dir / "stdout"),
+                file_text(m_dir / "stderr")};
     }
 
     std::set<std::string> files_in(const fs::path& dir) const
@@ -198,11 +260,33 @@ protected:
     fs::path m_dir;
 
 private:
-    [[noreturn]] void exec_chart(const std::vector<std::string>& args, const Setting& setting,
-                                 const fs::path& out, const fs::path& err) const
+    // In the child. Small disks are looked at from inside the namespace,
+    // after the run, and copied out.
+    [[noreturn]] void run_chart(const std::vector<std::string>& args, const Setting& setting) const
     {
-        if (setting.private_home && !enter_private_home())
+        const bool private_mounts = setting.private_home || !setting.disks.empty();
+        if (private_mounts && !enter_private_mounts())
             _exit(kNoNamespace);
+        if (setting.private_home && !mount_home())
+            _exit(kNoNamespace);
+        for (const SmallDisk& disk : setting.disks)
+            if (!mount_small(disk))
+                _exit(kNoNamespace);
+        if (setting.disks.empty())
+            exec_chart(args, setting);
+        pid_t pid = fork();
+        if (pid == 0)
+            exec_chart(args, setting);
+        int status = -1;
+        waitpid(pid, &status, 0);
+        for (const SmallDisk& disk : setting.disks)
+            fs::copy(disk.mount_point, disk.copied_to, fs::copy_options::recursive);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 255);
+    }
+
+    [[noreturn]] void exec_chart(const std::vector<std::string>& args, const Setting& setting) const
+    {
+        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
         std::vector<char*> argv = {const_cast<char*>(SORAMI_CHART)};
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -220,14 +304,11 @@ private:
         _exit(126);
     }
 
-    // A mount namespace of this child alone, with nothing shared back, in
-    // which /home is the test's own home/: the real /home is never seen.
-    bool enter_private_home() const
+    // /home is the test's own home/: the real /home is never seen.
+    bool mount_home() const
     {
         fs::create_directories(m_dir / "home");
-        return unshare(CLONE_NEWNS) == 0 &&
-               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               mount((m_dir / "home").c_str(), "/home", nullptr, MS_BIND, nullptr) == 0;
+        return mount((m_dir / "home").c_str(), "/home", nullptr, MS_BIND, nullptr) == 0;
     }
 };
 
@@ -412,7 +493,7 @@ TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
     write(weather / "20240315.csv", std::string(kHeader) + readings(0, 90));
     Outcome iso = chart({"2024-03-15"}, {{}, true});
     if (iso.status == kNoNamespace)
-        GTEST_SKIP() << "no private mount namespace (needs root)";
+        GTEST_SKIP() << "no private mount namespace";
     EXPECT_EQ(iso.status, 0) << iso.err;
     fs::path png = weather / "20240315.png";
     EXPECT_EQ(png_size(png), kPictureSize);
@@ -423,6 +504,112 @@ TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err,
               "sorami-chart: /home/pi/weather/20240316.csv: No such file or directory\n");
+}
+
+// A clock stepped back writes a minute again or an earlier one; drawn, they
+// would make spikes and loops.
+TEST_F(ChartTest, NotesRepeatedAndEarlierTimesAmongTheSkippedLines)
+{
+    write(work("day.csv"), std::string(kHeader) + readings(0, 123) + reading(121) + reading(100) +
+                               readings(123, 200));
+    Outcome run = chart({"day.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "sorami-chart: note: day.csv: skipped 2 of 202 lines (2 with a repeated or "
+                       "earlier time)\n");
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+};
+
+// An option is named as it was written; C1 control characters (U+009B is
+// the terminal's CSI) and bytes that are no UTF-8 do not reach the terminal.
+TEST_F(ChartTest, MessagesNameTheOptionAndHoldNoControlCharacter)
+{
+    const UsageCase cases[] = {
+        {"grouped", {"-xy", "f.csv"}, 2, "unknown option -x (see sorami-chart --help)"},
+        {"long", {"--bogus=3", "f.csv"}, 2, "unknown option --bogus (see sorami-chart --help)"},
+        {"empty_output", {"-o", "", "f.csv"}, 2, "option -o needs a file name, not an empty one"},
+        {"empty_long_output", {"--output=", "f.csv"}, 2, "option -o needs a file name"},
+        {"c1", {"a\xc2\x9b[2J\xc2\x85.csv"}, 1, "a?[2J?.csv: No such file or directory"},
+        {"bare_byte", {"a\x9b[2J.csv"}, 1, "a?[2J.csv: No such file or directory"},
+        {"kana", {"日記\xc2\xa0.csv"}, 1, "日記\xc2\xa0.csv: No such file or directory"},
+    };
+    for (const UsageCase& c : cases) {
+        Outcome run = chart(c.args);
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(run.err.rfind("sorami-chart: " + c.message, 0), 0u) << c.name << ": " << run.err;
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir / "work"));
+}
+
+// gnuplot writes what fits of its PNG into a full temporary folder and
+// still exits 0.
+TEST_F(ChartTest, APictureCutShortInAFullTemporaryFolderIsNotDelivered)
+{
+    write(work("day.csv"), std::string(kHeader) + readings(0, 1440));
+    Outcome run = chart({"day.csv"}, {{}, false, false, {{m_dir / "tmp", 96, {}, 0, m_dir / "after"}}});
+    if (run.status == kNoNamespace)
+        GTEST_SKIP() << "no private mount namespace";
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("gnuplot made an incomplete PNG; is the temporary folder "), run.err.npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(work("day.png")));
+    EXPECT_EQ(files_in(m_dir / "after"), std::set<std::string>{"fill"}) << "scratch left behind";
+}
+
+// The PNG would fit, the SVG not: both old pictures stay as they were, and
+// no temporary file is left beside them.
+TEST_F(ChartTest, AFullOutputFolderKeepsTheOldPictures)
+{
+    write(work("day.csv"), std::string(kHeader) + readings(0, 1440));
+    fs::create_directory(work("out"));
+    const SmallDisk out{work("out"), 256, {{"day.png", "old png"}, {"day.svg", "old svg"}}, 128,
+                        m_dir / "after"};
+    Outcome run = chart({"--svg", "-o", "out", "day.csv"}, {{}, false, false, {out}});
+    if (run.status == kNoNamespace)
+        GTEST_SKIP() << "no private mount namespace";
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "sorami-chart: cannot write out/day.svg: No space left on device\n");
+    EXPECT_EQ(files_in(m_dir / "after"), (std::set<std::string>{"day.png", "day.svg", "fill"}));
+    EXPECT_EQ(file_text(m_dir / "after" / "day.png"), "old png");
+    EXPECT_EQ(file_text(m_dir / "after" / "day.svg"), "old svg");
+}
+
+TEST_F(ChartTest, ReplacesAnOldPictureWhole)
+{
+    write(work("day.csv"), std::string(kHeader) + readings(0, 60));
+    write(work("day.png"), "old png");
+    EXPECT_EQ(chart({"day.csv"}).status, 0);
+    EXPECT_EQ(png_size(work("day.png")), kPictureSize);
+    EXPECT_EQ(fs::status(work("day.png")).permissions(), fs::perms(0644) & ~current_umask());
+    EXPECT_EQ(files_in(m_dir / "work"), (std::set<std::string>{"day.csv", "day.png"}));
+}
+
+// Ctrl-C or a stop while gnuplot draws: gnuplot is ended, nothing is left.
+TEST_F(ChartTest, ASignalWhileGnuplotRunsEndsItAndClearsUp)
+{
+    write(work("day.csv"), std::string(kHeader) + readings(0, 60));
+    write(m_dir / "slow" / "gnuplot", "#!/bin/sh\necho $$ >\"$PIDFILE\"\nexec /bin/sleep 60\n");
+    fs::permissions(m_dir / "slow" / "gnuplot", fs::perms::owner_all);
+    for (int signo : {SIGINT, SIGTERM}) {
+        const fs::path pidfile = m_dir / ("gnuplot" + std::to_string(signo));
+        pid_t pid = start({"day.csv"}, {{{"PATH", (m_dir / "slow").string()},
+                                         {"PIDFILE", pidfile.string()}}});
+        for (int i = 0; i < 200 && file_text(pidfile).empty(); i++)
+            usleep(50000);
+        const pid_t gnuplot = std::stoi(file_text(pidfile));
+        kill(pid, signo);
+        EXPECT_EQ(finish(pid).status, 128 + signo);
+        EXPECT_NE(kill(gnuplot, 0), 0) << "gnuplot still runs";
+        if (kill(gnuplot, 0) == 0)
+            kill(gnuplot, SIGKILL);
+        EXPECT_TRUE(fs::is_empty(m_dir / "tmp")) << "the scratch directory is left behind";
+        EXPECT_FALSE(fs::exists(work("day.png")));
+    }
 }
 
 } // namespace

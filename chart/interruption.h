@@ -1,0 +1,33 @@
+// SIGINT and SIGTERM held back while sorami-chart works, so that it can end
+// gnuplot and remove its files before it ends; SIGCHLD too, so that gnuplot's
+// end and a signal can be waited for at once.
+#ifndef SORAMI_CHART_INTERRUPTION_H
+#define SORAMI_CHART_INTERRUPTION_H
+
+#include <optional>
+
+#include <signal.h>
+#include <sys/types.h>
+
+class Interruption {
+public:
+    Interruption();
+    ~Interruption();
+    Interruption(const Interruption&) = delete;
+    Interruption& operator=(const Interruption&) = delete;
+
+    // The child's wait status once it has ended, or nothing when a signal
+    // came first.
+    std::optional<int> wait_for(pid_t child);
+    // The signal that came so far, taking one that waits now; 0 for none.
+    int signal();
+    // For a child before its exec: no signal held back.
+    static void release_in_child();
+
+private:
+    sigset_t m_held;
+    sigset_t m_before;
+    int m_nSignal = 0;
+};
+
+#endif
