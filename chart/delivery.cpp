@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "whole_write.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,20 +21,6 @@ std::string temporary_pattern(const std::string& to)
 {
     const fs::path path(to);
     return (path.parent_path() / ("." + path.filename().native() + ".XXXXXX")).native();
-}
-
-bool write_all(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 // What a new file would get, not mkstemp's 0600.
@@ -66,7 +54,8 @@ bool Delivery::stage(const std::string& bytes, const std::string& to)
     if (fd < 0)
         return fail(to);
     m_staged.push_back({name, to});
-    const bool written = fchmod(fd, usual_mode()) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
+    const bool written =
+        fchmod(fd, usual_mode()) == 0 && daylog::write_whole(fd, bytes) && fsync(fd) == 0;
     const int error = errno;
     if (close(fd) != 0 || !written) {
         errno = written ? errno : error;

@@ -11,26 +11,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "whole_write.h"
+
 namespace {
 
 std::string temp_root()
 {
     const char* dir = getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";
-}
-
-bool write_whole(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -77,7 +65,7 @@ std::string ScratchDir::read(const char* name) const
 bool ScratchDir::write(const char* name, const std::string& text)
 {
     int fd = open(file(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && write_whole(fd, text);
+    bool ok = fd >= 0 && daylog::write_whole(fd, text);
     if (fd >= 0)
         ok = close(fd) == 0 && ok;
     if (!ok)

@@ -255,7 +255,8 @@ double CBme280::getTemparature()
     if (!m_bReady)
         bringUp();
     const std::optional<int32_t> adc = readRaw(kTemperature);
-    const double celsius = adc ? checked(calibration_T(*adc) / 100.0, daylog::kTemperatureRange) : kNaN;
+    const double celsius =
+        adc ? checked(calibration_T(*adc) / 100.0, daylog::kTemperatureRange) : kNaN;
     m_bFineValid = !std::isnan(celsius);
     return celsius;
 }

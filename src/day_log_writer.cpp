@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "day_format.h"
+#include "whole_write.h"
 
 namespace {
 
@@ -63,27 +64,11 @@ std::optional<int> last_time(int fd, off_t size)
     return parse_log_time(end == text.npos ? text : text.substr(end + daylog::kLineEnd.size()));
 }
 
-// Goes on after a short write, so that a failure comes with its reason.
-bool write_all(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno != EINTR)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        text.remove_prefix(size_t(std::max<ssize_t>(n, 0)));
-    }
-    return true;
-}
-
 // A failed write is cut off again, so the file only ever grows by whole
 // lines. Empty on success, else why not.
 std::string append_whole(int fd, off_t size, const std::string& text)
 {
-    if (write_all(fd, text))
+    if (daylog::write_whole(fd, text))
         return fdatasync(fd) == 0 ? "" : strerror(errno); // a Pi loses power without warning
     const std::string reason = strerror(errno);
     (void)!ftruncate(fd, size);

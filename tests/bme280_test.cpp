@@ -261,13 +261,18 @@ struct RangeCase {
 
 // All 0xFF is a slave that let go in the middle of a read: 187.55 degC and
 // 2348.17 hPa. Without a true temperature the others are no readings either.
+emu::Raw rawOf(double celsius, double percent, double hPa)
+{
+    return emu::rawFor(emu::typicalCalibration(), {celsius, percent, hPa});
+}
+
 const RangeCase kRangeCases[] = {
     {"all_ff", {kRaw20, kRaw20, kRaw16}, false, false, false},
-    {"too_hot", emu::rawFor(emu::typicalCalibration(), {90.0, 50.0, 1000.0}), false, false, false},
-    {"too_cold", emu::rawFor(emu::typicalCalibration(), {-45.0, 50.0, 1000.0}), false, false, false},
-    {"too_dense", emu::rawFor(emu::typicalCalibration(), {20.0, 50.0, 1150.0}), true, true, false},
-    {"too_thin", emu::rawFor(emu::typicalCalibration(), {20.0, 50.0, 250.0}), true, true, false},
-    {"edges", emu::rawFor(emu::typicalCalibration(), {85.0, 100.0, 300.0}), true, true, true},
+    {"too_hot", rawOf(90.0, 50.0, 1000.0), false, false, false},
+    {"too_cold", rawOf(-45.0, 50.0, 1000.0), false, false, false},
+    {"too_dense", rawOf(20.0, 50.0, 1150.0), true, true, false},
+    {"too_thin", rawOf(20.0, 50.0, 250.0), true, true, false},
+    {"edges", rawOf(85.0, 100.0, 300.0), true, true, true},
 };
 
 class Bme280Range : public Bme280Bus, public ::testing::WithParamInterface<RangeCase> {};

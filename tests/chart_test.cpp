@@ -190,7 +190,8 @@ bool enter_private_mounts()
                      !write_id_map("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
                      !write_id_map("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
         return false;
-    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 bool mount_small(const SmallDisk& disk)
@@ -551,12 +552,13 @@ TEST_F(ChartTest, MessagesNameTheOptionAndHoldNoControlCharacter)
 TEST_F(ChartTest, APictureCutShortInAFullTemporaryFolderIsNotDelivered)
 {
     write(work("day.csv"), std::string(kHeader) + readings(0, 1440));
-    Outcome run = chart({"day.csv"}, {{}, false, false, {{m_dir / "tmp", 96, {}, 0, m_dir / "after"}}});
+    const SmallDisk tmp{m_dir / "tmp", 96, {}, 0, m_dir / "after"};
+    Outcome run = chart({"day.csv"}, {{}, false, false, {tmp}});
     if (run.status == kNoNamespace)
         GTEST_SKIP() << "no private mount namespace";
     EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find("gnuplot made an incomplete PNG; is the temporary folder "), run.err.npos)
-        << run.err;
+    EXPECT_NE(run.err.find("gnuplot made an incomplete PNG; is the temporary folder "),
+              run.err.npos) << run.err;
     EXPECT_FALSE(fs::exists(work("day.png")));
     EXPECT_EQ(files_in(m_dir / "after"), std::set<std::string>{"fill"}) << "scratch left behind";
 }

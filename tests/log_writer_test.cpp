@@ -310,12 +310,13 @@ TEST_F(LogWriterStation, SaysWhenTheLogFailsAndWhenItWorksAgain)
 {
     fs::create_directories(weather() / kDayFile);
     Run& run = start(kFast0904);
-    const std::string failed = "day log /home/pi/weather/20261222.csv not written: Is a directory\n";
+    const std::string day = "day log /home/pi/weather/20261222.csv";
+    const std::string failed = day + " not written: Is a directory\n";
     ASSERT_TRUE(wait_for(run.output, failed, 15s)) << read_file(run.output);
     fs::remove(weather() / kDayFile);
     ASSERT_TRUE(wait_for(weather() / kDayFile, ":00,25.1,52.2,1006.6\r\n", 15s));
     close(run);
-    EXPECT_EQ(read_file(run.output), failed + "day log /home/pi/weather/20261222.csv works again\n");
+    EXPECT_EQ(read_file(run.output), failed + day + " works again\n");
 }
 
 // The i2c-dev module loaded late, or the user let into its group a moment after.

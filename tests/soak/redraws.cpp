@@ -4,7 +4,7 @@ namespace soak {
 
 namespace {
 
-const int kCtrlHum = 0xF2;       // the first register that the set-up writes
+const int kChipId = 0xD0;        // the first register that the set-up reads
 const int kTemperature = 0xFA;   // the first reading of a redraw
 const int kHumidity = 0xFD;
 const int kPressure = 0xF7;
@@ -31,11 +31,11 @@ void RedrawLog::add(const emu::I2cAdapter::TimedLog& piece)
             addTransfer(piece.transfers[i], steadySeconds(piece.times[i]) + m_epochOffset);
 }
 
-// A redraw begins at the set-up's first write, or at a temperature read that
-// no set-up of the same redraw is waiting for.
+// A redraw begins at the set-up's first transfer, or at a temperature read
+// that no set-up of the same redraw is waiting for.
 void RedrawLog::addTransfer(const emu::Transfer& t, double when)
 {
-    const bool setUp = t.op == emu::Op::ByteWrite && t.reg == kCtrlHum;
+    const bool setUp = t.op == emu::Op::ByteRead && t.reg == kChipId;
     const bool temperature = t.op == emu::Op::BlockRead && t.reg == kTemperature;
     if (setUp || m_redraws.empty() || (temperature && !m_bAwaitingReads))
         begin(when, setUp);
