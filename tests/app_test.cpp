@@ -91,7 +91,7 @@ ChildProcess::Environment station_environment(const emu::EmulatedBus& bus, const
                                   {"LC_ALL", std::nullopt},
                                   {"FC_LANG", std::nullopt},
                                   {"LOCPATH", LOCALE_DIR},
-                                  {"ASAN_OPTIONS", "detect_leaks=0"}};
+                                  {"ASAN_OPTIONS", "detect_leaks=0:allocator_release_to_os_interval_ms=-1"}};
     if (!run.monotonic_faked)
         env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
     for (const std::string& setting : bus.childEnv()) {
