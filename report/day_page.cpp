@@ -56,7 +56,7 @@ std::string DayPage::html(bool has_chart, const std::string& chart_error) const
     HtmlPage html(page::long_day(m_day), m_book.log_dir());
     html.nav(links());
     if (has_chart)
-        html.add(page::chart(chart_name(m_day), page::long_day(m_day) + "の温度、湿度、気圧"));
+        html.add(page::chart(chart_name(m_day), page::long_day(m_day) + "の温度、湿度、気圧", "day"));
     else if (!chart_error.empty())
         html.add("<p class=\"notice\">図を描けませんでした: " + page::escaped(chart_error) +
                  "</p>\n");

@@ -81,7 +81,7 @@ std::string IndexPage::today(bool has_chart) const
     if (!m_plan.has(today))
         return html + "<p class=\"none\">データなし: 今日の記録はまだありません</p>\n";
     if (has_chart)
-        html += page::chart(DayPage::chart_name(today), "今日の温度、湿度、気圧");
+        html += page::chart(DayPage::chart_name(today), "今日の温度、湿度、気圧", "day");
     return html + page::stats_table(m_book.summary(today)) + page::day_facts(m_book.summary(today));
 }
 

@@ -49,10 +49,10 @@ std::string day_facts(const DaySummary& summary)
     return html;
 }
 
-std::string chart(const std::string& file, const std::string& alt)
+std::string chart(const std::string& file, const std::string& alt, const char* kind)
 {
-    return "<p><a href=\"" + escaped(file) + "\"><img class=\"chart\" src=\"" + escaped(file) +
-           "\" alt=\"" + escaped(alt) + "\"></a></p>\n";
+    return "<div class=\"wide\"><a href=\"" + escaped(file) + "\"><img class=\"chart " + kind +
+           "\" src=\"" + escaped(file) + "\" alt=\"" + escaped(alt) + "\"></a></div>\n";
 }
 
 } // namespace page

@@ -120,7 +120,7 @@ std::string PeriodPage::html() const
                  ")";
     HtmlPage html(title, m_book.log_dir());
     html.nav(links());
-    html.add(page::chart(chart_name(), title + "の日ごとの最高、最低、平均"));
+    html.add(page::chart(chart_name(), title + "の日ごとの最高、最低、平均", "period"));
     html.add(table());
     return html.text();
 }

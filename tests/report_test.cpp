@@ -14,12 +14,15 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "child_process.h"
 #include "day_files.h"
 #include "day_log.h"
+#include "image.h"
 #include "named_cases.h"
 #include "scratch_folder.h"
+#include "web_server.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -426,6 +429,117 @@ TEST_F(ReportTest, AReaderDuringRunsNeverGetsPartOfAPage)
     reader.join();
     EXPECT_GT(reads, 100);
     EXPECT_EQ(partial, 0);
+}
+
+// Loads each page in a frame of each width and writes, for each, how wide
+// its content is and which of its images did not load.
+const char kProbe[] = R"(<!DOCTYPE html><html><body><pre id="out"></pre><script>
+const pages = ["index.html", "20260304.html", "2026-W11.html", "2026-03.html"];
+async function check(page, width) {
+  const frame = document.createElement("iframe");
+  frame.width = width; frame.height = 900;
+  document.body.appendChild(frame);
+  await new Promise(loaded => { frame.onload = loaded; frame.src = page; });
+  const doc = frame.contentDocument;
+  const images = [...doc.images];
+  const broken = images.filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute("src"));
+  const line = `${page} ${width} content=${doc.documentElement.scrollWidth} images=${images.length} broken=${broken.join(",")}`;
+  frame.remove();
+  return line;
+}
+(async () => {
+  const lines = [];
+  for (const page of pages)
+    for (const width of [360, 1280])
+      lines.push(await check(page, width));
+  document.getElementById("out").textContent = lines.join("\n") + "\nDONE";
+})();
+</script></body></html>
+)";
+
+// Debian's chromium, headless, with a new empty profile each time and its
+// output in a file; the sandbox is off only for root, where it cannot run.
+int chromium(const fs::path& scratch, const std::vector<std::string>& arguments, const fs::path& output)
+{
+    static int runs = 0;
+    const fs::path profile = scratch / ("chromium-profile-" + std::to_string(++runs));
+    fs::create_directory(profile);
+    std::vector<std::string> argv = {"sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\" 2>/dev/null", "sh",
+                                     output.string(), "chromium", "--headless", "--disable-gpu", "--no-first-run",
+                                     "--disable-background-networking", "--disable-component-update",
+                                     "--disable-sync", "--user-data-dir=" + profile.string()};
+    if (geteuid() == 0)
+        argv.push_back("--no-sandbox");
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess browser(argv, {{"HOME", scratch.string()}, {"XDG_CONFIG_HOME", (scratch / "config").string()},
+                                {"XDG_CACHE_HOME", (scratch / "cache").string()}});
+    return browser.wait(120s).value_or(-999);
+}
+
+// Pixels where one channel stands out, as in the smoothed lines of a chart
+// of that colour. The page has no other red or green.
+// Red or green only.
+int pixels_leaning_to(const Image& image, std::uint8_t Rgb::*channel)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++) {
+            const Rgb p = image.at(x, y);
+            const int rest = channel == &Rgb::r ? std::max(p.g, p.b) : std::max(p.r, p.b);
+            count += p.*channel - rest > 40;
+        }
+    return count;
+}
+
+TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLink)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0);
+    WebServer server(m_out, m_scratch.path());
+    ASSERT_TRUE(server.started()) << "lighttpd did not start";
+    std::set<std::string> targets;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().extension() == ".html")
+            for (const std::string& target : references(read_file(entry.path())))
+                targets.insert(target);
+    for (const std::string& target : targets) {
+        const std::optional<WebServer::Reply> reply = server.get("/" + target);
+        ASSERT_TRUE(reply) << target;
+        EXPECT_EQ(reply->status, 200) << target;
+    }
+
+    std::ofstream(m_out / "probe.html") << kProbe;
+    const fs::path dom = m_scratch.path() / "probe-dom.html";
+    ASSERT_EQ(chromium(m_scratch.path(), {"--virtual-time-budget=30000", "--dump-dom", server.url("/probe.html")}, dom), 0);
+    const std::string probed = read_file(dom);
+    ASSERT_NE(probed.find("DONE"), probed.npos) << probed;
+    static const std::regex line(R"((\S+) (\d+) content=(\d+) images=(\d+) broken=(\S*))");
+    int pages = 0;
+    for (std::sregex_iterator i(probed.begin(), probed.end(), line), end; i != end; ++i, ++pages) {
+        const std::smatch& m = *i;
+        EXPECT_LE(std::stoi(m[3]), std::stoi(m[2])) << m[0] << ": wider than the window";
+        EXPECT_GE(std::stoi(m[4]), 1) << m[0];
+        EXPECT_EQ(m[5], "") << m[0] << ": broken images";
+    }
+    EXPECT_EQ(pages, 8);
+
+    fs::create_directories(SCREENSHOT_DIR);
+    for (const auto& [width, height, name] : std::vector<std::tuple<int, int, std::string>>{
+             {360, 1500, "report-phone.png"}, {1280, 1100, "report-desktop.png"}}) {
+        const fs::path shot = fs::path(SCREENSHOT_DIR) / name;
+        fs::remove(shot);
+        ASSERT_EQ(chromium(m_scratch.path(),
+                           {"--hide-scrollbars", "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                            "--screenshot=" + shot.string(), server.url("/index.html")},
+                           m_scratch.path() / "screenshot.log"),
+                  0);
+        const std::optional<Image> image = Image::load_png(shot);
+        ASSERT_TRUE(image) << shot;
+        EXPECT_EQ(image->width(), width);
+        // Today's chart: the temperature curve in red, the pressure's in green.
+        for (std::uint8_t Rgb::*channel : {&Rgb::r, &Rgb::g})
+            EXPECT_GT(pixels_leaning_to(*image, channel), 30) << name;
+    }
 }
 
 std::pair<int, std::string> output_of(const std::string& arguments)
