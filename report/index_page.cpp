@@ -97,14 +97,15 @@ std::string IndexPage::archive() const
     for (int back = 0; back < kRecentDays; back++) {
         CalendarDay day = today.plus(-back);
         std::string label = page::short_day(day);
-        html += "<li>" +
-                (m_plan.has(day) ? page::link(page::html_name(SitePlan::day_name(day)), label)
-                                 : label + " データなし") +
-                "</li>\n";
+        std::string item = m_plan.has(day)
+                               ? page::link(page::html_name(SitePlan::day_name(day)), label)
+                               : label + " データなし";
+        html += "<li>" + item + "</li>\n";
     }
     html += "</ul>\n<p>月ごと:";
-    for (const Period& period : m_plan.months())
-        html += " " + page::link(page::html_name(period.name()), period.title());
+    std::vector<Period> months = m_plan.months();
+    for (auto month = months.rbegin(); month != months.rend(); ++month)
+        html += " " + page::link(page::html_name(month->name()), month->title());
     return html + "</p>\n";
 }
 
