@@ -105,7 +105,7 @@ std::string IndexPage::archive() const
     html += "</ul>\n<p>月ごと:";
     std::vector<Period> months = m_plan.months();
     for (auto month = months.rbegin(); month != months.rend(); ++month)
-        html += " " + page::link(page::html_name(month->name()), month->title());
+        html.append(" ").append(page::link(page::html_name(month->name()), month->title()));
     return html + "</p>\n";
 }
 
