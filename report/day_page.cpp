@@ -28,13 +28,10 @@ std::string DayPage::key() const
            name_of(m_plan.after(m_day));
 }
 
-std::string DayPage::neighbour(const std::optional<CalendarDay>& day, const char* format) const
+std::string DayPage::neighbour(const std::optional<CalendarDay>& day, bool later) const
 {
-    if (!day)
-        return "";
-    std::string text = format;
-    text.replace(text.find("%"), 1, page::short_day(*day));
-    return page::link(page::html_name(SitePlan::day_name(*day)), text);
+    return day ? page::step_link(page::html_name(SitePlan::day_name(*day)), page::short_day(*day), later)
+               : "";
 }
 
 std::vector<std::string> DayPage::links() const
@@ -43,8 +40,8 @@ std::vector<std::string> DayPage::links() const
     std::vector<std::string> links = {page::link("index.html", "現在"),
                                       page::link(page::html_name(week.name()), week.title()),
                                       page::link(page::html_name(month.name()), month.title())};
-    for (const std::string& link : {neighbour(m_plan.before(m_day), "← %"),
-                                    neighbour(m_plan.after(m_day), "% →")})
+    for (const std::string& link :
+         {neighbour(m_plan.before(m_day), false), neighbour(m_plan.after(m_day), true)})
         if (!link.empty())
             links.push_back(link);
     return links;

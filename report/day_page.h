@@ -20,7 +20,7 @@ public:
 
 private:
     std::vector<std::string> links() const;
-    std::string neighbour(const std::optional<CalendarDay>& day, const char* format) const;
+    std::string neighbour(const std::optional<CalendarDay>& day, bool later) const;
 
     CalendarDay m_day;
     const SitePlan& m_plan;

@@ -31,6 +31,11 @@ std::string link(std::string_view href, std::string_view text)
     return "<a href=\"" + escaped(href) + "\">" + escaped(text) + "</a>";
 }
 
+std::string step_link(std::string_view href, std::string_view text, bool later)
+{
+    return link(href, later ? std::string(text) + " →" : "← " + std::string(text));
+}
+
 std::string tenths(double value)
 {
     char text[32];

@@ -11,6 +11,8 @@ namespace page {
 
 std::string escaped(std::string_view text);
 std::string link(std::string_view href, std::string_view text);  // both escaped
+// "← text" to an earlier page, "text →" to a later one.
+std::string step_link(std::string_view href, std::string_view text, bool later);
 std::string tenths(double value);                // "12.3"
 std::string clock_time(int second_of_day);       // "9:05"
 std::string weekday(CalendarDay day);            // "火"

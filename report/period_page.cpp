@@ -62,13 +62,9 @@ std::string PeriodPage::key() const
     return key;
 }
 
-std::string PeriodPage::neighbour(const std::optional<Period>& period, const char* format) const
+std::string PeriodPage::neighbour(const std::optional<Period>& period, bool later) const
 {
-    if (!period)
-        return "";
-    std::string text = format;
-    text.replace(text.find("%"), 1, period->title());
-    return period_link(*period, text);
+    return period ? page::step_link(page::html_name(period->name()), period->title(), later) : "";
 }
 
 std::vector<std::string> PeriodPage::links() const
@@ -76,8 +72,8 @@ std::vector<std::string> PeriodPage::links() const
     std::vector<std::string> links = {page::link("index.html", "現在")};
     for (const Period& other : m_plan.overlapping(m_period))
         links.push_back(period_link(other, other.title()));
-    for (const std::string& link : {neighbour(m_plan.before(m_period), "← %"),
-                                    neighbour(m_plan.after(m_period), "% →")})
+    for (const std::string& link :
+         {neighbour(m_plan.before(m_period), false), neighbour(m_plan.after(m_period), true)})
         if (!link.empty())
             links.push_back(link);
     return links;

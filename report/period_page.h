@@ -21,7 +21,7 @@ public:
 
 private:
     std::vector<std::string> links() const;
-    std::string neighbour(const std::optional<Period>& period, const char* format) const;
+    std::string neighbour(const std::optional<Period>& period, bool later) const;
     std::string table() const;
     std::string row(CalendarDay day) const;
     std::vector<const DaySummary*> summaries() const;

@@ -1,5 +1,6 @@
 #include "report_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -26,21 +27,14 @@ const char kUsage[] =
     "Exit status: 0 written, 1 something could not be read, drawn or written\n"
     "(the rest of the site is written all the same), 2 bad usage.\n";
 
-// Folder names may hold anything; a message must stay one line.
-std::string printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if ((unsigned char)c < 0x20 || c == 0x7f)
-            c = '?';
-    return out;
-}
-
 } // namespace
 
+// Folder names may hold anything; a message must stay one line.
 void ReportCommand::tell(const std::string& message) const
 {
-    fprintf(stderr, "%s: %s\n", kName, printable(message).c_str());
+    std::string line = message;
+    std::replace_if(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+    fprintf(stderr, "%s: %s\n", kName, line.c_str());
 }
 
 int ReportCommand::run(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "site_folder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,20 +17,6 @@
 namespace {
 
 const char kLockFile[] = ".sorami-report.lock";
-
-bool write_whole(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
 
 std::optional<std::string> whole_file(const std::string& path)
 {
@@ -91,14 +78,14 @@ bool SiteFolder::publish(const std::string& name, const std::string& text)
     if (fd < 0)
         return fail("cannot write in " + m_path + ": " + strerror(errno));
     // Readable by the web server, whoever runs it.
-    bool ok = fchmod(fd, 0644) == 0 && write_whole(fd, text);
-    int error = errno;
-    ok = close(fd) == 0 && ok;
+    FILE* out = fchmod(fd, 0644) == 0 ? fdopen(fd, "w") : nullptr;
+    bool ok = out && fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = (out ? fclose(out) == 0 : close(fd) == 0) && ok;
     if (ok && rename(path.data(), file(name).c_str()) == 0)
         return true;
-    error = ok ? errno : error;
+    std::string reason = strerror(errno);
     unlink(path.data());
-    return fail("cannot write " + file(name) + ": " + strerror(error));
+    return fail("cannot write " + file(name) + ": " + reason);
 }
 
 bool SiteFolder::publish_copy(const std::string& name, const std::string& from)
