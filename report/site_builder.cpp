@@ -34,7 +34,10 @@ bool SiteBuilder::build()
         m_nWritten++;
     else
         note(m_site.error());
-    remove_stale();
+    // A log folder that cannot be listed (a drive not mounted yet) takes
+    // nothing away: the pages of its days come back with it.
+    if (m_book.error().empty())
+        remove_stale();
     if (!m_site.publish(ReportState::kFile, m_new.text()))
         note(m_site.error());
     return m_problems.empty();

@@ -351,11 +351,15 @@ TEST_F(ReportTest, WithoutDayFilesTheSiteSaysSo)
 {
     ASSERT_EQ(run(), 0);
     EXPECT_NE(page("index.html").find("<p class=\"notice\">記録がありません。"), std::string::npos);
-    fs::remove(m_log);
+    m_days.write(kToday, 0, kTodayMinutes);
+    ASSERT_EQ(run(), 0);
+    // A log folder gone for a while keeps the pages of its days.
+    fs::rename(m_log, m_scratch.path() / "away");
     EXPECT_EQ(run(), 1);
     EXPECT_NE(page("index.html").find("データなし: cannot read the log folder"), std::string::npos);
     for (const std::string& target : references(page("index.html")))
         EXPECT_TRUE(fs::is_regular_file(m_out / target)) << target;
+    EXPECT_TRUE(fs::exists(m_out / "20260318.html"));
 }
 
 struct ChangeCase {
