@@ -47,7 +47,7 @@ const char kLogFolder[] = "log<&>\"'";
 
 std::string compact(CivilDay day)
 {
-    char text[16];
+    char text[40];
     snprintf(text, sizeof text, "%04d%02d%02d", day.year, day.month, day.day);
     return text;
 }
@@ -191,10 +191,10 @@ protected:
         m_days.write(kToday, 0, kTodayMinutes);
     }
 
-    int run(const std::string& now = kNow)
+    int run(const std::string& now = kNow, ChildProcess::Environment environment = {})
     {
-        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()},
-                            {{"LD_PRELOAD", FAKETIME_LIB}, {"FAKETIME", now}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone}});
+        environment.insert({{"LD_PRELOAD", FAKETIME_LIB}, {"FAKETIME", now}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone}});
+        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()}, environment);
         return report.wait(60s).value_or(-999);
     }
 
@@ -252,9 +252,10 @@ TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
         const std::vector<std::string> targets = references(page(from));
         EXPECT_NE(std::find(targets.begin(), targets.end(), to), targets.end()) << from << " → " << to;
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out)) {
         if (entry.path().extension() == ".svg")
             EXPECT_NE(read_file(entry.path()).find("</svg>"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
@@ -315,6 +316,45 @@ TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
         EXPECT_EQ(text.find(kLogFolder), text.npos) << entry.path();
         EXPECT_NE(text.find("log&lt;&amp;&gt;&quot;&#39;</footer>"), text.npos) << entry.path();
     }
+}
+
+// Days without data break a week's or month's lines: February has three
+// runs of days (to the 19th, the 21st to the 24th, from the 26th).
+TEST_F(ReportTest, AWeekOrMonthChartBreaksAtDaysWithoutData)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0);
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != text.npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    const std::string february = page("2026-02.svg");
+    EXPECT_EQ(count(february, "<polyline"), 3 * 3);
+    EXPECT_EQ(count(february, "<polygon"), 3 * 3);
+    EXPECT_EQ(count(february, "<circle"), 3 * 18);
+    // This week so far: Monday to today.
+    EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 3);
+}
+
+TEST_F(ReportTest, WithoutGnuplotThePagesSaySoAndTheNextRunDrawsTheCharts)
+{
+    m_days.write({2026, 3, 17});
+    m_days.write(kToday, 0, kTodayMinutes);
+    const fs::path no_gnuplot = m_scratch.path() / "bin";
+    fs::create_directory(no_gnuplot);
+    EXPECT_EQ(run(kNow, {{"PATH", no_gnuplot.string()}}), 1);
+    const char kNotDrawn[] = "図を描けませんでした: gnuplot not found; install the package gnuplot-nox";
+    EXPECT_NE(page("20260317.html").find(kNotDrawn), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_out / "20260317.svg"));
+    for (const std::string& target : references(page("index.html")))
+        EXPECT_TRUE(fs::is_regular_file(m_out / target)) << target;
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(page("20260317.html").find(kNotDrawn), std::string::npos);
+    EXPECT_NE(page("20260317.html").find("src=\"20260317.svg\""), std::string::npos);
+    EXPECT_NE(page("index.html").find("src=\"20260318.svg\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_out / "20260317.svg"));
 }
 
 struct NoticeCase {
