@@ -252,10 +252,10 @@ TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
         const std::vector<std::string> targets = references(page(from));
         EXPECT_NE(std::find(targets.begin(), targets.end(), to), targets.end()) << from << " → " << to;
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_out)) {
-        if (entry.path().extension() == ".svg")
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().extension() == ".svg") {
             EXPECT_NE(read_file(entry.path()).find("</svg>"), std::string::npos) << entry.path();
-    }
+        }
 }
 
 TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
