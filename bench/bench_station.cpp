@@ -211,6 +211,31 @@ void addCompensationRow(Table& table)
                "temperature, humidity and pressure, CPU time per iteration"});
 }
 
+// bench_report's two runs of sorami-report: seconds and files written.
+void addReportRow(Table& table)
+{
+    Stopwatch took;
+    FILE* out = popen("'" BENCH_REPORT "' 2>/dev/null", "r");
+    double first = -1, minute = -1;
+    int firstFiles = 0, minuteFiles = 0;
+    char line[512];
+    while (out && fgets(line, sizeof line, out)) {
+        sscanf(line, "first run: %lf s (CPU %*f s, gnuplot included), %d files", &first, &firstFiles);
+        sscanf(line, "after one new minute: %lf s (CPU %*f s, gnuplot included), %d files", &minute, &minuteFiles);
+    }
+    if (out)
+        pclose(out);
+    if (first < 0 || minute < 0) {
+        table.add({"sorami-report, a year of day files", "n/a", "", "", seconds(took.seconds()), "bench_report failed"});
+        return;
+    }
+    table.add({"sorami-report: first run on a year", seconds(first), "after a new minute " + ms(minute),
+               ratio(minute, first), seconds(took.seconds()),
+               "bench_report: 365 day files of the simulated weather, the last one today's up to now; wall time "
+               "of the run, gnuplot included; " + std::to_string(firstFiles) + " and " + std::to_string(minuteFiles) +
+                   " files written"});
+}
+
 // The samples nearest to `hours` after the start and ten simulated minutes before.
 std::pair<soak::Sample, soak::Sample> window(const soak::RunRecord& record, double hours)
 {
@@ -267,6 +292,7 @@ int benchmark()
     addSteadyRows(table, steady);
     addBusRows(table, steady);
     addCompensationRow(table);
+    addReportRow(table);
     XServer x;
     addGrowthRows(table, scratch.path(), x.display());
     table.print(std::cout);

@@ -115,16 +115,22 @@ std::string PlotScript::data() const
     return text;
 }
 
+std::string PlotScript::drawing(const char* terminal, const char* output) const
+{
+    return printed("set terminal %s size %d,%d font %s noenhanced\n", terminal, kWidth, kHeight,
+                   quoted(kFont).c_str()) +
+           "set output " + quoted(output) + "\n" + panels();
+}
+
 std::string PlotScript::script(bool svg) const
 {
-    std::string terminal = printed(" size %d,%d font %s noenhanced\n", kWidth, kHeight,
-                                   quoted(kFont).c_str());
-    std::string text = "set encoding utf8\n";
-    text += "set terminal pngcairo" + terminal + "set output " + quoted(kPngFile) + "\n";
-    text += panels();
-    if (svg)
-        text += "set terminal svg" + terminal + "set output " + quoted(kSvgFile) + "\n" + panels();
-    return text;
+    std::string text = "set encoding utf8\n" + drawing("pngcairo", kPngFile);
+    return svg ? text + drawing("svg", kSvgFile) : text;
+}
+
+std::string PlotScript::svg_script() const
+{
+    return "set encoding utf8\n" + drawing("svg", kSvgFile);
 }
 
 std::string PlotScript::panels() const

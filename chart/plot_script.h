@@ -27,8 +27,11 @@ public:
     // blank line at every gap.
     std::string data() const;
     std::string script(bool svg) const;
+    // The SVG alone, for programs that want no PNG.
+    std::string svg_script() const;
 
 private:
+    std::string drawing(const char* terminal, const char* output) const;
     std::string panels() const;
 
     const std::vector<Sample>& m_samples;

@@ -28,13 +28,17 @@ int days_in_month(int year, int month)
 
 DayDate::DayDate(int year, int month, int day) : m_nYear(year), m_nMonth(month), m_nDay(day) {}
 
+std::optional<DayDate> DayDate::of(int year, int month, int day)
+{
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month))
+        return std::nullopt;
+    return DayDate(year, month, day);
+}
+
 std::optional<DayDate> DayDate::checked(std::string_view year, std::string_view month,
                                         std::string_view day)
 {
-    int y = number(year), m = number(month), d = number(day);
-    if (m < 1 || m > 12 || d < 1 || d > days_in_month(y, m))
-        return std::nullopt;
-    return DayDate(y, m, d);
+    return of(number(year), number(month), number(day));
 }
 
 bool DayDate::has_date_form(std::string_view text)
@@ -76,4 +80,19 @@ std::string DayDate::compact() const
 std::string DayDate::iso() const
 {
     return formatted("%04d-%02d-%02d");
+}
+
+int DayDate::year() const
+{
+    return m_nYear;
+}
+
+int DayDate::month() const
+{
+    return m_nMonth;
+}
+
+int DayDate::day() const
+{
+    return m_nDay;
 }

@@ -14,6 +14,12 @@ public:
     static std::optional<DayDate> parse(std::string_view text);
     // The day of a log file name "YYYYMMDD.csv".
     static std::optional<DayDate> from_file_name(std::string_view name);
+    // The day of these numbers, if there is one.
+    static std::optional<DayDate> of(int year, int month, int day);
+
+    int year() const;
+    int month() const;  // 1 to 12
+    int day() const;    // of the month
 
     std::string compact() const;  // 20240315
     std::string iso() const;      // 2024-03-15

@@ -46,7 +46,9 @@ TEST(Package, BuildsWithTheProgramsTheAutostartEntryAndWhatTheStationNeeds)
 
     const std::string listing = output("dpkg-deb -c '" + deb + "'").value_or("");
     for (const char* file : {"./usr/bin/sorami", "./usr/bin/kanademo", "./usr/bin/sorami-chart",
-                             "./etc/xdg/autostart/sorami.desktop"})
+                             "./etc/xdg/autostart/sorami.desktop", "./usr/bin/sorami-report",
+                             "./usr/lib/systemd/user/sorami-report.service",
+                             "./usr/lib/systemd/user/sorami-report.timer"})
         EXPECT_NE(listing.find(std::string(" ") + file + "\n"), std::string::npos) << file << " in\n" << listing;
     EXPECT_EQ(trimmed(output("dpkg-deb --ctrl-tarfile '" + deb + "' | tar -xOf - ./conffiles").value_or("")),
               "/etc/xdg/autostart/sorami.desktop");

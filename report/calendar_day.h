@@ -1,0 +1,36 @@
+// A local calendar day that can be counted with: the next day, its weekday,
+// the moment one of its seconds falls on.
+#ifndef SORAMI_REPORT_CALENDAR_DAY_H
+#define SORAMI_REPORT_CALENDAR_DAY_H
+
+#include <compare>
+#include <ctime>
+
+#include "day_date.h"
+
+class CalendarDay {
+public:
+    static CalendarDay of(const DayDate& date);
+    static CalendarDay of(int year, int month, int day);  // a real day
+    // The local date at that moment.
+    static CalendarDay local(std::time_t when);
+
+    DayDate date() const;
+    int year() const;
+    int month() const;
+    int day() const;
+    CalendarDay plus(int days) const;
+    int days_since(CalendarDay earlier) const;
+    int weekday() const;  // 1 Monday to 7 Sunday
+    // When the local clock showed that second of this day.
+    std::time_t at(int second_of_day) const;
+
+    auto operator<=>(const CalendarDay&) const = default;
+
+private:
+    explicit CalendarDay(int serial);
+
+    int m_nSerial;  // days since 1970-01-01
+};
+
+#endif

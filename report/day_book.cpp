@@ -1,0 +1,87 @@
+#include "day_book.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "day_format.h"
+
+namespace {
+
+std::string stamp_of(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return std::string("unreadable:") + strerror(errno);
+    return std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + "@" + std::to_string(info.st_ctim.tv_sec) + "." +
+           std::to_string(info.st_ctim.tv_nsec);
+}
+
+} // namespace
+
+DayBook::DayBook(std::string log_dir) : m_logDir(std::move(log_dir)) {}
+
+bool DayBook::scan()
+{
+    DIR* dir = opendir(m_logDir.c_str());
+    if (!dir) {
+        m_error = "cannot read the log folder " + m_logDir + ": " + strerror(errno);
+        return false;
+    }
+    while (const dirent* entry = readdir(dir))
+        add(entry->d_name);
+    closedir(dir);
+    return true;
+}
+
+void DayBook::add(const std::string& name)
+{
+    std::optional<DayDate> date = DayDate::from_file_name(name);
+    // Only the station's own name for the day's file: no 20240315.csv~ or
+    // other copy stands in for it.
+    if (date && name == daylog::file_name(date->year(), date->month(), date->day()))
+        m_stamps[CalendarDay::of(*date)] = stamp_of(m_logDir + "/" + name);
+}
+
+const std::string& DayBook::error() const
+{
+    return m_error;
+}
+
+const std::string& DayBook::log_dir() const
+{
+    return m_logDir;
+}
+
+std::vector<CalendarDay> DayBook::days() const
+{
+    std::vector<CalendarDay> days;
+    for (const auto& [day, stamp] : m_stamps)
+        days.push_back(day);
+    return days;
+}
+
+bool DayBook::has(CalendarDay day) const
+{
+    return m_stamps.contains(day);
+}
+
+std::string DayBook::stamp(CalendarDay day) const
+{
+    auto found = m_stamps.find(day);
+    return found == m_stamps.end() ? "-" : found->second;
+}
+
+const DaySummary& DayBook::summary(CalendarDay day)
+{
+    std::unique_ptr<DaySummary>& summary = m_summaries[day];
+    if (!summary) {
+        DayDate date = day.date();
+        std::string path = m_logDir + "/" + daylog::file_name(date.year(), date.month(), date.day());
+        summary = std::make_unique<DaySummary>(DaySummary::read(path));
+    }
+    return *summary;
+}

@@ -1,0 +1,39 @@
+// The day files of the log folder: which days have one, how each file
+// stands (size and times, to tell a changed file), and what each says,
+// read only when asked for.
+#ifndef SORAMI_REPORT_DAY_BOOK_H
+#define SORAMI_REPORT_DAY_BOOK_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calendar_day.h"
+#include "day_summary.h"
+
+class DayBook {
+public:
+    explicit DayBook(std::string log_dir);
+
+    // False, with error() set, when the folder cannot be listed.
+    bool scan();
+    const std::string& error() const;
+    const std::string& log_dir() const;
+
+    std::vector<CalendarDay> days() const;  // in order
+    bool has(CalendarDay day) const;
+    // Size, modification and change time of the day's file; "-" for none.
+    std::string stamp(CalendarDay day) const;
+    const DaySummary& summary(CalendarDay day);  // of a day that has a file
+
+private:
+    void add(const std::string& name);
+
+    std::string m_logDir;
+    std::string m_error;
+    std::map<CalendarDay, std::string> m_stamps;
+    std::map<CalendarDay, std::unique_ptr<DaySummary>> m_summaries;
+};
+
+#endif

@@ -1,0 +1,63 @@
+#include "day_page.h"
+
+#include "html_page.h"
+#include "page_parts.h"
+#include "page_text.h"
+
+DayPage::DayPage(CalendarDay day, const SitePlan& plan, DayBook& book)
+    : m_day(day), m_plan(plan), m_book(book)
+{
+}
+
+std::string DayPage::chart_name(CalendarDay day)
+{
+    return SitePlan::day_name(day) + ".svg";
+}
+
+std::string DayPage::name() const
+{
+    return page::html_name(SitePlan::day_name(m_day));
+}
+
+std::string DayPage::key() const
+{
+    auto name_of = [](const std::optional<CalendarDay>& day) {
+        return day ? SitePlan::day_name(*day) : "-";
+    };
+    return m_book.stamp(m_day) + ";" + name_of(m_plan.before(m_day)) + ";" +
+           name_of(m_plan.after(m_day));
+}
+
+std::string DayPage::neighbour(const std::optional<CalendarDay>& day, bool later) const
+{
+    return day ? page::step_link(page::html_name(SitePlan::day_name(*day)), page::short_day(*day), later)
+               : "";
+}
+
+std::vector<std::string> DayPage::links() const
+{
+    Period week = Period::week_of(m_day), month = Period::month_of(m_day);
+    std::vector<std::string> links = {page::link("index.html", "現在"),
+                                      page::link(page::html_name(week.name()), week.title()),
+                                      page::link(page::html_name(month.name()), month.title())};
+    for (const std::string& link :
+         {neighbour(m_plan.before(m_day), false), neighbour(m_plan.after(m_day), true)})
+        if (!link.empty())
+            links.push_back(link);
+    return links;
+}
+
+std::string DayPage::html(bool has_chart, const std::string& chart_error) const
+{
+    const DaySummary& summary = m_book.summary(m_day);
+    HtmlPage html(page::long_day(m_day), m_book.log_dir());
+    html.nav(links());
+    if (has_chart)
+        html.add(page::chart(chart_name(m_day), page::long_day(m_day) + "の温度、湿度、気圧", "day"));
+    else if (!chart_error.empty())
+        html.add("<p class=\"notice\">図を描けませんでした: " + page::escaped(chart_error) +
+                 "</p>\n");
+    html.add(page::stats_table(summary));
+    html.add(page::day_facts(summary));
+    return html.text();
+}

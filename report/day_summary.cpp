@@ -1,0 +1,98 @@
+#include "day_summary.h"
+
+#include <set>
+
+#include "day_log.h"
+
+DaySummary DaySummary::read(const std::string& path)
+{
+    DaySummary summary;
+    DayLog log;
+    summary.m_bReadable = log.load(path);
+    if (!summary.m_bReadable) {
+        summary.m_reason = log.error();
+        return summary;
+    }
+    summary.m_samples = log.samples();
+    summary.m_nSkipped = log.skipped();
+    if (summary.m_nSkipped > 0)
+        summary.m_skipNote = log.skip_note();
+    summary.summarise();
+    return summary;
+}
+
+void DaySummary::summarise()
+{
+    std::set<int> minutes;
+    for (const Sample& sample : m_samples)
+        minutes.insert(sample.second / 60);
+    m_nMinutes = int(minutes.size());
+    if (has_samples())
+        for (size_t i = 0; i < kQuantityCount; i++)
+            m_quantities[i] = summary_of(kQuantities[i]);
+}
+
+// Strict comparisons keep the first time an extreme is reached, as the
+// chart's labels do.
+QuantitySummary DaySummary::summary_of(const Quantity& quantity) const
+{
+    const Sample& first = m_samples.front();
+    QuantitySummary summary{{first.*quantity.value, first.second},
+                            {first.*quantity.value, first.second}, 0};
+    double sum = 0;
+    for (const Sample& sample : m_samples) {
+        double value = sample.*quantity.value;
+        if (value > summary.high.value)
+            summary.high = {value, sample.second};
+        if (value < summary.low.value)
+            summary.low = {value, sample.second};
+        sum += value;
+    }
+    summary.mean = sum / double(m_samples.size());
+    return summary;
+}
+
+bool DaySummary::readable() const
+{
+    return m_bReadable;
+}
+
+const std::string& DaySummary::reason() const
+{
+    return m_reason;
+}
+
+bool DaySummary::has_samples() const
+{
+    return !m_samples.empty();
+}
+
+const std::vector<Sample>& DaySummary::samples() const
+{
+    return m_samples;
+}
+
+const Sample& DaySummary::last() const
+{
+    return m_samples.back();
+}
+
+const QuantitySummary& DaySummary::quantity(size_t index) const
+{
+    return m_quantities[index];
+}
+
+int DaySummary::minutes() const
+{
+    return m_nMinutes;
+}
+
+int DaySummary::skipped() const
+{
+    return m_nSkipped;
+}
+
+const std::string& DaySummary::skip_note() const
+{
+    return m_skipNote;
+}

@@ -1,0 +1,54 @@
+// What a day's file says: its samples, the high, low and mean of each
+// quantity, the minutes logged; or why it is no day log.
+#ifndef SORAMI_REPORT_DAY_SUMMARY_H
+#define SORAMI_REPORT_DAY_SUMMARY_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "log_line.h"
+#include "quantity.h"
+
+struct Extreme {
+    double value;
+    int second;  // of the day, the first time it was reached
+};
+
+struct QuantitySummary {
+    Extreme high;
+    Extreme low;
+    double mean;
+};
+
+class DaySummary {
+public:
+    static constexpr int kMinutesOfDay = 1440;
+
+    // Reads the file with the day-log reader and its rules for bad lines.
+    static DaySummary read(const std::string& path);
+
+    bool readable() const;
+    const std::string& reason() const;  // why not readable
+    bool has_samples() const;
+    const std::vector<Sample>& samples() const;
+    const Sample& last() const;  // with samples only
+    const QuantitySummary& quantity(size_t index) const;  // as in kQuantities
+    int minutes() const;  // distinct minutes with a sample
+    int skipped() const;
+    const std::string& skip_note() const;
+
+private:
+    void summarise();
+    QuantitySummary summary_of(const Quantity& quantity) const;
+
+    bool m_bReadable = false;
+    std::string m_reason;
+    std::vector<Sample> m_samples;
+    std::array<QuantitySummary, kQuantityCount> m_quantities{};
+    int m_nMinutes = 0;
+    int m_nSkipped = 0;
+    std::string m_skipNote;
+};
+
+#endif

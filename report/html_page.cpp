@@ -1,0 +1,51 @@
+#include "html_page.h"
+
+#include "page_text.h"
+
+namespace {
+
+const char kStyle[] =
+    "body{font-family:\"Noto Sans CJK JP\",sans-serif;margin:0 auto;max-width:62rem;"
+    "padding:0 .6rem;color:#222;background:#fff;line-height:1.5}"
+    "h1{font-size:1.4rem;margin:.6rem 0}h2{font-size:1.1rem;margin:1.2rem 0 .4rem}"
+    "nav{display:flex;flex-wrap:wrap;gap:.2rem 1rem;padding:.4rem 0;border-bottom:1px solid #ccc}"
+    "a{color:#1a5fb4}img.chart{display:block;width:100%;height:auto;border:1px solid #ddd}"
+    "img.day{min-width:640px}img.period{max-width:720px}"
+    ".notice{background:#fdecea;border:2px solid #c0392b;padding:.5rem;font-weight:bold}"
+    ".wide{overflow-x:auto}table{border-collapse:collapse;margin:.4rem 0}"
+    "th,td{border:1px solid #ccc;padding:.15rem .4rem;text-align:right;white-space:nowrap}"
+    "th{background:#f3f3f3}td.none{text-align:left;color:#777;white-space:normal}"
+    "time{color:#555;font-size:.85em}table.stats time{display:block}table.now td{font-size:1.4rem}"
+    "ul.links{padding-left:1.2rem}"
+    "footer{margin:1.5rem 0 .8rem;color:#777;font-size:.8rem;border-top:1px solid #ccc;"
+    "overflow-wrap:anywhere}";
+
+} // namespace
+
+HtmlPage::HtmlPage(std::string_view title, std::string_view log_dir)
+    : m_title(title), m_logDir(log_dir)
+{
+}
+
+void HtmlPage::nav(const std::vector<std::string>& links)
+{
+    m_body += "<nav>";
+    for (const std::string& link : links)
+        m_body += "<span>" + link + "</span>";
+    m_body += "</nav>\n";
+}
+
+void HtmlPage::add(std::string_view html)
+{
+    m_body += html;
+}
+
+std::string HtmlPage::text() const
+{
+    return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>" + page::escaped(m_title) + "</title>\n<style>" + kStyle +
+           "</style>\n</head>\n<body>\n<h1>" + page::escaped(m_title) + "</h1>\n" + m_body +
+           "<footer>sorami-report " SORAMI_VERSION " · 記録: " + page::escaped(m_logDir) +
+           "</footer>\n</body>\n</html>\n";
+}

@@ -1,0 +1,35 @@
+// index.html, the weather now: the latest minute and how old it is, today's
+// chart, high and low, and the way to the days, weeks and months.
+#ifndef SORAMI_REPORT_INDEX_PAGE_H
+#define SORAMI_REPORT_INDEX_PAGE_H
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "day_book.h"
+#include "site_plan.h"
+
+class IndexPage {
+public:
+    // A latest minute older than this is called out as a stopped station.
+    static constexpr std::time_t kStaleSeconds = 5 * 60;
+
+    IndexPage(const SitePlan& plan, DayBook& book, std::time_t now);
+
+    // has_chart: today's chart is there to show.
+    std::string html(bool has_chart) const;
+
+private:
+    std::optional<CalendarDay> latest_day() const;
+    std::string latest() const;
+    std::string latest_of(CalendarDay day) const;
+    std::string today(bool has_chart) const;
+    std::string archive() const;
+
+    const SitePlan& m_plan;
+    DayBook& m_book;
+    std::time_t m_now;
+};
+
+#endif

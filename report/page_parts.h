@@ -1,0 +1,24 @@
+// Parts that several pages show: a day's high, low and mean, what its file
+// held, a chart.
+#ifndef SORAMI_REPORT_PAGE_PARTS_H
+#define SORAMI_REPORT_PAGE_PARTS_H
+
+#include <string>
+
+#include "day_summary.h"
+
+namespace page {
+
+// The table of the high and low, with their times, and the mean of each
+// quantity; empty without samples.
+std::string stats_table(const DaySummary& summary);
+// Minutes logged and lines skipped, or why there is no data.
+std::string day_facts(const DaySummary& summary);
+std::string no_data(const DaySummary& summary);  // "データなし" and why
+// A chart that opens alone when tapped; kind "day" is sorami-chart's
+// drawing, which keeps a readable size on a phone and scrolls sideways.
+std::string chart(const std::string& file, const std::string& alt, const char* kind);
+
+} // namespace page
+
+#endif

@@ -1,0 +1,74 @@
+#include "page_text.h"
+
+#include <cstdio>
+
+namespace page {
+
+namespace {
+
+const char* const kWeekdays[] = {"月", "火", "水", "木", "金", "土", "日"};
+
+} // namespace
+
+std::string escaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string link(std::string_view href, std::string_view text)
+{
+    return "<a href=\"" + escaped(href) + "\">" + escaped(text) + "</a>";
+}
+
+std::string step_link(std::string_view href, std::string_view text, bool later)
+{
+    return link(href, later ? std::string(text) + " →" : "← " + std::string(text));
+}
+
+std::string tenths(double value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string clock_time(int second_of_day)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d:%02d", second_of_day / 3600, second_of_day / 60 % 60);
+    return text;
+}
+
+std::string weekday(CalendarDay day)
+{
+    return kWeekdays[day.weekday() - 1];
+}
+
+std::string short_day(CalendarDay day)
+{
+    return std::to_string(day.month()) + "月" + std::to_string(day.day()) + "日 (" + weekday(day) +
+           ")";
+}
+
+std::string long_day(CalendarDay day)
+{
+    return std::to_string(day.year()) + "年" + short_day(day);
+}
+
+std::string html_name(std::string_view name)
+{
+    return std::string(name) + ".html";
+}
+
+} // namespace page

@@ -1,0 +1,89 @@
+#include "period.h"
+
+#include <cstdio>
+
+namespace {
+
+int month_length(CalendarDay first)
+{
+    CalendarDay next = first.month() == 12 ? CalendarDay::of(first.year() + 1, 1, 1)
+                                           : CalendarDay::of(first.year(), first.month() + 1, 1);
+    return next.days_since(first);
+}
+
+} // namespace
+
+Period::Period(Kind kind, CalendarDay first, int length)
+    : m_kind(kind), m_first(first), m_nLength(length)
+{
+}
+
+Period Period::week_of(CalendarDay day)
+{
+    return Period(Kind::week, day.plus(1 - day.weekday()), 7);
+}
+
+Period Period::month_of(CalendarDay day)
+{
+    CalendarDay first = CalendarDay::of(day.year(), day.month(), 1);
+    return Period(Kind::month, first, month_length(first));
+}
+
+Period::Kind Period::kind() const
+{
+    return m_kind;
+}
+
+CalendarDay Period::first() const
+{
+    return m_first;
+}
+
+CalendarDay Period::last() const
+{
+    return m_first.plus(m_nLength - 1);
+}
+
+std::vector<CalendarDay> Period::days() const
+{
+    std::vector<CalendarDay> days;
+    for (int i = 0; i < m_nLength; i++)
+        days.push_back(m_first.plus(i));
+    return days;
+}
+
+bool Period::contains(CalendarDay day) const
+{
+    return day >= m_first && day <= last();
+}
+
+// The ISO year and week are those of the week's Thursday.
+int Period::iso_year() const
+{
+    return m_first.plus(3).year();
+}
+
+int Period::iso_week() const
+{
+    return m_first.plus(3).days_since(CalendarDay::of(iso_year(), 1, 1)) / 7 + 1;
+}
+
+std::string Period::name() const
+{
+    char text[32];
+    if (m_kind == Kind::week)
+        snprintf(text, sizeof text, "%04d-W%02d", iso_year(), iso_week());
+    else
+        snprintf(text, sizeof text, "%04d-%02d", m_first.year(), m_first.month());
+    return text;
+}
+
+std::string Period::title() const
+{
+    char text[64];
+    if (m_kind == Kind::week)
+        snprintf(text, sizeof text, "%d年 第%d週", iso_year(), iso_week());
+    else
+        snprintf(text, sizeof text, "%d年%d月", m_first.year(), m_first.month());
+    return text;
+}

@@ -1,0 +1,164 @@
+#include "period_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "page_text.h"
+
+namespace {
+
+const int kLeft = 52;
+const int kRight = 12;
+const int kTitleHeight = 26;
+const int kAxisHeight = 22;
+const double kBandHalfWidth = 3;  // of a day alone between gaps
+
+std::string printed(const char* format, auto... values)
+{
+    char text[256];
+    snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// A step of 1, 2 or 5 times a power of ten that cuts the span into a few parts.
+double tick_step(double span)
+{
+    double power = std::pow(10.0, std::floor(std::log10(span / 4)));
+    for (double factor : {1.0, 2.0, 5.0})
+        if (span / (factor * power) <= 5)
+            return factor * power;
+    return 10 * power;
+}
+
+bool labelled(const Period& period, CalendarDay day)
+{
+    return period.kind() == Period::Kind::week || day.day() == 1 || day.day() % 5 == 0;
+}
+
+} // namespace
+
+struct PeriodChart::Scale {
+    double low;
+    double high;
+    int top;     // of the plot area
+    int height;  // of the plot area
+
+    double y(double value) const { return top + height * (high - value) / (high - low); }
+};
+
+PeriodChart::PeriodChart(const Period& period, std::vector<const DaySummary*> days)
+    : m_period(period), m_days(std::move(days))
+{
+}
+
+bool PeriodChart::has_data(size_t day) const
+{
+    return m_days[day] && m_days[day]->has_samples();
+}
+
+double PeriodChart::x(size_t day) const
+{
+    double slot = double(kWidth - kLeft - kRight) / double(m_days.size());
+    return kLeft + slot * (double(day) + 0.5);
+}
+
+std::string PeriodChart::svg() const
+{
+    int height = int(kQuantityCount) * kPanelHeight;
+    std::string text = printed("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" "
+                               "height=\"%d\" viewBox=\"0 0 %d %d\" font-family=\"Noto Sans CJK "
+                               "JP, sans-serif\" font-size=\"12\">\n",
+                               kWidth, height, kWidth, height);
+    text += printed("<rect width=\"%d\" height=\"%d\" fill=\"#fff\"/>\n", kWidth, height);
+    for (size_t i = 0; i < kQuantityCount; i++)
+        text += panel(i, int(i) * kPanelHeight);
+    return text + "</svg>\n";
+}
+
+PeriodChart::Scale PeriodChart::scale_of(size_t quantity, int top) const
+{
+    double low = INFINITY, high = -INFINITY;
+    for (size_t day = 0; day < m_days.size(); day++)
+        if (has_data(day)) {
+            low = std::min(low, m_days[day]->quantity(quantity).low.value);
+            high = std::max(high, m_days[day]->quantity(quantity).high.value);
+        }
+    if (low > high)
+        low = 0, high = 1;
+    double margin = std::max((high - low) * 0.08, 0.5);
+    return {low - margin, high + margin, top + kTitleHeight,
+            kPanelHeight - kTitleHeight - kAxisHeight};
+}
+
+std::string PeriodChart::panel(size_t quantity, int top) const
+{
+    const Quantity& q = kQuantities[quantity];
+    Scale scale = scale_of(quantity, top);
+    std::string text = printed("<text x=\"%d\" y=\"%d\" font-size=\"14\">", kLeft, top + 18) +
+                       page::escaped(q.label() + " (" + q.unit + ")  最高・最低・平均") +
+                       "</text>\n";
+    return text + axes(scale) + runs(quantity, scale);
+}
+
+std::string PeriodChart::axes(const Scale& scale) const
+{
+    std::string text;
+    double step = tick_step(scale.high - scale.low);
+    for (double tick = std::ceil(scale.low / step) * step; tick <= scale.high; tick += step)
+        text += printed("<line x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>"
+                        "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n",
+                        kLeft, kWidth - kRight, scale.y(tick), scale.y(tick), kLeft - 4,
+                        scale.y(tick) + 4, std::abs(tick) < step / 2 ? 0.0 : tick);
+    std::vector<CalendarDay> days = m_period.days();
+    int bottom = scale.top + scale.height;
+    for (size_t day = 0; day < days.size(); day++)
+        if (labelled(m_period, days[day]))
+            text += printed("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%d</text>\n", x(day),
+                            bottom + 16, days[day].day());
+    return text + printed("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" "
+                          "stroke=\"#999\"/>\n",
+                          kLeft, scale.top, kWidth - kLeft - kRight, scale.height);
+}
+
+std::string PeriodChart::runs(size_t quantity, const Scale& scale) const
+{
+    std::string text;
+    for (size_t first = 0; first < m_days.size();) {
+        if (!has_data(first)) {
+            first++;
+            continue;
+        }
+        size_t end = first;
+        while (end < m_days.size() && has_data(end))
+            end++;
+        text += run(quantity, scale, first, end);
+        first = end;
+    }
+    return text;
+}
+
+// Days first to end (exclusive), all with data: the band, the line and a dot
+// at each mean.
+std::string PeriodChart::run(size_t quantity, const Scale& scale, size_t first, size_t end) const
+{
+    const char* colour = kQuantities[quantity].colour;
+    double widen = end - first == 1 ? kBandHalfWidth : 0;
+    std::string highs, lows, means, dots;
+    for (size_t day = first; day < end; day++) {
+        const QuantitySummary& s = m_days[day]->quantity(quantity);
+        double left = day == first ? x(day) - widen : x(day);
+        double right = day + 1 == end ? x(day) + widen : x(day);
+        highs += printed("%.1f,%.1f %.1f,%.1f ", left, scale.y(s.high.value), right,
+                         scale.y(s.high.value));
+        lows = printed("%.1f,%.1f %.1f,%.1f ", right, scale.y(s.low.value), left,
+                       scale.y(s.low.value)) + lows;
+        means += printed("%.1f,%.1f ", x(day), scale.y(s.mean));
+        dots += printed("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>", x(day),
+                        scale.y(s.mean), colour);
+    }
+    return printed("<polygon fill=\"%s\" fill-opacity=\"0.25\" points=\"", colour) + highs + lows +
+           "\"/>\n" +
+           printed("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\" points=\"", colour) +
+           means + "\"/>\n" + dots + "\n";
+}

@@ -1,0 +1,34 @@
+// The page of a week or a month: its chart and a row a day.
+#ifndef SORAMI_REPORT_PERIOD_PAGE_H
+#define SORAMI_REPORT_PERIOD_PAGE_H
+
+#include <string>
+#include <vector>
+
+#include "day_book.h"
+#include "site_plan.h"
+
+class PeriodPage {
+public:
+    PeriodPage(const Period& period, const SitePlan& plan, DayBook& book);
+
+    std::string name() const;        // "2026-W52.html"
+    std::string chart_name() const;  // "2026-W52.svg"
+    // All the page and its chart are made of.
+    std::string key() const;
+    std::string html() const;
+    std::string svg() const;
+
+private:
+    std::vector<std::string> links() const;
+    std::string neighbour(const std::optional<Period>& period, bool later) const;
+    std::string table() const;
+    std::string row(CalendarDay day) const;
+    std::vector<const DaySummary*> summaries() const;
+
+    Period m_period;
+    const SitePlan& m_plan;
+    DayBook& m_book;
+};
+
+#endif

@@ -1,0 +1,8 @@
+#include "quantity.h"
+
+#include "day_log.h"
+
+std::string Quantity::label() const
+{
+    return std::string(DayLog::column_names()[column]);
+}

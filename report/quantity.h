@@ -1,0 +1,26 @@
+// The three quantities of the log, as the pages show them.
+#ifndef SORAMI_REPORT_QUANTITY_H
+#define SORAMI_REPORT_QUANTITY_H
+
+#include <cstddef>
+#include <string>
+
+#include "log_line.h"
+
+struct Quantity {
+    double Sample::*value;
+    size_t column;  // in the log's header
+    const char* unit;
+    const char* colour;  // those of sorami-chart's panels
+
+    std::string label() const;  // the header's name: 温度, 湿度, 気圧
+};
+
+inline constexpr Quantity kQuantities[] = {
+    {&Sample::temperature, 1, "°C", "#c0392b"},
+    {&Sample::humidity, 2, "%", "#2471a3"},
+    {&Sample::pressure, 3, "hPa", "#1e8449"},
+};
+inline constexpr size_t kQuantityCount = std::size(kQuantities);
+
+#endif

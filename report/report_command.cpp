@@ -1,0 +1,74 @@
+#include "report_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "day_book.h"
+#include "site_builder.h"
+#include "site_folder.h"
+
+namespace {
+
+const char kName[] = "sorami-report";
+
+const char kUsage[] =
+    "Usage: sorami-report [--log-dir DIR] [--out DIR]\n"
+    "Writes a static web site of the Sorami weather station's day files: the\n"
+    "weather now, a page a day, a week and a month, plain HTML and SVG. A run\n"
+    "rewrites only what changed since the last one.\n"
+    "\n"
+    "  -l, --log-dir DIR  the day files (default /home/pi/weather)\n"
+    "  -o, --out DIR      the site (default DIR/report of the log folder)\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "A day file that cannot be read makes its day \"no data\", with the reason.\n"
+    "Exit status: 0 written, 1 something could not be read, drawn or written\n"
+    "(the rest of the site is written all the same), 2 bad usage.\n";
+
+} // namespace
+
+// Folder names may hold anything; a message must stay one line.
+void ReportCommand::tell(const std::string& message) const
+{
+    std::string line = message;
+    std::replace_if(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+    fprintf(stderr, "%s: %s\n", kName, line.c_str());
+}
+
+int ReportCommand::run(int argc, char** argv)
+{
+    switch (m_options.parse(argc, argv)) {
+    case ReportOptions::Parsed::help:
+        fputs(kUsage, stdout);
+        return kDone;
+    case ReportOptions::Parsed::version:
+        printf("%s %s\n", kName, SORAMI_VERSION);
+        return kDone;
+    case ReportOptions::Parsed::error:
+        tell(m_options.error() + " (see sorami-report --help)");
+        return kBadUsage;
+    case ReportOptions::Parsed::run:
+        break;
+    }
+    return report();
+}
+
+int ReportCommand::report()
+{
+    SiteFolder site(m_options.out());
+    if (!site.open()) {
+        tell(site.error());
+        return kTrouble;
+    }
+    DayBook book(m_options.log_dir());
+    bool listed = book.scan();
+    if (!listed)
+        tell(book.error());
+    SiteBuilder builder(book, site, std::time(nullptr));
+    bool built = builder.build();
+    for (const std::string& problem : builder.problems())
+        tell(problem);
+    return listed && built ? kDone : kTrouble;
+}

@@ -1,0 +1,25 @@
+// sorami-report as a whole: the options, one run over the site, its messages.
+#ifndef SORAMI_REPORT_REPORT_COMMAND_H
+#define SORAMI_REPORT_REPORT_COMMAND_H
+
+#include <string>
+
+#include "report_options.h"
+
+class ReportCommand {
+public:
+    // Exit statuses.
+    static constexpr int kDone = 0;
+    static constexpr int kTrouble = 1;
+    static constexpr int kBadUsage = 2;
+
+    int run(int argc, char** argv);
+
+private:
+    int report();
+    void tell(const std::string& message) const;
+
+    ReportOptions m_options;
+};
+
+#endif

@@ -1,0 +1,26 @@
+// The command line of sorami-report: where the day files are and where the
+// site goes.
+#ifndef SORAMI_REPORT_REPORT_OPTIONS_H
+#define SORAMI_REPORT_REPORT_OPTIONS_H
+
+#include <string>
+
+class ReportOptions {
+public:
+    enum class Parsed { run, help, version, error };
+
+    Parsed parse(int argc, char** argv);
+
+    const std::string& error() const;
+    const std::string& log_dir() const;
+    const std::string& out() const;
+
+private:
+    Parsed fail(std::string reason);
+
+    std::string m_error;
+    std::string m_logDir;
+    std::string m_out;
+};
+
+#endif

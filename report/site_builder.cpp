@@ -1,0 +1,166 @@
+#include "site_builder.h"
+
+#include "day_charts.h"
+#include "day_page.h"
+#include "index_page.h"
+#include "period_page.h"
+
+namespace {
+
+const char kIndex[] = "index.html";
+
+std::string origin(const std::string& log_dir)
+{
+    return "sorami-report-state " SORAMI_VERSION "\n" + log_dir;
+}
+
+} // namespace
+
+SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now)
+    : m_book(book), m_site(site), m_now(now), m_plan(book.days(), CalendarDay::local(now)),
+      m_old(origin(book.log_dir())), m_new(origin(book.log_dir()))
+{
+    m_old.parse(m_site.read(ReportState::kFile));
+}
+
+bool SiteBuilder::build()
+{
+    draw_days();
+    write_days();
+    write_periods();
+    CalendarDay today = m_plan.today();
+    bool has_chart = !m_undrawn.contains(today) && m_site.exists(DayPage::chart_name(today));
+    if (m_site.publish(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart)))
+        m_nWritten++;
+    else
+        note(m_site.error());
+    // A log folder that cannot be listed (a drive not mounted yet) takes
+    // nothing away: the pages of its days come back with it.
+    if (m_book.error().empty())
+        remove_stale();
+    if (!m_site.publish(ReportState::kFile, m_new.text()))
+        note(m_site.error());
+    return m_problems.empty();
+}
+
+void SiteBuilder::note(std::string problem)
+{
+    m_problems.push_back(std::move(problem));
+}
+
+bool SiteBuilder::up_to_date(const std::string& name, const std::string& key) const
+{
+    return m_old.matches(name, key) && m_site.exists(name);
+}
+
+void SiteBuilder::publish(const std::string& name, const std::string& text, const std::string& key)
+{
+    if (!m_site.publish(name, text))
+        return note(m_site.error());
+    m_new.set(name, key);
+    m_nWritten++;
+}
+
+// A chart's key is its day's file stamp; a day without readings has none.
+bool SiteBuilder::chart_day(CalendarDay day, DayCharts& charts)
+{
+    std::string name = DayPage::chart_name(day);
+    m_redrawn.insert(day);
+    const DaySummary& summary = m_book.summary(day);
+    if (!summary.has_samples()) {
+        m_site.remove(name);
+        m_new.set(name, m_book.stamp(day));
+        return true;
+    }
+    m_undrawn.insert(day);
+    return charts.add(day, summary.samples());
+}
+
+void SiteBuilder::draw_days()
+{
+    std::vector<CalendarDay> changed;
+    for (CalendarDay day : m_plan.days()) {
+        std::string name = DayPage::chart_name(day);
+        m_planned.insert(name);
+        if (m_old.matches(name, m_book.stamp(day)))
+            m_new.set(name, m_book.stamp(day));
+        else
+            changed.push_back(day);
+    }
+    DayCharts charts;
+    for (CalendarDay day : changed)
+        if (!chart_day(day, charts)) {
+            m_chartError = charts.error();
+            break;
+        }
+    if (m_chartError.empty() && !charts.draw())
+        m_chartError = charts.error();
+    if (m_chartError.empty())
+        deliver_charts(charts);
+    if (!m_chartError.empty())
+        note("charts not drawn: " + m_chartError);
+}
+
+void SiteBuilder::deliver_charts(const DayCharts& charts)
+{
+    for (CalendarDay day : std::set<CalendarDay>(m_undrawn)) {
+        std::string name = DayPage::chart_name(day);
+        if (!m_site.publish_copy(name, charts.picture(day))) {
+            m_chartError = m_site.error();
+            continue;
+        }
+        m_new.set(name, m_book.stamp(day));
+        m_undrawn.erase(day);
+        m_nWritten++;
+    }
+}
+
+void SiteBuilder::write_days()
+{
+    for (CalendarDay day : m_plan.days()) {
+        DayPage page(day, m_plan, m_book);
+        m_planned.insert(page.name());
+        if (!m_redrawn.contains(day) && up_to_date(page.name(), page.key())) {
+            m_new.set(page.name(), page.key());
+            continue;
+        }
+        bool undrawn = m_undrawn.contains(day);
+        publish(page.name(),
+                page.html(!undrawn && m_site.exists(DayPage::chart_name(day)),
+                          undrawn ? m_chartError : ""),
+                page.key());
+    }
+}
+
+void SiteBuilder::write_periods()
+{
+    for (const Period& period : m_plan.periods()) {
+        PeriodPage page(period, m_plan, m_book);
+        m_planned.insert(page.name());
+        m_planned.insert(page.chart_name());
+        if (up_to_date(page.name(), page.key()) && up_to_date(page.chart_name(), page.key())) {
+            m_new.set(page.name(), page.key());
+            m_new.set(page.chart_name(), page.key());
+            continue;
+        }
+        publish(page.chart_name(), page.svg(), page.key());
+        publish(page.name(), page.html(), page.key());
+    }
+}
+
+void SiteBuilder::remove_stale()
+{
+    for (const auto& [name, key] : m_old.files())
+        if (!m_planned.contains(name))
+            m_site.remove(name);
+}
+
+const std::vector<std::string>& SiteBuilder::problems() const
+{
+    return m_problems;
+}
+
+int SiteBuilder::written() const
+{
+    return m_nWritten;
+}

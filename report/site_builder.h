@@ -1,0 +1,52 @@
+// One run over the site: draws the charts of the days whose files changed,
+// writes the pages that show them, removes the pages of files gone, and
+// keeps the rest as the last run left it.
+#ifndef SORAMI_REPORT_SITE_BUILDER_H
+#define SORAMI_REPORT_SITE_BUILDER_H
+
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "day_book.h"
+#include "day_charts.h"
+#include "report_state.h"
+#include "site_folder.h"
+#include "site_plan.h"
+
+class SiteBuilder {
+public:
+    SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now);
+
+    // False when something could not be drawn or written; problems() says what.
+    bool build();
+    const std::vector<std::string>& problems() const;
+    int written() const;  // files written by this run
+
+private:
+    void draw_days();
+    bool chart_day(CalendarDay day, DayCharts& charts);
+    void deliver_charts(const DayCharts& charts);
+    void write_days();
+    void write_periods();
+    void remove_stale();
+    bool up_to_date(const std::string& name, const std::string& key) const;
+    void publish(const std::string& name, const std::string& text, const std::string& key);
+    void note(std::string problem);
+
+    DayBook& m_book;
+    SiteFolder& m_site;
+    std::time_t m_now;
+    SitePlan m_plan;
+    ReportState m_old;
+    ReportState m_new;
+    std::set<std::string> m_planned;
+    std::set<CalendarDay> m_redrawn;
+    std::set<CalendarDay> m_undrawn;
+    std::string m_chartError;
+    std::vector<std::string> m_problems;
+    int m_nWritten = 0;
+};
+
+#endif

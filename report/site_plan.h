@@ -1,0 +1,40 @@
+// Which pages the site has and how they link: a page for each day with a
+// file, for each week and month holding one, and for the current week and
+// month in any case.
+#ifndef SORAMI_REPORT_SITE_PLAN_H
+#define SORAMI_REPORT_SITE_PLAN_H
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calendar_day.h"
+#include "period.h"
+
+class SitePlan {
+public:
+    SitePlan(const std::vector<CalendarDay>& days, CalendarDay today);
+
+    static std::string day_name(CalendarDay day);  // "20261222"
+
+    CalendarDay today() const;
+    const std::set<CalendarDay>& days() const;
+    const std::set<Period>& periods() const;  // weeks first, then months
+    bool has(CalendarDay day) const;
+    bool has(const Period& period) const;
+    std::optional<CalendarDay> before(CalendarDay day) const;
+    std::optional<CalendarDay> after(CalendarDay day) const;
+    std::optional<Period> before(const Period& period) const;
+    std::optional<Period> after(const Period& period) const;
+    // The periods of the other kind that share a day with this one.
+    std::vector<Period> overlapping(const Period& period) const;
+    std::vector<Period> months() const;
+
+private:
+    CalendarDay m_today;
+    std::set<CalendarDay> m_days;
+    std::set<Period> m_periods;
+};
+
+#endif

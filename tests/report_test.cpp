@@ -1,0 +1,611 @@
+// sorami-report end to end: the real program, with the real gnuplot and a
+// faked clock, on day files of the simulated weather in a private folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "day_files.h"
+#include "day_log.h"
+#include "image.h"
+#include "named_cases.h"
+#include "scratch_folder.h"
+#include "web_server.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using emu::PrintTo;
+
+const char kZone[] = "JST-9";
+const char kNow[] = "2026-03-18 14:30:00";  // a Wednesday
+const CivilDay kToday{2026, 3, 18};
+const int kTodayMinutes = 14 * 60 + 30;  // logged up to 14:29
+const CivilDay kFirst{2026, 2, 9};
+const CivilDay kMissing{2026, 2, 25};
+const CivilDay kNotALog{2026, 2, 20};
+const CivilDay kSingle{2026, 3, 1};
+const CivilDay kGap{2026, 3, 4};
+const CivilDay kBadLines{2026, 3, 10};
+const CivilDay kPlain{2026, 3, 11};
+// A folder name with every character that HTML must escape.
+const char kLogFolder[] = "log<&>\"'";
+
+std::string compact(CivilDay day)
+{
+    char text[40];
+    snprintf(text, sizeof text, "%04d%02d%02d", day.year, day.month, day.day);
+    return text;
+}
+
+CivilDay next_day(CivilDay day)
+{
+    std::time_t noon = DayFiles::local_time(day, 12 * 60) + 24 * 3600;
+    std::tm fields;
+    localtime_r(&noon, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday};
+}
+
+bool operator==(CivilDay a, CivilDay b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string tenths(double value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string clock_time(int second)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d:%02d", second / 3600, second / 60 % 60);
+    return text;
+}
+
+// What a day file says, worked out here from the samples of the shared reader.
+struct Expected {
+    std::string high[3], low[3], high_time[3], low_time[3], mean[3];
+    int minutes = 0;
+};
+
+Expected expected_of(const std::vector<Sample>& samples)
+{
+    Expected e;
+    double Sample::*members[] = {&Sample::temperature, &Sample::humidity, &Sample::pressure};
+    for (int q = 0; q < 3; q++) {
+        const Sample *high = &samples[0], *low = &samples[0];
+        double sum = 0;
+        for (const Sample& s : samples) {
+            if (s.*members[q] > high->*members[q])
+                high = &s;
+            if (s.*members[q] < low->*members[q])
+                low = &s;
+            sum += s.*members[q];
+        }
+        e.high[q] = tenths(high->*members[q]);
+        e.low[q] = tenths(low->*members[q]);
+        e.high_time[q] = clock_time(high->second);
+        e.low_time[q] = clock_time(low->second);
+        e.mean[q] = tenths(sum / double(samples.size()));
+    }
+    std::set<int> minutes;
+    for (const Sample& s : samples)
+        minutes.insert(s.second / 60);
+    e.minutes = int(minutes.size());
+    return e;
+}
+
+// Every (href|src)="..." of a page.
+std::vector<std::string> references(const std::string& html)
+{
+    static const std::regex reference(R"re((?:href|src)="([^"]*)")re");
+    std::vector<std::string> found;
+    for (std::sregex_iterator i(html.begin(), html.end(), reference), end; i != end; ++i)
+        found.push_back((*i)[1]);
+    return found;
+}
+
+// The numbers of a week's or month's table row of the day.
+std::vector<std::string> table_row(const std::string& html, CivilDay day)
+{
+    std::regex row("href=\"" + compact(day) + R"re(\.html">[^<]*</a></th>((?:<td>[^<]*</td>)+)</tr>)re");
+    std::smatch match;
+    if (!std::regex_search(html, match, row))
+        return {};
+    std::vector<std::string> cells;
+    static const std::regex cell("<td>([^<]*)</td>");
+    std::string text = match[1];
+    for (std::sregex_iterator i(text.begin(), text.end(), cell), end; i != end; ++i)
+        cells.push_back((*i)[1]);
+    return cells;
+}
+
+struct FileMark {
+    ino_t inode;
+    timespec mtime;
+    bool operator==(const FileMark& o) const
+    {
+        return inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+std::map<std::string, FileMark> marks(const fs::path& dir)
+{
+    std::map<std::string, FileMark> result;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        struct stat info;
+        stat(entry.path().c_str(), &info);
+        result[entry.path().filename()] = {info.st_ino, info.st_mtim};
+    }
+    return result;
+}
+
+class ReportTest : public testing::Test {
+protected:
+    ReportTest() : m_scratch("report-test"), m_log(m_scratch.path() / kLogFolder), m_out(m_scratch.path() / "site"), m_days(m_log)
+    {
+        setenv("TZ", kZone, 1);
+        tzset();
+        fs::create_directory(m_log);
+    }
+
+    // Several weeks up to today: a day missing, one that is no day log, one
+    // of a single reading, one with a long gap, one with bad lines.
+    void write_weeks()
+    {
+        for (CivilDay day = kFirst; !(day == kToday); day = next_day(day))
+            if (!(day == kMissing || day == kNotALog || day == kSingle || day == kGap))
+                m_days.write(day);
+        m_days.append(kNotALog, "time,temperature,humidity,pressure\r\n9:00:00,1.0,2.0,1000.0\r\n");
+        m_days.write(kSingle, 720, 721);
+        m_days.write(kGap, 0, 360);
+        m_days.write(kGap, 1000, 1440);
+        // Out of range, a bad time, a bad number, a field short, a line cut short.
+        m_days.append(kBadLines, "14:00:00,99.0,50.0,1000.0\r\n9:99:00,1.0,2.0,1000.0\r\n"
+                                 "12:00:00,abc,2.0,1000.0\r\n13:00:00,20.0,50.0\r\n23:59:00,-30.0");
+        m_days.write(kToday, 0, kTodayMinutes);
+    }
+
+    int run(const std::string& now = kNow, ChildProcess::Environment environment = {})
+    {
+        environment.insert({{"LD_PRELOAD", FAKETIME_LIB}, {"FAKETIME", now}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone}});
+        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()}, environment);
+        return report.wait(60s).value_or(-999);
+    }
+
+    std::string page(const std::string& name) const { return read_file(m_out / name); }
+
+    std::vector<Sample> samples(CivilDay day) const
+    {
+        DayLog log;
+        EXPECT_TRUE(log.load(m_days.path(day))) << compact(day);
+        return log.samples();
+    }
+
+    ScratchFolder m_scratch;
+    fs::path m_log;
+    fs::path m_out;
+    DayFiles m_days;
+};
+
+TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0);
+    std::set<std::string> pages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().extension() == ".html")
+            pages.insert(entry.path().filename());
+    std::set<std::string> expected = {"index.html", "2026-02.html", "2026-03.html"};
+    for (const char* week : {"07", "08", "09", "10", "11", "12"})
+        expected.insert("2026-W" + std::string(week) + ".html");
+    for (CivilDay day = kFirst; !(day == next_day(kToday)); day = next_day(day))
+        if (!(day == kMissing))
+            expected.insert(compact(day) + ".html");
+    EXPECT_EQ(pages, expected);
+    for (const std::string& name : pages) {
+        const std::string html = page(name);
+        EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"ja\">")) << name;
+        EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width"), html.npos) << name;
+        EXPECT_EQ(html.find("<script"), html.npos) << name;
+        for (const std::string& target : references(html)) {
+            // Nothing from elsewhere: plain names of files of the site.
+            EXPECT_EQ(target.find_first_of("/:"), target.npos) << name << " → " << target;
+            EXPECT_TRUE(fs::is_regular_file(m_out / target)) << name << " → " << target;
+        }
+    }
+    // Pages link both ways: a day, its week and its month.
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"20260311.html", "2026-W11.html"}, {"2026-W11.html", "20260311.html"},
+             {"20260311.html", "2026-03.html"},  {"2026-03.html", "20260311.html"},
+             {"2026-W11.html", "2026-03.html"},  {"2026-03.html", "2026-W11.html"},
+             {"2026-W09.html", "2026-02.html"},  {"2026-W09.html", "2026-03.html"},
+             {"20260311.html", "20260310.html"}, {"20260311.html", "20260312.html"},
+             {"20260224.html", "20260226.html"}, {"2026-W11.html", "2026-W12.html"},
+             {"2026-03.html", "2026-02.html"},   {"index.html", "2026-W12.html"},
+             {"index.html", "20260312.html"},    {"index.html", "2026-02.html"}}) {
+        const std::vector<std::string> targets = references(page(from));
+        EXPECT_NE(std::find(targets.begin(), targets.end(), to), targets.end()) << from << " → " << to;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().extension() == ".svg") {
+            EXPECT_NE(read_file(entry.path()).find("</svg>"), std::string::npos) << entry.path();
+        }
+}
+
+TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0);
+    const char* labels[] = {"温度 (°C)", "湿度 (%)", "気圧 (hPa)"};
+    const std::pair<CivilDay, const char*> days[] = {{kFirst, "2026-W07"}, {kSingle, "2026-W09"},
+                                                      {kGap, "2026-W10"},   {kBadLines, "2026-W11"},
+                                                      {kPlain, "2026-W11"}, {kToday, "2026-W12"}};
+    for (const auto& [day, week] : days) {
+        const Expected e = expected_of(samples(day));
+        const std::string html = page(compact(day) + ".html");
+        std::vector<std::string> row;
+        for (int q = 0; q < 3; q++) {
+            EXPECT_NE(html.find(std::string("<tr><th>") + labels[q] + "</th><td>" + e.high[q] + " <time>" + e.high_time[q] +
+                                "</time></td><td>" + e.low[q] + " <time>" + e.low_time[q] + "</time></td><td>" +
+                                e.mean[q] + "</td></tr>"),
+                      html.npos)
+                << compact(day) << " " << labels[q];
+            row.insert(row.end(), {e.high[q], e.low[q], e.mean[q]});
+        }
+        EXPECT_NE(html.find("<span class=\"minutes\">" + std::to_string(e.minutes) + "</span> / 1440"), html.npos)
+            << compact(day);
+        row.push_back(std::to_string(e.minutes));
+        EXPECT_EQ(table_row(page(week + std::string(".html")), day), row) << compact(day);
+        EXPECT_EQ(table_row(page(day.month == 2 ? "2026-02.html" : "2026-03.html"), day), row) << compact(day);
+    }
+    // The bad lines are skipped and counted, never shown: the 99 °C least of all.
+    const std::string bad = page(compact(kBadLines) + ".html");
+    EXPECT_EQ(bad.find("99.0"), bad.npos);
+    EXPECT_NE(bad.find("skipped 5 of 1445 lines"), bad.npos);
+    EXPECT_EQ(expected_of(samples(kGap)).minutes, 360 + 440);
+    // The week's row of a day missing says so; the index shows the latest minute.
+    EXPECT_TRUE(std::regex_search(page("2026-W09.html"), std::regex("2月25日 \\(水\\)</th><td class=\"none\" colspan=\"10\">データなし")));
+    const Sample last = samples(kToday).back();
+    const std::string index = page("index.html");
+    EXPECT_NE(index.find("<time class=\"latest\">2026-03-18 14:29</time> (<span class=\"age\">1分前</span>"), index.npos);
+    EXPECT_NE(index.find("<th>温度</th><td>" + tenths(last.temperature) + " °C</td>"), index.npos);
+    EXPECT_NE(index.find("<th>湿度</th><td>" + tenths(last.humidity) + " %</td>"), index.npos);
+    EXPECT_NE(index.find("<th>気圧</th><td>" + tenths(last.pressure) + " hPa</td>"), index.npos);
+}
+
+TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
+{
+    write_weeks();
+    fs::create_directory(m_days.path(kMissing));
+    ASSERT_EQ(run(), 0);
+    const std::string html = page(compact(kNotALog) + ".html");
+    EXPECT_NE(html.find("データなし: not a day log: the first line is not &quot;時刻,温度,湿度,気圧&quot;"), html.npos);
+    EXPECT_NE(page(compact(kMissing) + ".html").find("データなし: is a directory, not a day log"), std::string::npos);
+    EXPECT_NE(page("2026-W08.html").find("データなし: not a day log"), std::string::npos);
+    // The log folder's name, shown on every page, comes escaped.
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out)) {
+        if (entry.path().extension() != ".html")
+            continue;
+        const std::string text = read_file(entry.path());
+        EXPECT_EQ(text.find(kLogFolder), text.npos) << entry.path();
+        EXPECT_NE(text.find("log&lt;&amp;&gt;&quot;&#39;</footer>"), text.npos) << entry.path();
+    }
+}
+
+// Days without data break a week's or month's lines: February has three
+// runs of days (to the 19th, the 21st to the 24th, from the 26th).
+TEST_F(ReportTest, AWeekOrMonthChartBreaksAtDaysWithoutData)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0);
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != text.npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    const std::string february = page("2026-02.svg");
+    EXPECT_EQ(count(february, "<polyline"), 3 * 3);
+    EXPECT_EQ(count(february, "<polygon"), 3 * 3);
+    EXPECT_EQ(count(february, "<circle"), 3 * 18);
+    // This week so far: Monday to today.
+    EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 3);
+}
+
+TEST_F(ReportTest, WithoutGnuplotThePagesSaySoAndTheNextRunDrawsTheCharts)
+{
+    m_days.write({2026, 3, 17});
+    m_days.write(kToday, 0, kTodayMinutes);
+    const fs::path no_gnuplot = m_scratch.path() / "bin";
+    fs::create_directory(no_gnuplot);
+    EXPECT_EQ(run(kNow, {{"PATH", no_gnuplot.string()}}), 1);
+    const char kNotDrawn[] = "図を描けませんでした: gnuplot not found; install the package gnuplot-nox";
+    EXPECT_NE(page("20260317.html").find(kNotDrawn), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_out / "20260317.svg"));
+    for (const std::string& target : references(page("index.html")))
+        EXPECT_TRUE(fs::is_regular_file(m_out / target)) << target;
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(page("20260317.html").find(kNotDrawn), std::string::npos);
+    EXPECT_NE(page("20260317.html").find("src=\"20260317.svg\""), std::string::npos);
+    EXPECT_NE(page("index.html").find("src=\"20260318.svg\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_out / "20260317.svg"));
+}
+
+struct NoticeCase {
+    const char* name;
+    const char* now;
+    bool notice;
+    const char* age;
+};
+
+const NoticeCase kNoticeCases[] = {
+    {"a_minute_after", "2026-03-18 14:30:00", false, "1分前"},
+    {"five_minutes_after", "2026-03-18 14:34:00", false, "5分前"},
+    {"a_second_more", "2026-03-18 14:34:01", true, "5分前"},
+    {"next_morning", "2026-03-19 09:00:00", true, "18時間31分前"},
+    {"days_later", "2026-03-25 09:00:00", true, "6日前"},
+};
+
+class ReportNoticeTest : public ReportTest, public testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
+{
+    m_days.write({2026, 3, 17});
+    m_days.write(kToday, 0, kTodayMinutes);
+    ASSERT_EQ(run(GetParam().now), 0);
+    const std::string index = page("index.html");
+    EXPECT_EQ(index.find("class=\"notice\"") != index.npos, GetParam().notice);
+    EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
+    EXPECT_NE(index.find("2026-03-18 14:29</time>"), index.npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportNoticeTest, testing::ValuesIn(kNoticeCases), emu::byName);
+
+TEST_F(ReportTest, WithoutDayFilesTheSiteSaysSo)
+{
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(page("index.html").find("<p class=\"notice\">記録がありません。"), std::string::npos);
+    m_days.write(kToday, 0, kTodayMinutes);
+    ASSERT_EQ(run(), 0);
+    // A log folder gone for a while keeps the pages of its days.
+    fs::rename(m_log, m_scratch.path() / "away");
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(page("index.html").find("データなし: cannot read the log folder"), std::string::npos);
+    for (const std::string& target : references(page("index.html")))
+        EXPECT_TRUE(fs::is_regular_file(m_out / target)) << target;
+    EXPECT_TRUE(fs::exists(m_out / "20260318.html"));
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(DayFiles&)> change;
+    std::set<std::string> rewritten;  // besides index.html and the state
+    std::set<std::string> removed;
+};
+
+const ChangeCase kChangeCases[] = {
+    {"nothing", [](DayFiles&) {}, {}, {}},
+    {"a_new_minute", [](DayFiles& days) { days.write(kToday, kTodayMinutes, kTodayMinutes + 1); },
+     {"20260318.html", "20260318.svg", "2026-W12.html", "2026-W12.svg", "2026-03.html", "2026-03.svg"}, {}},
+    {"a_missing_day_appears", [](DayFiles& days) { days.write(kMissing); },
+     {"20260225.html", "20260225.svg", "20260224.html", "20260226.html", "2026-W09.html", "2026-W09.svg",
+      "2026-02.html", "2026-02.svg"},
+     {}},
+    {"a_day_file_goes", [](DayFiles& days) { fs::remove(days.path(kPlain)); },
+     {"20260310.html", "20260312.html", "2026-W11.html", "2026-W11.svg", "2026-03.html", "2026-03.svg"},
+     {"20260311.html", "20260311.svg"}},
+};
+
+class ReportChangeTest : public ReportTest, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ReportChangeTest, ARunRewritesOnlyThePagesOfWhatChanged)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0);
+    const std::map<std::string, FileMark> before = marks(m_out);
+    GetParam().change(m_days);
+    ASSERT_EQ(run("2026-03-18 14:31:00"), 0);
+    const std::map<std::string, FileMark> after = marks(m_out);
+    std::set<std::string> rewritten, removed;
+    for (const auto& [name, mark] : after)
+        if (!before.contains(name) || !(before.at(name) == mark))
+            rewritten.insert(name);
+    for (const auto& [name, mark] : before)
+        if (!after.contains(name))
+            removed.insert(name);
+    std::set<std::string> expected = GetParam().rewritten;
+    expected.insert({"index.html", ".sorami-report-state"});
+    EXPECT_EQ(rewritten, expected);
+    EXPECT_EQ(removed, GetParam().removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportChangeTest, testing::ValuesIn(kChangeCases), emu::byName);
+
+// Pages are renamed into place: a reader sees the old page or the new one.
+TEST_F(ReportTest, AReaderDuringRunsNeverGetsPartOfAPage)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0);
+    const std::vector<std::pair<std::string, const char*>> watched = {
+        {"index.html", "</html>\n"},    {"20260318.html", "</html>\n"}, {"2026-W12.html", "</html>\n"},
+        {"2026-03.html", "</html>\n"},  {"20260318.svg", "</svg>\n\n"}, {"2026-03.svg", "</svg>\n"}};
+    std::atomic<bool> done = false;
+    std::atomic<int> reads = 0, partial = 0;
+    std::thread reader([&] {
+        while (!done)
+            for (const auto& [name, end] : watched) {
+                const std::string text = read_file(m_out / name);
+                partial += !text.ends_with(end);
+                reads++;
+            }
+    });
+    for (int minute = kTodayMinutes; minute < kTodayMinutes + 15; minute++) {
+        m_days.write(kToday, minute, minute + 1);
+        EXPECT_EQ(run("2026-03-18 14:31:00"), 0);
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(reads, 100);
+    EXPECT_EQ(partial, 0);
+}
+
+// Loads each page in a frame of each width and writes, for each, how wide
+// its content is and which of its images did not load.
+const char kProbe[] = R"(<!DOCTYPE html><html><body><pre id="out"></pre><script>
+const pages = ["index.html", "20260304.html", "2026-W11.html", "2026-03.html"];
+async function check(page, width) {
+  const frame = document.createElement("iframe");
+  frame.width = width; frame.height = 900;
+  document.body.appendChild(frame);
+  await new Promise(loaded => { frame.onload = loaded; frame.src = page; });
+  const doc = frame.contentDocument;
+  const images = [...doc.images];
+  const broken = images.filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute("src"));
+  const line = `${page} ${width} content=${doc.documentElement.scrollWidth} images=${images.length} broken=${broken.join(",")}`;
+  frame.remove();
+  return line;
+}
+(async () => {
+  const lines = [];
+  for (const page of pages)
+    for (const width of [360, 1280])
+      lines.push(await check(page, width));
+  document.getElementById("out").textContent = lines.join("\n") + "\nDONE";
+})();
+</script></body></html>
+)";
+
+// Debian's chromium, headless, with a new empty profile each time and its
+// output in a file; the sandbox is off only for root, where it cannot run.
+int chromium(const fs::path& scratch, const std::vector<std::string>& arguments, const fs::path& output)
+{
+    static int runs = 0;
+    const fs::path profile = scratch / ("chromium-profile-" + std::to_string(++runs));
+    fs::create_directory(profile);
+    std::vector<std::string> argv = {"sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\" 2>/dev/null", "sh",
+                                     output.string(), "chromium", "--headless", "--disable-gpu", "--no-first-run",
+                                     "--disable-background-networking", "--disable-component-update",
+                                     "--disable-sync", "--user-data-dir=" + profile.string()};
+    if (geteuid() == 0)
+        argv.push_back("--no-sandbox");
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess browser(argv, {{"HOME", scratch.string()}, {"XDG_CONFIG_HOME", (scratch / "config").string()},
+                                {"XDG_CACHE_HOME", (scratch / "cache").string()}});
+    return browser.wait(120s).value_or(-999);
+}
+
+// Pixels where one channel stands out, as in the smoothed lines of a chart
+// of that colour. The page has no other red or green.
+// Red or green only.
+int pixels_leaning_to(const Image& image, std::uint8_t Rgb::*channel)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++) {
+            const Rgb p = image.at(x, y);
+            const int rest = channel == &Rgb::r ? std::max(p.g, p.b) : std::max(p.r, p.b);
+            count += p.*channel - rest > 40;
+        }
+    return count;
+}
+
+TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLink)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0);
+    WebServer server(m_out, m_scratch.path());
+    ASSERT_TRUE(server.started()) << "lighttpd did not start";
+    std::set<std::string> targets;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().extension() == ".html")
+            for (const std::string& target : references(read_file(entry.path())))
+                targets.insert(target);
+    for (const std::string& target : targets) {
+        const std::optional<WebServer::Reply> reply = server.get("/" + target);
+        ASSERT_TRUE(reply) << target;
+        EXPECT_EQ(reply->status, 200) << target;
+    }
+
+    std::ofstream(m_out / "probe.html") << kProbe;
+    const fs::path dom = m_scratch.path() / "probe-dom.html";
+    ASSERT_EQ(chromium(m_scratch.path(), {"--virtual-time-budget=30000", "--dump-dom", server.url("/probe.html")}, dom), 0);
+    const std::string probed = read_file(dom);
+    ASSERT_NE(probed.find("DONE"), probed.npos) << probed;
+    static const std::regex line(R"((\S+) (\d+) content=(\d+) images=(\d+) broken=(\S*))");
+    int pages = 0;
+    for (std::sregex_iterator i(probed.begin(), probed.end(), line), end; i != end; ++i, ++pages) {
+        const std::smatch& m = *i;
+        EXPECT_LE(std::stoi(m[3]), std::stoi(m[2])) << m[0] << ": wider than the window";
+        EXPECT_GE(std::stoi(m[4]), 1) << m[0];
+        EXPECT_EQ(m[5], "") << m[0] << ": broken images";
+    }
+    EXPECT_EQ(pages, 8);
+
+    fs::create_directories(SCREENSHOT_DIR);
+    for (const auto& [width, height, name] : std::vector<std::tuple<int, int, std::string>>{
+             {360, 1500, "report-phone.png"}, {1280, 1100, "report-desktop.png"}}) {
+        const fs::path shot = fs::path(SCREENSHOT_DIR) / name;
+        fs::remove(shot);
+        ASSERT_EQ(chromium(m_scratch.path(),
+                           {"--hide-scrollbars", "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                            "--screenshot=" + shot.string(), server.url("/index.html")},
+                           m_scratch.path() / "screenshot.log"),
+                  0);
+        const std::optional<Image> image = Image::load_png(shot);
+        ASSERT_TRUE(image) << shot;
+        EXPECT_EQ(image->width(), width);
+        // Today's chart: the temperature curve in red, the pressure's in green.
+        for (std::uint8_t Rgb::*channel : {&Rgb::r, &Rgb::g})
+            EXPECT_GT(pixels_leaning_to(*image, channel), 30) << name;
+    }
+}
+
+std::pair<int, std::string> output_of(const std::string& arguments)
+{
+    FILE* out = popen(("'" SORAMI_REPORT "' " + arguments + " 2>&1").c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, n);
+    int status = pclose(out);
+    return {WEXITSTATUS(status), text};
+}
+
+TEST(ReportOptions, VersionHelpAndBadUsage)
+{
+    EXPECT_EQ(output_of("--version"), std::make_pair(0, std::string("sorami-report " SORAMI_VERSION "\n")));
+    const auto [status, help] = output_of("--help");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(help.starts_with("Usage: sorami-report [--log-dir DIR] [--out DIR]\n"));
+    EXPECT_EQ(output_of("--frobnicate").first, 2);
+    EXPECT_EQ(output_of("--out").first, 2);
+    EXPECT_EQ(output_of("extra").first, 2);
+}
+
+} // namespace
