@@ -22,6 +22,13 @@ std::string clause(std::string text)
     return text;
 }
 
+// "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"
+// says "certificate verify failed".
+std::string openssl_reason(const std::string& logged)
+{
+    return logged.starts_with("OpenSSL Error") ? logged.substr(logged.rfind(':') + 1) : logged;
+}
+
 const char* optional_path(const std::string& path)
 {
     return path.empty() ? nullptr : path.c_str();
@@ -54,7 +61,7 @@ bool MqttConnection::fail(int code)
     if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
         m_reason = clause(strerror(errno));
     else if (m_reason.empty() && code == MOSQ_ERR_TLS && !m_lastError.empty())
-        m_reason = "TLS: " + m_lastError;
+        m_reason = "TLS: " + openssl_reason(m_lastError);
     else if (m_reason.empty())
         m_reason = clause(mosquitto_strerror(code));
     drop();
@@ -163,7 +170,10 @@ void MqttConnection::on_connect(mosquitto*, void* self, int code)
 {
     auto* connection = static_cast<MqttConnection*>(self);
     if (code != 0) {
-        connection->m_reason = clause(mosquitto_connack_string(code));
+        std::string refusal = mosquitto_connack_string(code);
+        for (char& c : refusal)
+            c = char(tolower(static_cast<unsigned char>(c)));
+        connection->m_reason = clause(refusal);
         return;
     }
     connection->m_bAccepted = true;
