@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -107,17 +106,23 @@ protected:
     // The good configuration with the case's lines, each in place of the line of its key if there is one.
     std::string configWith(const std::string& lines) const
     {
-        std::string text = config();
+        std::vector<std::string> text;
+        std::istringstream good(config());
+        for (std::string line; std::getline(good, line);)
+            text.push_back(line);
         std::istringstream more(lines);
         for (std::string replacement; std::getline(more, replacement);) {
-            std::string key = replacement.substr(0, replacement.find(' '));
-            std::regex given("(^|\n)" + key + " = [^\n]*\n");
-            if (std::regex_search(text, given))
-                text = std::regex_replace(text, given, "$1" + replacement + "\n");
+            const std::string key = replacement.substr(0, replacement.find(' ')) + " = ";
+            auto given = std::find_if(text.begin(), text.end(), [&](const std::string& l) { return l.starts_with(key); });
+            if (given != text.end())
+                *given = replacement;
             else
-                text += replacement + "\n";
+                text.push_back(replacement);
         }
-        return text;
+        std::string joined;
+        for (const std::string& line : text)
+            joined += line + "\n";
+        return joined;
     }
 
     void startPublisher(const std::string& configText)
@@ -204,10 +209,11 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
         EXPECT_GE(sensor["expire_after"].get<int>(), 120);
         EXPECT_EQ(sensor["device"], sensors[0]["device"]);
         // The value template names a number of the state.
-        std::smatch key;
         std::string value_template = sensor["value_template"];
-        ASSERT_TRUE(std::regex_match(value_template, key, std::regex(R"(\{\{ *value_json\.(\w+) *\}\})")));
-        EXPECT_TRUE(state[key[1].str()].is_number()) << key[1];
+        const std::string start = "{{ value_json.", end = " }}";
+        ASSERT_TRUE(value_template.starts_with(start) && value_template.ends_with(end)) << value_template;
+        const std::string key = value_template.substr(start.size(), value_template.size() - start.size() - end.size());
+        EXPECT_TRUE(state[key].is_number()) << key;
     }
     EXPECT_EQ(units, (std::map<std::string, std::string>{
                          {"temperature", "°C"}, {"humidity", "%"}, {"atmospheric_pressure", "hPa"}}));
