@@ -27,3 +27,16 @@ std::string json_decimal(double value)
     auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
     return std::string(text, result.ptr);
 }
+
+std::string json_object(std::initializer_list<JsonField> fields)
+{
+    std::string object = "{";
+    for (const auto& [key, value] : fields) {
+        if (object.size() > 1)
+            object += ',';
+        object += json_string(key);
+        object += ':';
+        object += value;
+    }
+    return object + "}";
+}

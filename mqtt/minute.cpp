@@ -32,8 +32,8 @@ std::string Minute::iso_time() const
 
 std::string Minute::json() const
 {
-    return "{\"time\":" + json_string(iso_time()) +
-           ",\"temperature\":" + json_decimal(sample.temperature) +
-           ",\"humidity\":" + json_decimal(sample.humidity) +
-           ",\"pressure\":" + json_decimal(sample.pressure) + "}";
+    return json_object({{"time", json_string(iso_time())},
+                        {"temperature", json_decimal(sample.temperature)},
+                        {"humidity", json_decimal(sample.humidity)},
+                        {"pressure", json_decimal(sample.pressure)}});
 }

@@ -67,7 +67,10 @@ std::string state_home()
 
 bool MqttConfig::fail(int line, const std::string& reason)
 {
-    m_error = m_path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + reason;
+    m_error = m_path;
+    if (line > 0)
+        m_error += ':' + std::to_string(line);
+    m_error += ": " + reason;
     return false;
 }
 

@@ -27,11 +27,6 @@ std::string id_form(const std::string& name)
     return id;
 }
 
-std::string field(const char* key, const std::string& json_value)
-{
-    return json_string(key) + ":" + json_value;
-}
-
 std::string title_case(const char* word)
 {
     std::string title = word;
@@ -66,28 +61,30 @@ std::string StationTopics::archive() const
 
 std::string StationTopics::device() const
 {
-    return "{" + field("identifiers", "[" + json_string(m_id) + "]") + "," +
-           field("name", json_string("Sorami " + m_station)) + "," +
-           field("model", json_string("BME280 weather station")) + "," +
-           field("manufacturer", json_string("Sorami")) + "," +
-           field("sw_version", json_string(SORAMI_VERSION)) + "}";
+    std::string identifiers = "[";
+    identifiers += json_string(m_id) + "]";
+    return json_object({{"identifiers", identifiers},
+                        {"name", json_string("Sorami " + m_station)},
+                        {"model", json_string("BME280 weather station")},
+                        {"manufacturer", json_string("Sorami")},
+                        {"sw_version", json_string(SORAMI_VERSION)}});
 }
 
 std::string StationTopics::sensor_config(const char* quantity, const char* device_class,
                                          const char* unit) const
 {
-    return "{" + field("name", json_string(title_case(quantity))) + "," +
-           field("unique_id", json_string(m_id + "_" + quantity)) + "," +
-           field("state_topic", json_string(state())) + "," +
-           field("value_template", json_string(std::string("{{ value_json.") + quantity + " }}")) + "," +
-           field("device_class", json_string(device_class)) + "," +
-           field("unit_of_measurement", json_string(unit)) + "," +
-           field("state_class", json_string("measurement")) + "," +
-           field("availability_topic", json_string(availability())) + "," +
-           field("payload_available", json_string(kOnline)) + "," +
-           field("payload_not_available", json_string(kOffline)) + "," +
-           field("expire_after", std::to_string(kExpireAfter)) + "," +
-           field("device", device()) + "}";
+    return json_object({{"name", json_string(title_case(quantity))},
+                        {"unique_id", json_string(m_id + "_" + quantity)},
+                        {"state_topic", json_string(state())},
+                        {"value_template", json_string(std::string("{{ value_json.") + quantity + " }}")},
+                        {"device_class", json_string(device_class)},
+                        {"unit_of_measurement", json_string(unit)},
+                        {"state_class", json_string("measurement")},
+                        {"availability_topic", json_string(availability())},
+                        {"payload_available", json_string(kOnline)},
+                        {"payload_not_available", json_string(kOffline)},
+                        {"expire_after", std::to_string(kExpireAfter)},
+                        {"device", device()}});
 }
 
 std::vector<RetainedMessage> StationTopics::discovery() const
