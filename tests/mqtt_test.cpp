@@ -125,13 +125,13 @@ protected:
         return joined;
     }
 
-    void startPublisher(const std::string& configText)
+    void startPublisher(const std::string& configText, const std::string& zone = "Asia/Tokyo")
     {
         writeFile(path("mqtt.conf"), configText);
         m_publisher.reset();
         std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path("stderr").string(), SORAMI_MQTT,
                                       "--config", path("mqtt.conf").string()};
-        m_publisher.emplace(argv, ChildProcess::Environment{{"TZ", "Asia/Tokyo"}});
+        m_publisher.emplace(argv, ChildProcess::Environment{{"TZ", zone}});
         ASSERT_TRUE(m_publisher->started());
     }
 
@@ -279,6 +279,20 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
     EXPECT_NE(errors().find("20261222.csv: skipped 2 of 5 lines (1 with a bad number, 1 with a value out of range)"),
               std::string::npos)
         << errors();
+}
+
+// Each time carries the offset of its own moment, not that of the present;
+// a kept position before the day's first line resends the whole day.
+TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
+{
+    writeFile(dayFile("20260329"), std::string(daylog::kHeader) + line(1, 59) + line(3, 0));
+    fs::create_directories(path("state"));
+    writeFile(path("state/position"), "20260329 -1\n");
+    startPublisher(config(), "Europe/Berlin");
+    MqttSubscriber subscriber = subscribe();
+    ASSERT_TRUE(waitForArchive(subscriber, "2026-03-29T03:00:00+02:00")) << errors();
+    EXPECT_EQ(archiveTimes(subscriber),
+              (std::vector<std::string>{"2026-03-29T01:59:00+01:00", "2026-03-29T03:00:00+02:00"}));
 }
 
 TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
