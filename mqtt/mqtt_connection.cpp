@@ -62,6 +62,8 @@ bool MqttConnection::fail(int code)
         m_reason = clause(strerror(errno));
     else if (m_reason.empty() && code == MOSQ_ERR_TLS && !m_lastError.empty())
         m_reason = "TLS: " + openssl_reason(m_lastError);
+    else if (m_reason.empty() && code == MOSQ_ERR_CONN_LOST)
+        m_reason = "closed by the other end";
     else if (m_reason.empty())
         m_reason = clause(mosquitto_strerror(code));
     drop();
