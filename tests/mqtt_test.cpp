@@ -349,6 +349,7 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
     for (int minute = 0; minute <= 6; minute++)
         expected.push_back(tokyo("2026-12-22", "10:0" + std::to_string(minute)));
     EXPECT_EQ(archiveTimes(subscriber), expected);
+    EXPECT_NE(errors().find("connection to " + address + " lost: closed by the other end\n"), std::string::npos);
     EXPECT_NE(errors().find("connected to " + address), std::string::npos);
 }
 
