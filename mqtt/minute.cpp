@@ -10,6 +10,19 @@ LogPosition Minute::position() const
     return {day.compact(), sample.second};
 }
 
+namespace {
+
+// "+09:00" for an offset east of UTC of 32,400 s.
+std::string offset_text(long seconds)
+{
+    long minutes = (seconds < 0 ? -seconds : seconds) / 60;
+    char text[48];
+    snprintf(text, sizeof text, "%c%02ld:%02ld", seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return text;
+}
+
+} // namespace
+
 std::string Minute::iso_time() const
 {
     std::tm local{};
@@ -19,15 +32,11 @@ std::string Minute::iso_time() const
     local.tm_sec = sample.second % 60;
     // Let the zone's rules decide whether summer time applies then.
     local.tm_isdst = -1;
-    std::tm asked = local;
-    mktime(&local);
-    long offset = local.tm_gmtoff / 60;
-    char sign = offset < 0 ? '-' : '+';
-    offset = offset < 0 ? -offset : offset;
-    char text[64];
-    snprintf(text, sizeof text, "%sT%02d:%02d:%02d%c%02ld:%02ld", day.iso().c_str(), asked.tm_hour,
-             asked.tm_min, asked.tm_sec, sign, offset / 60, offset % 60);
-    return text;
+    std::tm normalised = local;
+    mktime(&normalised);
+    char text[48];
+    snprintf(text, sizeof text, "T%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return day.iso() + text + offset_text(normalised.tm_gmtoff);
 }
 
 std::string Minute::json() const

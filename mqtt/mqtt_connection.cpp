@@ -29,7 +29,7 @@ std::string openssl_reason(const std::string& logged)
     return logged.starts_with("OpenSSL Error") ? logged.substr(logged.rfind(':') + 1) : logged;
 }
 
-const char* optional_path(const std::string& path)
+const char* or_null(const std::string& path)
 {
     return path.empty() ? nullptr : path.c_str();
 }
@@ -82,10 +82,10 @@ bool MqttConnection::set_up()
     int code = mosquitto_will_set(m_pClient, m_willTopic.c_str(), int(m_will.size()), m_will.data(), kQos, true);
     if (code == MOSQ_ERR_SUCCESS && !m_settings.username.empty())
         code = mosquitto_username_pw_set(m_pClient, m_settings.username.c_str(),
-                                         optional_path(m_settings.password));
+                                         or_null(m_settings.password));
     if (code == MOSQ_ERR_SUCCESS && m_settings.tls())
         code = mosquitto_tls_set(m_pClient, m_settings.ca_file.c_str(), nullptr,
-                                 optional_path(m_settings.cert_file), optional_path(m_settings.key_file),
+                                 or_null(m_settings.cert_file), or_null(m_settings.key_file),
                                  nullptr);
     return code == MOSQ_ERR_SUCCESS || fail(code);
 }
