@@ -183,8 +183,8 @@ std::vector<json> configs(const MqttSubscriber& subscriber)
 TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 {
     writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0) + line(10, 1, -3.25));
-    startPublisher(config());
     MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, "2026-12-22T10:01:00+09:00")) << errors();
     // A subscriber that comes later gets what Home Assistant needs from the retained messages.
     MqttSubscriber later = subscribe();
@@ -235,8 +235,8 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 
 TEST_F(MqttTest, ItsWillSaysOfflineWhenThePublisherIsKilled)
 {
-    startPublisher(config());
     MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
     m_publisher->signal(SIGKILL);
     EXPECT_TRUE(subscriber.waitFor(kAvailability, "offline", kWait));
@@ -246,8 +246,8 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 {
     const fs::path today = dayFile("20261222");
     writeFile(today, std::string(daylog::kHeader) + line(23, 57));
-    startPublisher(config());
     MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:57"))) << errors();
 
     append(today, line(23, 58));
@@ -288,8 +288,8 @@ TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
     writeFile(dayFile("20260329"), std::string(daylog::kHeader) + line(1, 59) + line(3, 0));
     fs::create_directories(path("state"));
     writeFile(path("state/position"), "20260329 -1\n");
-    startPublisher(config(), "Europe/Berlin");
     MqttSubscriber subscriber = subscribe();
+    startPublisher(config(), "Europe/Berlin");
     ASSERT_TRUE(waitForArchive(subscriber, "2026-03-29T03:00:00+02:00")) << errors();
     EXPECT_EQ(archiveTimes(subscriber),
               (std::vector<std::string>{"2026-03-29T01:59:00+01:00", "2026-03-29T03:00:00+02:00"}));
@@ -299,8 +299,8 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 {
     fs::remove_all(m_logDir);
     m_logDir = path("home/pi/weather");
-    startPublisher(config());
     MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
 
     fs::create_directories(m_logDir);
@@ -324,8 +324,8 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
 {
     const fs::path today = dayFile("20261222");
     writeFile(today, std::string(daylog::kHeader) + line(10, 0));
-    startPublisher(config());
     MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
 
     m_broker.stop();
@@ -356,11 +356,11 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)
 {
     writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("host = localhost\nport = " + std::to_string(m_broker.tlsPort()) +
                               "\nca_file = " + m_certificates.ca().string() +
                               "\ncert_file = " + m_certificates.clientCertificate().string() +
                               "\nkey_file = " + m_certificates.clientKey().string()));
-    MqttSubscriber subscriber = subscribe();
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
     EXPECT_NE(errors().find("connected to localhost:" + std::to_string(m_broker.tlsPort())), std::string::npos);
 }

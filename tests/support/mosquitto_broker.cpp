@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -26,15 +27,23 @@ sockaddr_in loopback(int port)
 
 } // namespace
 
+// Below the range that the kernel hands out to connecting sockets, so that
+// no client of this or another test takes it before the broker binds it.
 int freeLoopbackPort()
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    int ephemeral = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral;
+    static std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> below(std::max(1024, ephemeral - 20000), ephemeral - 1);
+    for (;;) {
+        int port = below(random);
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(port);
+        bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (free)
+            return port;
+    }
 }
 
 bool acceptsConnections(int port)
@@ -50,6 +59,8 @@ MosquittoBroker::MosquittoBroker(const fs::path& folder, const Users& users,
                                  const TestCertificates& certificates)
     : m_folder(folder), m_nPort(freeLoopbackPort()), m_nTlsPort(freeLoopbackPort())
 {
+    while (m_nTlsPort == m_nPort)
+        m_nTlsPort = freeLoopbackPort();
     fs::create_directories(folder);
     m_bReady = writePasswords(users);
     writeConfig(certificates);

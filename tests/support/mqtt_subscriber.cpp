@@ -24,9 +24,12 @@ MqttSubscriber::MqttSubscriber(int port, const std::string& user, const std::str
     mosquitto_username_pw_set(m_pClient, user.c_str(), password.c_str());
     mosquitto_connect_callback_set(m_pClient, onConnect);
     mosquitto_message_callback_set(m_pClient, onMessage);
+    mosquitto_subscribe_callback_set(m_pClient, onSubscribe);
     mosquitto_reconnect_delay_set(m_pClient, 1, 1, false);
     mosquitto_connect(m_pClient, "127.0.0.1", port, 60);
     mosquitto_loop_start(m_pClient);
+    std::unique_lock lock(m_mutex);
+    m_arrived.wait_for(lock, std::chrono::seconds(10), [this] { return m_bSubscribed; });
 }
 
 MqttSubscriber::~MqttSubscriber()
@@ -41,6 +44,14 @@ void MqttSubscriber::onConnect(mosquitto* client, void* self, int code)
 {
     if (code == 0)
         mosquitto_subscribe(client, nullptr, static_cast<MqttSubscriber*>(self)->m_topic.c_str(), 1);
+}
+
+void MqttSubscriber::onSubscribe(mosquitto*, void* self, int, int, const int*)
+{
+    auto* subscriber = static_cast<MqttSubscriber*>(self);
+    std::lock_guard lock(subscriber->m_mutex);
+    subscriber->m_bSubscribed = true;
+    subscriber->m_arrived.notify_all();
 }
 
 void MqttSubscriber::onMessage(mosquitto*, void* self, const mosquitto_message* message)

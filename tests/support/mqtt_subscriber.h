@@ -1,5 +1,6 @@
 // A real MQTT subscriber for the tests, on libmosquitto's own thread: it
-// keeps every message it gets, with its retain flag. Its session outlives
+// keeps every message it gets, with its retain flag. Once constructed it has
+// subscribed, so that nothing published afterwards can pass it by. Its session outlives
 // a restart of the broker, so that messages sent meanwhile reach it too.
 #pragma once
 
@@ -38,6 +39,7 @@ public:
 
 private:
     static void onConnect(mosquitto* client, void* self, int code);
+    static void onSubscribe(mosquitto* client, void* self, int mid, int count, const int* granted);
     static void onMessage(mosquitto* client, void* self, const struct mosquitto_message* message);
 
     std::string m_topic;
@@ -45,4 +47,5 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_arrived;
     Messages m_messages;
+    bool m_bSubscribed = false;
 };
