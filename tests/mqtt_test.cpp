@@ -272,7 +272,7 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
     EXPECT_EQ(json::parse(subscriber.payloads(kArchive)[2])["temperature"], 19.8);
     EXPECT_TRUE(subscriber.waitFor(
         [](const MqttSubscriber::Messages& messages) {
-            return messages.back().topic == kState &&
+            return !messages.empty() && messages.back().topic == kState &&
                    json::parse(messages.back().payload)["time"] == tokyo("2026-12-23", "00:01");
         },
         kWait));
@@ -293,6 +293,29 @@ TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
     ASSERT_TRUE(waitForArchive(subscriber, "2026-03-29T03:00:00+02:00")) << errors();
     EXPECT_EQ(archiveTimes(subscriber),
               (std::vector<std::string>{"2026-03-29T01:59:00+01:00", "2026-03-29T03:00:00+02:00"}));
+}
+
+// More minutes than it lets out at once: they go in steps, in order.
+TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
+{
+    std::string day(daylog::kHeader);
+    std::vector<std::string> expected;
+    for (int minute = 0; minute < 300; minute++) {
+        day += line(minute / 60, minute % 60);
+        char time[8];
+        snprintf(time, sizeof time, "%02d:%02d", minute / 60, minute % 60);
+        expected.push_back(tokyo("2026-12-22", time));
+    }
+    writeFile(dayFile("20261222"), day);
+    fs::create_directories(path("state"));
+    writeFile(path("state/position"), "20261222 -1\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
+    EXPECT_EQ(archiveTimes(subscriber), expected);
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !m.empty() && m.back().topic == kState; }, kWait));
+    ASSERT_EQ(subscriber.payloads(kState).size(), 1u) << "the state carries only the latest";
+    EXPECT_EQ(json::parse(subscriber.payloads(kState)[0])["time"], expected.back());
 }
 
 TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
