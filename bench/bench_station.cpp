@@ -3,6 +3,7 @@
 // its check instead. Runs under umockdev-wrapper (bench/run starts it so).
 #include "day_run.h"
 #include "memory_folder.h"
+#include "mqtt_session.h"
 #include "soak_check.h"
 #include "station_session.h"
 #include "table.h"
@@ -283,6 +284,79 @@ void addGrowthRows(Table& table, const fs::path& scratch, const std::string& dis
                    "check of the day files: " + std::to_string(report->problems.size()) + " problems"});
 }
 
+struct MqttFigures {
+    std::optional<MqttCost> early, late, idle;
+    bool allArrived = false;
+    double took = 0;
+};
+
+const int kMqttLines = 60;
+const auto kMqttInterval = 250ms;
+const auto kMqttIdle = 20s;
+
+// sorami-mqtt after the first hour of a day and after the 23rd: it reads
+// the day file whole at each change.
+MqttFigures measureMqtt(const fs::path& scratch)
+{
+    MqttFigures f;
+    Stopwatch took;
+    MqttSession early(scratch / "mqtt-early");
+    if (early.start(1))
+        f.early = early.feed(kMqttLines, kMqttInterval);
+    MqttSession late(scratch / "mqtt-late");
+    if (late.start(23)) {
+        f.late = late.feed(kMqttLines, kMqttInterval);
+        f.idle = late.idle(kMqttIdle);
+        std::this_thread::sleep_for(1s);
+        f.allArrived = early.allArrived() && late.allArrived();
+    }
+    f.took = took.seconds();
+    return f;
+}
+
+void addMqttCpuRow(Table& table, const char* figure, const std::optional<MqttCost>& cost, double per, const std::string& how)
+{
+    if (!cost) {
+        table.add({figure, "n/a", "", "", "", "the run failed"});
+        return;
+    }
+    table.add({figure, ms(cost->publisherCpu / per), "mosquitto_sub " + ms(cost->subscriberCpu / per),
+               ratio(cost->publisherCpu, cost->subscriberCpu), "", how});
+}
+
+void addMqttRows(Table& table, const fs::path& scratch)
+{
+    const MqttFigures f = measureMqtt(scratch);
+    const std::string feed = std::to_string(kMqttLines) + " lines appended one every " +
+                             std::to_string(kMqttInterval.count()) + " ms";
+    addMqttCpuRow(table, "sorami-mqtt CPU per logged minute, 1 h", f.early, kMqttLines,
+                  "the day file filled to 1:00 (60 lines), then " + feed +
+                      "; CPU time of all threads (schedstat) over them, per line; beside it mosquitto_sub -q 1 "
+                      "on the archive topic, on a Mosquitto broker of the run's own with passwords");
+    addMqttCpuRow(table, "sorami-mqtt CPU per logged minute, 23 h", f.late, kMqttLines,
+                  "the same with the day file filled to 23:00 (1,380 lines): each change reads the file whole; "
+                  "every line reached mosquitto_sub: " + std::string(f.allArrived ? "yes" : "NO"));
+    addMqttCpuRow(table, "sorami-mqtt CPU per minute, no new line", f.idle,
+                  double(std::chrono::seconds(kMqttIdle).count()) / 60,
+                  std::to_string(kMqttIdle.count()) + " s with nothing appended, scaled to a minute: "
+                  "its loop wakes once a second for libmosquitto's keep-alive");
+    if (f.late)
+        table.add({"sorami-mqtt VmRSS, VmHWM", mib(f.late->publisher.rssKb) + ", " + mib(f.late->publisher.hwmKb),
+                   "mosquitto_sub " + mib(f.late->subscriber.rssKb) + ", " + mib(f.late->subscriber.hwmKb),
+                   ratio(f.late->publisher.rssKb, f.late->subscriber.rssKb), seconds(f.took),
+                   "/proc/PID/status after the 23 h run and the idle time"});
+}
+
+int mqttBenchmark()
+{
+    printMachine();
+    const soak::MemoryFolder scratch("sorami-bench");
+    Table table;
+    addMqttRows(table, scratch.path());
+    table.print(std::cout);
+    return 0;
+}
+
 int benchmark()
 {
     printMachine();
@@ -293,6 +367,7 @@ int benchmark()
     addBusRows(table, steady);
     addCompensationRow(table);
     addReportRow(table);
+    addMqttRows(table, scratch.path());
     XServer x;
     addGrowthRows(table, scratch.path(), x.display());
     table.print(std::cout);
@@ -327,8 +402,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)
         return soakDay(argc >= 3 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2026);
+    if (argc == 2 && strcmp(argv[1], "--mqtt") == 0)
+        return mqttBenchmark();
     if (argc != 1) {
-        std::cerr << "Usage: bench_station [--soak [SEED]]\n";
+        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt]\n";
         return 2;
     }
     return benchmark();

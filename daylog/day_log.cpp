@@ -147,6 +147,11 @@ int DayLog::skipped() const
     return total;
 }
 
+int DayLog::skipped(LineFault fault) const
+{
+    return m_nSkipped[size_t(fault)];
+}
+
 std::string DayLog::skip_note() const
 {
     std::string note = "skipped " + std::to_string(skipped()) + " of " +

@@ -23,6 +23,7 @@ public:
     const std::string& error() const;
     const std::vector<Sample>& samples() const;  // strictly in order of time
     int skipped() const;
+    int skipped(LineFault fault) const;  // of one kind
     std::string skip_note() const;  // what was skipped and why
 
 private:

@@ -48,10 +48,11 @@ TEST(Package, BuildsWithTheProgramsTheAutostartEntryAndWhatTheStationNeeds)
     for (const char* file : {"./usr/bin/sorami", "./usr/bin/kanademo", "./usr/bin/sorami-chart",
                              "./etc/xdg/autostart/sorami.desktop", "./usr/bin/sorami-report",
                              "./usr/lib/systemd/user/sorami-report.service",
-                             "./usr/lib/systemd/user/sorami-report.timer"})
+                             "./usr/lib/systemd/user/sorami-report.timer", "./usr/bin/sorami-mqtt",
+                             "./lib/systemd/system/sorami-mqtt.service", "./etc/sorami/mqtt.conf"})
         EXPECT_NE(listing.find(std::string(" ") + file + "\n"), std::string::npos) << file << " in\n" << listing;
     EXPECT_EQ(trimmed(output("dpkg-deb --ctrl-tarfile '" + deb + "' | tar -xOf - ./conffiles").value_or("")),
-              "/etc/xdg/autostart/sorami.desktop");
+              "/etc/xdg/autostart/sorami.desktop\n/etc/sorami/mqtt.conf");
 
     const auto field = [&](const std::string& name) {
         return trimmed(output("dpkg-deb -f '" + deb + "' " + name).value_or(""));
@@ -59,6 +60,7 @@ TEST(Package, BuildsWithTheProgramsTheAutostartEntryAndWhatTheStationNeeds)
     EXPECT_EQ(field("Package"), "sorami");
     EXPECT_EQ(field("Version"), SORAMI_VERSION);
     EXPECT_NE(field("Depends").find("libgtkmm-2.4-1v5"), std::string::npos) << field("Depends");
+    EXPECT_NE(field("Depends").find("libmosquitto1"), std::string::npos) << field("Depends");
     EXPECT_NE(field("Recommends").find("fonts-noto-cjk"), std::string::npos) << field("Recommends");
     EXPECT_NE(field("Maintainer"), "");
     EXPECT_NE(field("Description"), "");

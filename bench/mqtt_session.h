@@ -1,0 +1,48 @@
+// sorami-mqtt following a day file that grows a line at a time, on a broker
+// of its own, with mosquitto_sub beside it subscribed to what it publishes.
+// The benchmark reads both programs' figures off /proc.
+#ifndef SORAMI_BENCH_MQTT_SESSION_H
+#define SORAMI_BENCH_MQTT_SESSION_H
+
+#include "child_process.h"
+#include "mosquitto_broker.h"
+#include "process_stats.h"
+#include "test_certificates.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+struct MqttCost {
+    double publisherCpu;   // CPU seconds over the measured time
+    double subscriberCpu;
+    soak::ProcessStats publisher;   // at the end of it
+    soak::ProcessStats subscriber;
+};
+
+class MqttSession {
+public:
+    explicit MqttSession(const std::filesystem::path& scratch);
+
+    // The day file filled up to `hour` o'clock, then both programs started.
+    bool start(int hour);
+    // Appends `lines` minutes, one every `interval`, and measures meanwhile.
+    std::optional<MqttCost> feed(int lines, std::chrono::milliseconds interval);
+    // Nothing appended for `time`.
+    std::optional<MqttCost> idle(std::chrono::seconds time);
+    // Whether every minute appended reached the subscriber's output.
+    bool allArrived() const;
+
+private:
+    std::optional<MqttCost> measure(const std::function<void()>& during);
+
+    std::filesystem::path m_scratch;
+    TestCertificates m_certificates;
+    MosquittoBroker m_broker;
+    int m_nMinute = 0;   // of the day, the next to append
+    int m_nAppended = 0;
+    std::optional<ChildProcess> m_publisher, m_subscriber;
+};
+
+#endif

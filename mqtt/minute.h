@@ -1,0 +1,32 @@
+// One logged minute: the day its file names and the line read from it.
+#ifndef SORAMI_MQTT_MINUTE_H
+#define SORAMI_MQTT_MINUTE_H
+
+#include <compare>
+#include <string>
+
+#include "day_date.h"
+#include "log_line.h"
+
+// Where a minute stands in the log: the day file and the second of that day.
+// A second of -1 stands before the day's first line; the default stands
+// before every day.
+struct LogPosition {
+    std::string day;  // "YYYYMMDD"
+    int second = -1;
+
+    auto operator<=>(const LogPosition&) const = default;
+};
+
+struct Minute {
+    DayDate day;
+    Sample sample;
+
+    LogPosition position() const;
+    // ISO 8601 local time with the offset that the time zone had then.
+    std::string iso_time() const;
+    // {"time":…,"temperature":…,"humidity":…,"pressure":…}
+    std::string json() const;
+};
+
+#endif

@@ -1,0 +1,91 @@
+#include "minute_publisher.h"
+
+#include <algorithm>
+
+MinutePublisher::MinutePublisher(DayFollower& follower, PositionStore& store, MqttConnection& connection,
+                                 const StationTopics& topics, LogPosition acknowledged)
+    : m_follower(follower), m_store(store), m_connection(connection), m_topics(topics),
+      m_acknowledged(acknowledged), m_sent(acknowledged)
+{
+}
+
+void MinutePublisher::on_connected()
+{
+    m_connection.publish(m_topics.availability(), StationTopics::kOnline, true);
+    for (const RetainedMessage& message : m_topics.discovery())
+        m_connection.publish(message.topic, message.payload, true);
+    m_bStateDue = true;
+    catch_up();
+}
+
+void MinutePublisher::on_lost()
+{
+    m_inFlight.clear();
+    m_sent = m_acknowledged;
+}
+
+void MinutePublisher::on_acknowledged(int mid)
+{
+    m_bOfflineAcknowledged = m_bOfflineAcknowledged || mid == m_offlineMid;
+    bool was_full = m_inFlight.size() >= kWindow;
+    auto match = std::find_if(m_inFlight.begin(), m_inFlight.end(),
+                              [mid](const InFlight& f) { return f.mid == mid; });
+    if (match != m_inFlight.end())
+        match->acknowledged = true;
+    for (; !m_inFlight.empty() && m_inFlight.front().acknowledged; m_inFlight.pop_front()) {
+        m_acknowledged = m_inFlight.front().position;
+        m_bSaveDue = true;
+    }
+    if (was_full)
+        catch_up();
+}
+
+void MinutePublisher::catch_up()
+{
+    if (!m_connection.is_connected() || m_inFlight.size() >= kWindow)
+        return;
+    size_t room = kWindow - m_inFlight.size();
+    std::vector<Minute> minutes = m_follower.after(m_sent, room);
+    for (const Minute& minute : minutes)
+        if (!send_archive(minute))
+            return;
+    send_state(minutes, minutes.size() < room);
+}
+
+bool MinutePublisher::send_archive(const Minute& minute)
+{
+    std::optional<int> mid = m_connection.publish(m_topics.archive(), minute.json(), false);
+    if (mid) {
+        m_inFlight.push_back({*mid, minute.position(), false});
+        m_sent = minute.position();
+    }
+    return mid.has_value();
+}
+
+// Only the newest minute, once the archive has caught up with the files.
+void MinutePublisher::send_state(const std::vector<Minute>& minutes, bool caught_up)
+{
+    if (!caught_up || (minutes.empty() && !m_bStateDue))
+        return;
+    std::optional<Minute> newest = minutes.empty() ? m_follower.latest() : minutes.back();
+    if (newest)
+        m_connection.publish(m_topics.state(), newest->json(), true);
+    m_bStateDue = false;
+}
+
+void MinutePublisher::save()
+{
+    if (m_bSaveDue)
+        m_store.save(m_acknowledged);
+    m_bSaveDue = false;
+}
+
+void MinutePublisher::say_offline()
+{
+    m_offlineMid = m_connection.publish(m_topics.availability(), StationTopics::kOffline, true);
+}
+
+bool MinutePublisher::offline_acknowledged() const
+{
+    return !m_offlineMid || m_bOfflineAcknowledged;
+}

@@ -1,0 +1,60 @@
+// What goes to the broker, and when: availability and discovery on each
+// connection, then every minute after the last one the broker acknowledged
+// to the archive, in order and a window at a time, and the newest to the
+// state. The acknowledged position moves only over an unbroken run of
+// acknowledgements, so that after any loss the archive resumes right there.
+#ifndef SORAMI_MQTT_MINUTE_PUBLISHER_H
+#define SORAMI_MQTT_MINUTE_PUBLISHER_H
+
+#include <deque>
+#include <optional>
+
+#include "day_follower.h"
+#include "minute.h"
+#include "mqtt_connection.h"
+#include "position_store.h"
+#include "station_topics.h"
+
+class MinutePublisher {
+public:
+    // Archive messages on their way at a time, so that a long outage is
+    // sent again in steps rather than queued whole.
+    static constexpr size_t kWindow = 100;
+
+    MinutePublisher(DayFollower& follower, PositionStore& store, MqttConnection& connection,
+                    const StationTopics& topics, LogPosition acknowledged);
+
+    void on_connected();
+    void on_acknowledged(int mid);
+    void on_lost();
+    // Sends what the day files hold beyond what is on its way.
+    void catch_up();
+    // Keeps the acknowledged position on disk if it moved.
+    void save();
+    // Announces the clean stop; done once the broker has it.
+    void say_offline();
+    bool offline_acknowledged() const;
+
+private:
+    struct InFlight {
+        int mid;
+        LogPosition position;
+        bool acknowledged;
+    };
+    bool send_archive(const Minute& minute);
+    void send_state(const std::vector<Minute>& minutes, bool caught_up);
+
+    DayFollower& m_follower;
+    PositionStore& m_store;
+    MqttConnection& m_connection;
+    const StationTopics& m_topics;
+    LogPosition m_acknowledged;
+    LogPosition m_sent;
+    std::deque<InFlight> m_inFlight;
+    bool m_bSaveDue = false;
+    bool m_bStateDue = false;
+    std::optional<int> m_offlineMid;
+    bool m_bOfflineAcknowledged = false;
+};
+
+#endif

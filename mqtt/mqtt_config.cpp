@@ -1,0 +1,191 @@
+#include "mqtt_config.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "day_format.h"
+#include "password_file.h"
+
+namespace {
+
+const std::map<std::string_view, std::string MqttSettings::*> kTextKeys{
+    {"host", &MqttSettings::host},
+    {"station", &MqttSettings::station},
+    {"topic_prefix", &MqttSettings::topic_prefix},
+    {"discovery_prefix", &MqttSettings::discovery_prefix},
+    {"log_dir", &MqttSettings::log_dir},
+    {"state_file", &MqttSettings::state_file},
+    {"username", &MqttSettings::username},
+    {"password_file", &MqttSettings::password_file},
+    {"ca_file", &MqttSettings::ca_file},
+    {"cert_file", &MqttSettings::cert_file},
+    {"key_file", &MqttSettings::key_file},
+};
+const char kTopicKeys[][20] = {"station", "topic_prefix", "discovery_prefix"};
+
+std::string_view trimmed(std::string_view text)
+{
+    const char* blanks = " \t\r";
+    size_t start = text.find_first_not_of(blanks);
+    if (start == text.npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
+}
+
+bool parse_port(const std::string& text, int& port)
+{
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    return error == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
+}
+
+std::string host_name()
+{
+    char name[256] = "";
+    gethostname(name, sizeof name - 1);
+    return name[0] ? name : "sorami";
+}
+
+// $XDG_STATE_HOME, or ~/.local/state as the XDG base directories have it.
+std::string state_home()
+{
+    const char* xdg = getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = getenv("HOME");
+    const passwd* user = home ? nullptr : getpwuid(getuid());
+    return std::string(home ? home : user ? user->pw_dir : "/") + "/.local/state";
+}
+
+} // namespace
+
+bool MqttConfig::fail(int line, const std::string& reason)
+{
+    m_error = m_path;
+    if (line > 0)
+        m_error += ':' + std::to_string(line);
+    m_error += ": " + reason;
+    return false;
+}
+
+bool MqttConfig::load(const std::string& path, bool required)
+{
+    m_path = path;
+    errno = 0;
+    std::ifstream in(path);
+    if (!in && (required || errno != ENOENT))
+        return fail(0, std::string("cannot read: ") + strerror(errno));
+    std::string line;
+    for (int number = 1; in && std::getline(in, line); number++)
+        if (!take_line(line, number))
+            return false;
+    if (in.bad())
+        return fail(0, std::string("cannot read: ") + strerror(errno));
+    fill_defaults();
+    return check_files() && read_password();
+}
+
+bool MqttConfig::take_line(std::string_view line, int number)
+{
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#')
+        return true;
+    size_t equals = line.find('=');
+    if (equals == line.npos)
+        return fail(number, "not of the form \"key = value\"");
+    std::string key(trimmed(line.substr(0, equals)));
+    std::string value(trimmed(line.substr(equals + 1)));
+    if (m_lines.contains(key))
+        return fail(number, key + " given twice (first on line " + std::to_string(m_lines[key]) + ")");
+    m_lines[key] = number;
+    return set(key, value, number);
+}
+
+bool MqttConfig::set(const std::string& key, const std::string& value, int number)
+{
+    if (key != "port" && !kTextKeys.contains(key))
+        return fail(number, "unknown key \"" + key + "\"");
+    if (value.empty())
+        return fail(number, key + " has no value");
+    if (key == "port")
+        return parse_port(value, m_settings.port) ||
+               fail(number, "port must be a number from 1 to 65535, not \"" + value + "\"");
+    m_settings.*kTextKeys.at(key) = value;
+    return check_value(key, value, number);
+}
+
+// Names that go into topics cannot hold MQTT's wildcards.
+bool MqttConfig::check_value(const std::string& key, const std::string& value, int number)
+{
+    for (const char* topic_key : kTopicKeys)
+        if (key == topic_key && value.find_first_of("+#") != value.npos)
+            return fail(number, key + " cannot hold '+' or '#'");
+    if (key == "station" && value.find('/') != value.npos)
+        return fail(number, "station cannot hold '/'");
+    return true;
+}
+
+void MqttConfig::fill_defaults()
+{
+    MqttSettings& s = m_settings;
+    if (s.port == 0)
+        s.port = s.tls() ? 8883 : 1883;
+    if (s.station.empty())
+        s.station = host_name();
+    if (s.topic_prefix.empty())
+        s.topic_prefix = "sorami/" + s.station;
+    if (s.log_dir.empty())
+        s.log_dir = daylog::kLogDir;
+    if (s.state_file.empty())
+        s.state_file = state_home() + "/sorami/mqtt-position";
+}
+
+bool MqttConfig::check_readable(const std::string& key)
+{
+    const std::string& path = m_settings.*kTextKeys.at(key);
+    if (path.empty())
+        return true;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(m_lines[key], key + " " + path + ": " + strerror(errno));
+    close(fd);
+    return true;
+}
+
+bool MqttConfig::check_files()
+{
+    const MqttSettings& s = m_settings;
+    if (s.cert_file.empty() != s.key_file.empty())
+        return fail(m_lines[s.cert_file.empty() ? "key_file" : "cert_file"],
+                    "cert_file and key_file go together");
+    if (!s.cert_file.empty() && !s.tls())
+        return fail(m_lines["cert_file"], "a client certificate needs ca_file (TLS)");
+    if (!s.password_file.empty() && s.username.empty())
+        return fail(m_lines["password_file"], "password_file needs a username");
+    return check_readable("ca_file") && check_readable("cert_file") && check_readable("key_file");
+}
+
+bool MqttConfig::read_password()
+{
+    if (m_settings.password_file.empty())
+        return true;
+    std::string reason = read_password_file(m_settings.password_file, m_settings.password);
+    return reason.empty() ||
+           fail(m_lines["password_file"], "password_file " + m_settings.password_file + ": " + reason);
+}
+
+const MqttSettings& MqttConfig::settings() const
+{
+    return m_settings;
+}
+
+const std::string& MqttConfig::error() const
+{
+    return m_error;
+}

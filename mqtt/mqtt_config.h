@@ -1,0 +1,56 @@
+// The publisher's configuration file: "key = value" lines and "#" comments,
+// with the defaults filled in for every key that it leaves out.
+#ifndef SORAMI_MQTT_MQTT_CONFIG_H
+#define SORAMI_MQTT_MQTT_CONFIG_H
+
+#include <map>
+#include <string>
+#include <string_view>
+
+struct MqttSettings {
+    std::string host = "localhost";
+    int port = 0;  // 0 until chosen: 1883, or 8883 with TLS
+    std::string station;
+    std::string topic_prefix;
+    std::string discovery_prefix = "homeassistant";
+    std::string log_dir;
+    std::string state_file;
+    std::string username;
+    std::string password_file;
+    std::string ca_file;
+    std::string cert_file;
+    std::string key_file;
+    std::string password;  // read from password_file, never shown
+
+    bool tls() const { return !ca_file.empty(); }
+};
+
+class MqttConfig {
+public:
+    static constexpr char kDefaultPath[] = "/etc/sorami/mqtt.conf";
+
+    // False, with error() naming the file, the line and the reason, for an
+    // unreadable file, an unknown key or a bad value. A file that is not
+    // there counts as empty unless it is `required`.
+    bool load(const std::string& path, bool required);
+
+    const MqttSettings& settings() const;
+    const std::string& error() const;
+
+private:
+    bool fail(int line, const std::string& reason);
+    bool take_line(std::string_view line, int number);
+    bool set(const std::string& key, const std::string& value, int number);
+    bool check_value(const std::string& key, const std::string& value, int number);
+    bool check_files();
+    bool check_readable(const std::string& key);
+    bool read_password();
+    void fill_defaults();
+
+    MqttSettings m_settings;
+    std::string m_path;
+    std::map<std::string, int> m_lines;  // the line of each key given
+    std::string m_error;
+};
+
+#endif

@@ -1,0 +1,194 @@
+#include "mqtt_connection.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <mosquitto.h>
+
+namespace {
+
+const int kKeepAliveSeconds = 60;
+const int kQos = 1;
+
+// libmosquitto's sentences read as part of ours: lower case, no full stop.
+std::string clause(std::string text)
+{
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    if (text.size() > 1 && isupper(static_cast<unsigned char>(text[0])) &&
+        !isupper(static_cast<unsigned char>(text[1])))
+        text[0] = char(tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"
+// says "certificate verify failed".
+std::string openssl_reason(const std::string& logged)
+{
+    return logged.starts_with("OpenSSL Error") ? logged.substr(logged.rfind(':') + 1) : logged;
+}
+
+const char* or_null(const std::string& path)
+{
+    return path.empty() ? nullptr : path.c_str();
+}
+
+} // namespace
+
+MqttConnection::MqttConnection(const MqttSettings& settings, std::string will_topic, std::string will,
+                               Events events)
+    : m_settings(settings), m_willTopic(std::move(will_topic)), m_will(std::move(will)),
+      m_events(std::move(events))
+{
+}
+
+MqttConnection::~MqttConnection()
+{
+    drop();
+}
+
+void MqttConnection::drop()
+{
+    if (m_pClient)
+        mosquitto_destroy(m_pClient);
+    m_pClient = nullptr;
+    m_bAccepted = false;
+}
+
+bool MqttConnection::fail(int code)
+{
+    if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
+        m_reason = clause(strerror(errno));
+    else if (m_reason.empty() && code == MOSQ_ERR_TLS && !m_lastError.empty())
+        m_reason = "TLS: " + openssl_reason(m_lastError);
+    else if (m_reason.empty() && code == MOSQ_ERR_CONN_LOST)
+        m_reason = "closed by the other end";
+    else if (m_reason.empty())
+        m_reason = clause(mosquitto_strerror(code));
+    drop();
+    return false;
+}
+
+bool MqttConnection::set_up()
+{
+    std::string id = "sorami-mqtt-" + m_settings.station;
+    m_pClient = mosquitto_new(id.c_str(), true, this);
+    if (!m_pClient)
+        return fail(MOSQ_ERR_ERRNO);
+    mosquitto_connect_callback_set(m_pClient, on_connect);
+    mosquitto_publish_callback_set(m_pClient, on_publish);
+    mosquitto_log_callback_set(m_pClient, on_log);
+    int code = mosquitto_will_set(m_pClient, m_willTopic.c_str(), int(m_will.size()), m_will.data(), kQos, true);
+    if (code == MOSQ_ERR_SUCCESS && !m_settings.username.empty())
+        code = mosquitto_username_pw_set(m_pClient, m_settings.username.c_str(),
+                                         or_null(m_settings.password));
+    if (code == MOSQ_ERR_SUCCESS && m_settings.tls())
+        code = mosquitto_tls_set(m_pClient, m_settings.ca_file.c_str(), nullptr,
+                                 or_null(m_settings.cert_file), or_null(m_settings.key_file),
+                                 nullptr);
+    return code == MOSQ_ERR_SUCCESS || fail(code);
+}
+
+bool MqttConnection::open()
+{
+    drop();
+    m_reason.clear();
+    m_lastError.clear();
+    if (!set_up())
+        return false;
+    int code = mosquitto_connect(m_pClient, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
+    return code == MOSQ_ERR_SUCCESS || fail(code);
+}
+
+bool MqttConnection::is_open() const
+{
+    return m_pClient != nullptr;
+}
+
+bool MqttConnection::is_connected() const
+{
+    return m_bAccepted;
+}
+
+int MqttConnection::socket() const
+{
+    return m_pClient ? mosquitto_socket(m_pClient) : -1;
+}
+
+bool MqttConnection::wants_write() const
+{
+    return m_pClient && mosquitto_want_write(m_pClient);
+}
+
+bool MqttConnection::step(int code)
+{
+    return code == MOSQ_ERR_SUCCESS || fail(code);
+}
+
+bool MqttConnection::read()
+{
+    return m_pClient && step(mosquitto_loop_read(m_pClient, 1));
+}
+
+bool MqttConnection::write()
+{
+    return m_pClient && step(mosquitto_loop_write(m_pClient, 1));
+}
+
+bool MqttConnection::tick()
+{
+    return m_pClient && step(mosquitto_loop_misc(m_pClient));
+}
+
+std::optional<int> MqttConnection::publish(const std::string& topic, const std::string& payload, bool retain)
+{
+    int mid = 0;
+    if (!m_bAccepted ||
+        mosquitto_publish(m_pClient, &mid, topic.c_str(), int(payload.size()), payload.data(), kQos,
+                          retain) != MOSQ_ERR_SUCCESS)
+        return std::nullopt;
+    return mid;
+}
+
+void MqttConnection::close()
+{
+    if (m_pClient)
+        mosquitto_disconnect(m_pClient);
+    drop();
+}
+
+const std::string& MqttConnection::reason() const
+{
+    return m_reason;
+}
+
+std::string MqttConnection::address() const
+{
+    return m_settings.host + ":" + std::to_string(m_settings.port);
+}
+
+void MqttConnection::on_connect(mosquitto*, void* self, int code)
+{
+    auto* connection = static_cast<MqttConnection*>(self);
+    if (code != 0) {
+        std::string refusal = mosquitto_connack_string(code);
+        for (char& c : refusal)
+            c = char(tolower(static_cast<unsigned char>(c)));
+        connection->m_reason = clause(refusal);
+        return;
+    }
+    connection->m_bAccepted = true;
+    connection->m_events.connected();
+}
+
+void MqttConnection::on_publish(mosquitto*, void* self, int mid)
+{
+    static_cast<MqttConnection*>(self)->m_events.acknowledged(mid);
+}
+
+void MqttConnection::on_log(mosquitto*, void* self, int level, const char* text)
+{
+    if (level == MOSQ_LOG_ERR)
+        static_cast<MqttConnection*>(self)->m_lastError = text;
+}

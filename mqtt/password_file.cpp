@@ -1,0 +1,61 @@
+#include "password_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const size_t kMaxPassword = 4096;
+
+std::string mode_text(mode_t mode)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// Checked on the open file itself, so that it cannot be swapped in between.
+std::string refusal(int fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (info.st_mode & (S_IRGRP | S_IROTH))
+        return "readable by others (mode " + mode_text(info.st_mode) +
+               "); let only its owner read it (chmod 600)";
+    return "";
+}
+
+std::string first_line(const char* text, size_t length)
+{
+    std::string line(text, length);
+    return line.substr(0, line.find_first_of("\r\n"));
+}
+
+} // namespace
+
+std::string read_password_file(const std::string& path, std::string& password)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return strerror(errno);
+    std::string reason = refusal(fd);
+    char text[kMaxPassword];
+    ssize_t n = reason.empty() ? read(fd, text, sizeof text) : 0;
+    close(fd);
+    if (reason.empty() && n < 0)
+        reason = strerror(errno);
+    else if (reason.empty())
+        password = first_line(text, size_t(n));
+    explicit_bzero(text, sizeof text);
+    if (reason.empty() && password.empty())
+        reason = "holds no password";
+    return reason;
+}

@@ -1,0 +1,84 @@
+#include "position_store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string failure(const char* what)
+{
+    return std::string(what) + ": " + strerror(errno);
+}
+
+bool write_all(int fd, const std::string& text)
+{
+    return write(fd, text.data(), text.size()) == ssize_t(text.size());
+}
+
+// The rename is durable once the folder's entry is on disk too.
+void sync_folder(const fs::path& folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+PositionStore::PositionStore(std::string path) : m_path(std::move(path)) {}
+
+std::optional<LogPosition> PositionStore::load() const
+{
+    std::ifstream in(m_path);
+    if (!in)
+        return std::nullopt;
+    LogPosition position;
+    in >> position.day >> position.second;
+    if (in && DayDate::parse(position.day) && position.second >= -1 && position.second < 86400)
+        return position;
+    report("state file " + m_path + " is damaged; starting from the latest minute");
+    return std::nullopt;
+}
+
+// An empty text on success, else what failed.
+std::string PositionStore::write_atomically(const std::string& text) const
+{
+    fs::path folder = fs::path(m_path).parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    std::string temporary = m_path + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failure("cannot create a temporary file beside it");
+    bool written = write_all(fd, text) && fsync(fd) == 0;
+    std::string reason = written ? "" : failure("cannot write it");
+    close(fd);
+    if (written && rename(temporary.c_str(), m_path.c_str()) != 0)
+        reason = failure("cannot replace it");
+    if (!reason.empty())
+        unlink(temporary.c_str());
+    else
+        sync_folder(folder);
+    return reason;
+}
+
+void PositionStore::save(const LogPosition& position)
+{
+    std::string error = write_atomically(position.day + " " + std::to_string(position.second) + "\n");
+    if (!error.empty() && error != m_lastError)
+        report("state file " + m_path + ": " + error);
+    m_lastError = error;
+}

@@ -1,0 +1,46 @@
+// A Mosquitto broker of a test's own on free loopback ports: a plain
+// listener and, given certificates, a TLS listener that asks for a client
+// certificate; users with passwords (made by mosquitto_passwd), and
+// persistence, so that sessions outlive a restart.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "child_process.h"
+#include "test_certificates.h"
+
+class MosquittoBroker {
+public:
+    using Users = std::map<std::string, std::string>;  // name, password
+
+    MosquittoBroker(const std::filesystem::path& folder, const Users& users,
+                    const TestCertificates& certificates);
+    ~MosquittoBroker();
+
+    // True once both listeners take connections.
+    bool start();
+    void stop();
+
+    int port() const { return m_nPort; }
+    int tlsPort() const { return m_nTlsPort; }
+    std::filesystem::path log() const { return m_folder / "mosquitto.log"; }
+
+private:
+    bool writePasswords(const Users& users) const;
+    void writeConfig(const TestCertificates& certificates) const;
+
+    std::filesystem::path m_folder;
+    int m_nPort;
+    int m_nTlsPort;
+    bool m_bReady = false;
+    std::optional<ChildProcess> m_process;
+};
+
+// A loopback TCP port that nothing listens on at the moment, below the
+// ephemeral range.
+int freeLoopbackPort();
+// Whether something takes connections on the loopback port.
+bool acceptsConnections(int port);
