@@ -50,14 +50,14 @@ bool DayCharts::empty() const
     return m_script.empty();
 }
 
-bool DayCharts::draw()
+bool DayCharts::draw(Interruption& interruption)
 {
     if (empty())
         return true;
     if (!m_scratch.write(kScript, m_script))
         return fail(m_scratch.error());
     Gnuplot gnuplot;
-    return gnuplot.run(m_scratch.path(), kScript, kLog) || fail(gnuplot.error());
+    return gnuplot.run(m_scratch.path(), kScript, kLog, interruption) || fail(gnuplot.error());
 }
 
 std::string DayCharts::picture(CalendarDay day) const

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendar_day.h"
+#include "interruption.h"
 #include "log_line.h"
 #include "scratch_dir.h"
 
@@ -15,8 +16,9 @@ public:
     // False, with error() set, when the scratch folder cannot take the day.
     bool add(CalendarDay day, const std::vector<Sample>& samples);
     bool empty() const;
-    // False, with error() set, when gnuplot cannot draw them.
-    bool draw();
+    // False, with error() set, when gnuplot cannot draw them or a signal
+    // came while it drew.
+    bool draw(Interruption& interruption);
     std::string picture(CalendarDay day) const;  // the SVG drawn
     const std::string& error() const;
 

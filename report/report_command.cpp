@@ -52,7 +52,9 @@ int ReportCommand::run(int argc, char** argv)
     case ReportOptions::Parsed::run:
         break;
     }
-    return report();
+    const int status = report();
+    const int signo = m_interruption.signal();
+    return signo ? 128 + signo : status;
 }
 
 int ReportCommand::report()
@@ -66,7 +68,7 @@ int ReportCommand::report()
     bool listed = book.scan();
     if (!listed)
         tell(book.error());
-    SiteBuilder builder(book, site, std::time(nullptr));
+    SiteBuilder builder(book, site, std::time(nullptr), m_interruption);
     bool built = builder.build();
     for (const std::string& problem : builder.problems())
         tell(problem);

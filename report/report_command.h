@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "interruption.h"
 #include "report_options.h"
 
 class ReportCommand {
@@ -19,6 +20,8 @@ private:
     int report();
     void tell(const std::string& message) const;
 
+    // SIGINT and SIGTERM end gnuplot and leave no scratch files behind.
+    Interruption m_interruption;
     ReportOptions m_options;
 };
 

@@ -16,8 +16,9 @@ std::string origin(const std::string& log_dir)
 
 } // namespace
 
-SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now)
-    : m_book(book), m_site(site), m_now(now), m_plan(book.days(), CalendarDay::local(now)),
+SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now,
+                         Interruption& interruption)
+    : m_book(book), m_site(site), m_now(now), m_interruption(interruption), m_plan(book.days(), CalendarDay::local(now)),
       m_old(origin(book.log_dir())), m_new(origin(book.log_dir()))
 {
     m_old.parse(m_site.read(ReportState::kFile));
@@ -26,6 +27,8 @@ SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now)
 bool SiteBuilder::build()
 {
     draw_days();
+    if (m_interruption.signal())
+        return false;
     write_days();
     write_periods();
     CalendarDay today = m_plan.today();
@@ -93,7 +96,7 @@ void SiteBuilder::draw_days()
             m_chartError = charts.error();
             break;
         }
-    if (m_chartError.empty() && !charts.draw())
+    if (m_chartError.empty() && !charts.draw(m_interruption))
         m_chartError = charts.error();
     if (m_chartError.empty())
         deliver_charts(charts);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -355,6 +356,34 @@ TEST_F(ReportTest, WithoutGnuplotThePagesSaySoAndTheNextRunDrawsTheCharts)
     EXPECT_NE(page("20260317.html").find("src=\"20260317.svg\""), std::string::npos);
     EXPECT_NE(page("index.html").find("src=\"20260318.svg\""), std::string::npos);
     EXPECT_TRUE(fs::exists(m_out / "20260317.svg"));
+}
+
+// A stop while gnuplot draws the charts: gnuplot is ended, no scratch folder
+// is left, and the status says which signal came.
+TEST_F(ReportTest, ASignalWhileGnuplotDrawsEndsItAndClearsUp)
+{
+    m_days.write(kToday, 0, kTodayMinutes);
+    const fs::path slow = m_scratch.path() / "slow";
+    const fs::path tmp = m_scratch.path() / "tmp";
+    fs::create_directories(slow);
+    fs::create_directories(tmp);
+    std::ofstream(slow / "gnuplot") << "#!/bin/sh\necho $$ >\"$PIDFILE\"\nexec /bin/sleep 60\n";
+    fs::permissions(slow / "gnuplot", fs::perms::owner_all);
+    for (int signo : {SIGINT, SIGTERM}) {
+        const fs::path pidfile = m_scratch.path() / ("gnuplot" + std::to_string(signo));
+        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()},
+                            {{"PATH", slow.string()}, {"PIDFILE", pidfile.string()},
+                             {"TMPDIR", tmp.string()}});
+        for (int i = 0; i < 200 && read_file(pidfile).empty(); i++)
+            std::this_thread::sleep_for(50ms);
+        const pid_t gnuplot = std::stoi(read_file(pidfile));
+        report.signal(signo);
+        EXPECT_EQ(report.wait(10s), 128 + signo);
+        EXPECT_NE(kill(gnuplot, 0), 0) << "gnuplot still runs";
+        if (kill(gnuplot, 0) == 0)
+            kill(gnuplot, SIGKILL);
+        EXPECT_TRUE(fs::is_empty(tmp)) << "the scratch folder is left behind";
+    }
 }
 
 struct NoticeCase {
