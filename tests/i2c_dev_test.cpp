@@ -216,10 +216,11 @@ TEST_P(Requests, AnswerAsI2cDevDoes)
 {
     const Request& r = GetParam();
     errno = 0;
-    const int result = r.call(m_bus, m_fd);
+    const int result = r.call(m_bus, m_fd), err = errno;
     EXPECT_EQ(result, r.result);
-    if (r.result < 0)
-        EXPECT_EQ(errno, r.err) << strerror(errno);
+    if (r.result < 0) {
+        EXPECT_EQ(err, r.err) << strerror(err);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Requests, testing::ValuesIn(kRequests), emu::byName);
