@@ -130,6 +130,22 @@ SteadyFigures measureSteady(const fs::path& scratch)
     return f;
 }
 
+// The emulated bus costs its client CPU time that a Pi's kernel driver does
+// not: bus_probe makes sorami's six transfers a second under the same
+// preload library, its idle twin the same wake-ups without them.
+void addOwnCpuRow(Table& table, const CpuMinute& cpu, double perMinute)
+{
+    if (cpu.probe < 0 || cpu.idleProbe < 0)
+        return;
+    const double emulation = cpu.probe - cpu.idleProbe, own = cpu.sorami - emulation;
+    table.add({"CPU time per minute, emulation taken out", ms(own * perMinute), "xclock " + ms(cpu.xclock * perMinute),
+               ratio(own, cpu.xclock), "",
+               "the row above less the emulation's share, " + ms(emulation * perMinute) +
+                   ": bus_probe's three selections and block reads a second (" + ms(cpu.probe * perMinute) +
+                   ") less its idle twin's wake-ups (" + ms(cpu.idleProbe * perMinute) +
+                   "), both on the same bus over the same minute; what a Pi would see"});
+}
+
 void addSteadyRows(Table& table, const SteadyFigures& f)
 {
     const double perMinute = 60.0 / std::chrono::seconds(kCpuTime).count();
@@ -139,6 +155,7 @@ void addSteadyRows(Table& table, const SteadyFigures& f)
                    " s after " + std::to_string(kWarmUp.count()) + " s of warm-up; CPU time of all threads "
                    "(/proc/PID/task/*/schedstat); sorami redrew " + std::to_string(f.cpu.redraws) +
                    " times; xclock -digital -update 1"});
+    addOwnCpuRow(table, f.cpu, perMinute);
     if (f.memory) {
         const Memory& m = *f.memory;
         table.add({"peak resident memory (VmHWM)", mib(m.sorami.hwmKb), "empty window " + mib(m.emptyWindow.hwmKb),

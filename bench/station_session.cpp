@@ -70,6 +70,17 @@ ChildProcess::Environment StationSession::displayEnvironment() const
     return env;
 }
 
+// Under umockdev's preload library, reaching this bus, as sorami does.
+ChildProcess::Environment StationSession::busEnvironment() const
+{
+    ChildProcess::Environment env = displayEnvironment();
+    for (const std::string& setting : m_bus.childEnv()) {
+        const size_t eq = setting.find('=');
+        env[setting.substr(0, eq)] = setting.substr(eq + 1);
+    }
+    return env;
+}
+
 std::optional<StartUp> StationSession::startStation()
 {
     const double exec = now();
@@ -105,12 +116,10 @@ bool StationSession::startPeers()
     ChildProcess::Environment xclockEnv = displayEnvironment();
     xclockEnv["LANG"] = std::string("C");
     m_xclock.emplace(std::vector<std::string>{"xclock", "-digital", "-update", "1"}, xclockEnv);
-    ChildProcess::Environment env = displayEnvironment();
-    for (const std::string& setting : m_bus.childEnv()) {
-        const size_t eq = setting.find('=');
-        env[setting.substr(0, eq)] = setting.substr(eq + 1);
-    }
+    const ChildProcess::Environment env = busEnvironment();
     m_emptyWindow.emplace(std::vector<std::string>{EMPTY_WINDOW}, env);
+    m_probe.emplace(std::vector<std::string>{BUS_PROBE}, env);
+    m_idleProbe.emplace(std::vector<std::string>{BUS_PROBE, "--idle"}, env);
     for (const char* title : {"xclock", kEmptyTitle}) {
         const std::optional<WindowId> window = m_x.wait_for_window(title, kWindowTimeout);
         if (!window)
@@ -122,15 +131,24 @@ bool StationSession::startPeers()
 
 CpuMinute StationSession::measureCpu(std::chrono::seconds time)
 {
+    const std::vector<pid_t> pids{m_sorami->pid(), m_xclock->pid(), m_probe->pid(), m_idleProbe->pid()};
     waitForHalfSecond();
     const double from = now();
-    const auto sorami = soak::processStats(m_sorami->pid()), xclock = soak::processStats(m_xclock->pid());
+    std::vector<std::optional<soak::ProcessStats>> before, after;
+    for (pid_t pid : pids)
+        before.push_back(soak::processStats(pid));
     std::this_thread::sleep_for(time);
-    const auto soramiAfter = soak::processStats(m_sorami->pid()), xclockAfter = soak::processStats(m_xclock->pid());
-    if (!sorami || !xclock || !soramiAfter || !xclockAfter)
-        return {-1, -1, 0};
-    return {soramiAfter->cpuSeconds - sorami->cpuSeconds, xclockAfter->cpuSeconds - xclock->cpuSeconds,
-            redrawsBetween(from, now())};
+    for (pid_t pid : pids)
+        after.push_back(soak::processStats(pid));
+    m_probe.reset();
+    m_idleProbe.reset();
+    std::vector<double> cpu;
+    for (size_t i = 0; i < pids.size(); ++i) {
+        if (!before[i] || !after[i])
+            return {-1, -1, 0};
+        cpu.push_back(after[i]->cpuSeconds - before[i]->cpuSeconds);
+    }
+    return {cpu[0], cpu[1], redrawsBetween(from, now()), cpu[2], cpu[3]};
 }
 
 std::optional<Memory> StationSession::memory()

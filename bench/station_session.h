@@ -27,6 +27,9 @@ struct CpuMinute {
     double sorami;   // CPU seconds over the measured time
     double xclock;
     int redraws;     // the station's, as the bus saw them
+    // bus_probe making the station's six transfers a second, and without them
+    double probe = -1;
+    double idleProbe = -1;
 };
 
 struct Memory {
@@ -47,7 +50,9 @@ public:
     // The same command with /bin/true in the place of sorami: the share of
     // the start-up that the private namespace takes.
     double namespaceSetUp();
+    // xclock, the empty window and the two bus probes.
     bool startPeers();
+    // Ends the probes when done.
     CpuMinute measureCpu(std::chrono::seconds time);
     std::optional<Memory> memory();
     std::optional<Syscalls> trace(std::chrono::seconds time);
@@ -61,12 +66,13 @@ public:
 private:
     int redrawsBetween(double from, double to) const;
     ChildProcess::Environment displayEnvironment() const;
+    ChildProcess::Environment busEnvironment() const;
 
     soak::RunFolder m_folder;
     XServer m_x;
     emu::EmulatedBus m_bus;
     emu::WeatherFeed m_feed;
-    std::optional<ChildProcess> m_sorami, m_xclock, m_emptyWindow;
+    std::optional<ChildProcess> m_sorami, m_xclock, m_emptyWindow, m_probe, m_idleProbe;
     std::vector<WindowId> m_windows;
 };
 

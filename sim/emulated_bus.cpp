@@ -1,10 +1,12 @@
 #include "emulated_bus.h"
 
+#include "i2c_dev_ioctl.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <linux/i2c-dev.h>
 #include <mutex>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -30,6 +32,7 @@ const char kNode[] = "/dev/i2c-1";
 const char kRemoved[] = ".removed";
 // umockdev's preload library tracks at most this many emulated descriptors.
 const int kPreloadMaxDescriptors = 50;
+const size_t kMaxPlainTransfer = 8192;
 
 // For a zero-length read or write with a buffer, umockdev reads the empty
 // payload into a NULL buffer, which GLib-GIO reports as a critical (fatal
@@ -73,65 +76,32 @@ void complete(UMockdevIoctlClient* client, long result, int err)
     umockdev_ioctl_client_complete(client, err ? -1 : result, err);
 }
 
-// The ioctl's third argument, passed by value.
-unsigned long argValue(UMockdevIoctlData* arg)
-{
-    unsigned long value = 0;
-    memcpy(&value, arg->data, std::min<size_t>(arg->data_len, sizeof value));
-    return value;
-}
-
-// The record lies in the client's memory, and its data union behind a
-// pointer in it; both are copied here and back.
-int smbus(I2cAdapter& adapter, UMockdevIoctlClient* client, UMockdevIoctlData* arg)
-{
-    UMockdevIoctlData* record =
-        umockdev_ioctl_data_resolve(arg, 0, sizeof(i2c_smbus_ioctl_data), nullptr);
-    if (!record)
-        return EFAULT;
-    i2c_smbus_ioctl_data args;
-    memcpy(&args, record->data, sizeof args);
-    UMockdevIoctlData* data = umockdev_ioctl_data_resolve(
-        record, offsetof(i2c_smbus_ioctl_data, data), sizeof(i2c_smbus_data), nullptr);
-    int err = EINVAL;
-    if (data) {
-        i2c_smbus_data local;
-        memcpy(&local, data->data, sizeof local);
-        err = adapter.smbus(client, args.read_write, args.command, args.size, local);
-        memcpy(data->data, &local, sizeof local);
-        g_object_unref(data);
-    }
-    g_object_unref(record);
-    return err;
-}
-
 gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
 {
-    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    int err = ENOTTY;
-    switch (umockdev_ioctl_client_get_request(client)) {
-    case I2C_SLAVE:
-        err = adapterOf(self).select(client, argValue(arg));
-        break;
-    case I2C_SMBUS:
-        err = smbus(adapterOf(self), client, arg);
-        break;
-    }
-    complete(client, 0, err);
+    const long result = serveIoctl(adapterOf(self), client);
+    complete(client, result, result < 0 ? int(-result) : 0);
     return TRUE;
+}
+
+// i2c-dev moves at most this much in one read or write, and says so in the count.
+size_t plainCount(UMockdevIoctlData* arg)
+{
+    return std::min<size_t>(arg->data_len, kMaxPlainTransfer);
 }
 
 gboolean onWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
 {
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    complete(client, arg->data_len, adapterOf(self).write(client, arg->data, arg->data_len));
+    const size_t count = plainCount(arg);
+    complete(client, long(count), adapterOf(self).write(client, arg->data, count));
     return TRUE;
 }
 
 gboolean onRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
 {
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    complete(client, arg->data_len, adapterOf(self).read(client, arg->data, arg->data_len));
+    const size_t count = plainCount(arg);
+    complete(client, long(count), adapterOf(self).read(client, arg->data, count));
     return TRUE;
 }
 

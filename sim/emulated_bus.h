@@ -33,9 +33,11 @@ public:
     SimBme280& sensor();
 
     // Everything since construction or clearLog(), Select entries included
-    // (one per I2C_SLAVE ioctl). Other addresses than 0x76 have no device:
-    // their transfers fail with ENXIO. A zero-length plain write (the "is
-    // anybody there" probe) succeeds when the addressed device is present.
+    // (one per I2C_SLAVE or I2C_SLAVE_FORCE ioctl), one entry per SMBus or
+    // plain transfer and per message of an I2C_RDWR transfer. Other
+    // addresses than 0x76 have no device: their transfers fail with ENXIO.
+    // A zero-length plain write (the "is anybody there" probe) succeeds when
+    // the addressed device is present.
     std::vector<Transfer> log() const;
     std::vector<I2cAdapter::Clock::time_point> logTimes() const;   // when each entry was made
     void clearLog();
@@ -46,8 +48,10 @@ public:
 
     // Faults, switchable at any time, also while another thread or process talks to the bus.
     void setAbsent(int addr, bool absent);  // transfers to addr fail with ENXIO (no ACK)
-    void setRefused(int addr, int err);     // I2C_SLAVE for addr fails with err (0 clears);
-                                            // addresses > 0x7F are always refused (EINVAL)
+    void setRefused(int addr, int err);     // I2C_SLAVE for addr fails with err (0 clears),
+                                            // as for an address a driver owns; I2C_SLAVE_FORCE
+                                            // takes it. Addresses > 0x7F (> 0x3FF after
+                                            // I2C_TENBIT) are always refused (EINVAL)
     void failNth(int n, int err = EIO);     // the n-th transfer from now (1 = next) fails;
                                             // selections do not count; n <= 0 clears
     void failNext(int count, int err = EIO);  // the next count transfers fail (replaces failNth)

@@ -9,6 +9,7 @@ namespace emu {
 namespace {
 
 constexpr unsigned long kMaxAddress = 0x7F;
+constexpr unsigned long kMaxTenBitAddress = 0x3FF;
 
 }
 
@@ -20,132 +21,112 @@ SimBme280& I2cAdapter::sensor()
 }
 
 // A failed selection keeps the address selected before, as i2c-dev does.
-int I2cAdapter::select(Client client, unsigned long addr)
+int I2cAdapter::select(Client client, unsigned long addr, bool force)
 {
     std::lock_guard lock(m_mutex);
-    int err = EINVAL;
-    if (addr <= kMaxAddress) {
-        auto refused = m_refused.find(addr);
-        err = refused == m_refused.end() ? 0 : refused->second;
-    }
+    ClientState& state = m_clients[client];
+    int err = 0;
+    if (addr > kMaxTenBitAddress || (!state.tenBit && addr > kMaxAddress))
+        err = EINVAL;
+    else if (auto refused = m_refused.find(addr); !force && refused != m_refused.end())
+        err = refused->second;
     if (err == 0)
-        m_selected[client] = addr;
+        state.addr = addr;
     record({Op::Select, static_cast<int>(addr), -1, {}, err});
     return err;
 }
 
+void I2cAdapter::setTenBit(Client client, bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_clients[client].tenBit = on;
+}
+
+void I2cAdapter::setPec(Client client, bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_clients[client].pec = on;
+}
+
+// Refusals of lengths are logged (the client sent them), kinds the adapter
+// cannot do are not.
 int I2cAdapter::smbus(Client client, uint8_t readWrite, uint8_t command, uint32_t size,
                       i2c_smbus_data& data)
 {
-    if (readWrite != I2C_SMBUS_READ && readWrite != I2C_SMBUS_WRITE)
-        return EINVAL;
-    const bool reading = readWrite == I2C_SMBUS_READ;
-    switch (size) {
-    case I2C_SMBUS_BYTE_DATA:
-        return reading ? readByte(client, command, data)
-                       : smbusWrite(client, Op::ByteWrite, command, {data.byte});
-    case I2C_SMBUS_WORD_DATA:
-        return reading ? readWord(client, command, data)
-                       : smbusWrite(client, Op::WordWrite, command,
-                                    {uint8_t(data.word & 0xFF), uint8_t(data.word >> 8)});
-    case I2C_SMBUS_I2C_BLOCK_DATA:
-        return reading ? readBlock(client, command, data) : EOPNOTSUPP;
-    default:
-        return EOPNOTSUPP;
-    }
-}
-
-int I2cAdapter::readByte(Client client, uint8_t command, i2c_smbus_data& data)
-{
-    std::vector<uint8_t> in;
-    const int err = smbusRead(client, Op::ByteRead, command, 1, in);
+    std::lock_guard lock(m_mutex);
+    const ClientState& state = m_clients[client];
+    SmbusFrame frame({state.addr, state.tenBit, state.pec}, readWrite, command, size, data);
+    int err = frame.refusal();
+    if (err == EOPNOTSUPP)
+        return err;
     if (err == 0)
-        data.byte = in[0];
-    return err;
-}
-
-// The device sends the low byte first.
-int I2cAdapter::readWord(Client client, uint8_t command, i2c_smbus_data& data)
-{
-    std::vector<uint8_t> in;
-    const int err = smbusRead(client, Op::WordRead, command, 2, in);
+        err = run(frame.messages());
     if (err == 0)
-        data.word = in[0] | in[1] << 8;
+        err = frame.finish(data);
+    record({frame.op(), state.addr, frame.reg(), err ? std::vector<uint8_t>{} : frame.wireBytes(), err});
     return err;
-}
-
-// block[0] holds the length asked for; the bytes follow it.
-int I2cAdapter::readBlock(Client client, uint8_t command, i2c_smbus_data& data)
-{
-    std::vector<uint8_t> in;
-    const int err = smbusRead(client, Op::BlockRead, command, data.block[0], in);
-    if (err == 0)
-        memcpy(&data.block[1], in.data(), in.size());
-    return err;
-}
-
-// The command byte goes out first, then the device answers after a repeated start.
-int I2cAdapter::smbusRead(Client client, Op op, uint8_t command, size_t count,
-                          std::vector<uint8_t>& in)
-{
-    if (count < 1 || count > I2C_SMBUS_BLOCK_MAX) {
-        std::lock_guard lock(m_mutex);
-        record({op, m_selected[client], command, {}, EINVAL});
-        return EINVAL;
-    }
-    return transfer(client, op, command, {command}, count, in);
-}
-
-int I2cAdapter::smbusWrite(Client client, Op op, uint8_t command, std::vector<uint8_t> out)
-{
-    std::vector<uint8_t> none;
-    out.insert(out.begin(), command);
-    return transfer(client, op, command, out, 0, none);
 }
 
 int I2cAdapter::write(Client client, const uint8_t* bytes, size_t count)
 {
-    std::vector<uint8_t> none;
-    return transfer(client, Op::RawWrite, -1, std::vector<uint8_t>(bytes, bytes + count), 0, none);
+    std::vector<uint8_t> out(bytes, bytes + count);
+    return plain(client, Op::RawWrite, out, false);
 }
 
 int I2cAdapter::read(Client client, uint8_t* bytes, size_t count)
 {
-    std::vector<uint8_t> in;
-    int err = transfer(client, Op::RawRead, -1, {}, count, in);
+    std::vector<uint8_t> in(count);
+    const int err = plain(client, Op::RawRead, in, true);
     std::copy(in.begin(), in.end(), bytes);
+    return err;
+}
+
+int I2cAdapter::plain(Client client, Op op, std::vector<uint8_t>& bytes, bool read)
+{
+    std::lock_guard lock(m_mutex);
+    const ClientState& state = m_clients[client];
+    std::vector<Message> messages{{state.addr, state.tenBit, read, bytes}};
+    const int err = run(messages);
+    bytes = messages.front().bytes;
+    record({op, state.addr, -1, err ? std::vector<uint8_t>{} : bytes, err});
+    return err;
+}
+
+// One log entry per message.
+int I2cAdapter::combined(std::vector<Message>& messages)
+{
+    std::lock_guard lock(m_mutex);
+    const int err = run(messages);
+    for (const Message& m : messages)
+        record({m.read ? Op::MessageRead : Op::MessageWrite, m.addr, -1,
+                err ? std::vector<uint8_t>{} : m.bytes, err});
     return err;
 }
 
 void I2cAdapter::forget(Client client)
 {
     std::lock_guard lock(m_mutex);
-    m_selected.erase(client);
+    m_clients.erase(client);
 }
 
-// out: the bytes written (an SMBus command byte first); then inCount bytes read.
-// The log shows the data bytes, without the command byte that reg already shows.
-int I2cAdapter::transfer(Client client, Op op, int reg, const std::vector<uint8_t>& out,
-                         size_t inCount, std::vector<uint8_t>& in)
+// Called with m_mutex held. The device sees the messages in order: a write
+// sets its register pointer, a read continues from it.
+int I2cAdapter::run(std::vector<Message>& messages)
 {
-    std::lock_guard lock(m_mutex);
-    const int addr = m_selected[client];
-    const int err = fault(addr);
-    std::vector<uint8_t> moved;
-    if (err == 0) {
-        if (!out.empty())
-            m_sensor.write(out);
-        if (inCount > 0)
-            in = m_sensor.read(inCount);
-        const bool smbus = reg >= 0;
-        moved = inCount > 0 ? in : std::vector<uint8_t>(out.begin() + smbus, out.end());
+    const int err = fault(messages);
+    if (err)
+        return err;
+    for (Message& m : messages) {
+        if (m.read)
+            m.bytes = m_sensor.read(m.bytes.size());
+        else
+            m_sensor.write(m.bytes);
     }
-    record({op, addr, reg, moved, err});
-    return err;
+    return 0;
 }
 
 // Called with m_mutex held.
-int I2cAdapter::fault(int addr)
+int I2cAdapter::fault(const std::vector<Message>& messages)
 {
     if (m_passBeforeFailing > 0)
         --m_passBeforeFailing;
@@ -153,8 +134,9 @@ int I2cAdapter::fault(int addr)
         --m_failing;
         return m_failErr;
     }
-    if (addr != kBme280Address || m_absent.count(addr))
-        return ENXIO;
+    for (const Message& m : messages)
+        if (m.tenBit || m.addr != kBme280Address || m_absent.count(m.addr))
+            return ENXIO;
     if (m_randomFailure(m_random)) {
         ++m_randomFailures;
         return m_randomErr;

@@ -1,10 +1,13 @@
-// What the kernel's i2c-dev driver and the bus do with a client's requests:
-// address selection per open descriptor, the SMBus and plain transfers, the
-// devices on the bus, switchable faults and a log of everything.
+// What the kernel's i2c-dev driver, its i2c core and the bus do with a
+// client's requests: address selection and flags per open descriptor, the
+// SMBus, plain and combined transfers, the devices on the bus, switchable
+// faults and a log of everything.
 #ifndef SORAMI_EMU_I2C_ADAPTER_H
 #define SORAMI_EMU_I2C_ADAPTER_H
 
+#include "i2c_message.h"
 #include "sim_bme280.h"
+#include "smbus_frame.h"
 #include "transfer.h"
 
 #include <chrono>
@@ -27,10 +30,16 @@ public:
     SimBme280& sensor();
 
     // The requests; each returns 0 or the errno the call fails with.
-    int select(Client, unsigned long addr);
+    // force: I2C_SLAVE_FORCE, which takes an address that a driver owns.
+    int select(Client, unsigned long addr, bool force = false);
+    void setTenBit(Client, bool on);   // I2C_TENBIT: addresses up to 0x3FF
+    void setPec(Client, bool on);      // I2C_PEC, for its SMBus transfers
+    // size: one of i2c-dev's valid sizes; readWrite: I2C_SMBUS_READ or _WRITE.
     int smbus(Client, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data&);
     int write(Client, const uint8_t* bytes, size_t count);
     int read(Client, uint8_t* bytes, size_t count);
+    // I2C_RDWR: the messages in one transfer, reads filled in.
+    int combined(std::vector<Message>&);
     void forget(Client);
 
     std::vector<Transfer> log() const;
@@ -50,19 +59,20 @@ public:
     long randomFailures() const;
 
 private:
-    int readByte(Client, uint8_t command, i2c_smbus_data&);
-    int readWord(Client, uint8_t command, i2c_smbus_data&);
-    int readBlock(Client, uint8_t command, i2c_smbus_data&);
-    int smbusRead(Client, Op, uint8_t command, size_t count, std::vector<uint8_t>& in);
-    int smbusWrite(Client, Op, uint8_t command, std::vector<uint8_t> out);
-    int transfer(Client, Op, int reg, const std::vector<uint8_t>& out, size_t inCount,
-                 std::vector<uint8_t>& in);
-    int fault(int addr);
+    int plain(Client, Op, std::vector<uint8_t>& bytes, bool read);
+    int run(std::vector<Message>&);
+    int fault(const std::vector<Message>&);
     void record(Transfer);
+
+    struct ClientState {
+        int addr = 0;
+        bool tenBit = false;
+        bool pec = false;
+    };
 
     SimBme280 m_sensor;
     mutable std::mutex m_mutex;
-    std::map<Client, int> m_selected;
+    std::map<Client, ClientState> m_clients;
     std::set<int> m_absent;
     std::map<int, int> m_refused;
     int m_passBeforeFailing = 0;   // transfers that go through before the failing ones

@@ -1,12 +1,24 @@
 #include "sim_bme280.h"
 
+#include <algorithm>
+
 namespace emu {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr uint8_t kChipId = 0x60;
 constexpr uint8_t kRegChipId = 0xD0;
+constexpr uint8_t kRegReset = 0xE0;
+constexpr uint8_t kResetWord = 0xB6;
 constexpr uint8_t kRegCtrlHum = 0xF2;
+constexpr uint8_t kRegStatus = 0xF3;
+constexpr uint8_t kStatusMeasuring = 0x08;
+constexpr uint8_t kStatusImUpdate = 0x01;
+constexpr uint8_t kModeMask = 0x03;
+constexpr uint8_t kModeNormal = 0x03;
+constexpr auto kStartUpTime = 2ms;
 constexpr uint8_t kRegCtrlMeas = 0xF4;
 constexpr uint8_t kRegConfig = 0xF5;
 constexpr uint8_t kRegPress = 0xF7;
@@ -27,6 +39,20 @@ void put20(std::array<uint8_t, 256>& regs, uint8_t index, uint32_t value)
     regs[index + 2] = (value & 0x0F) << 4;
 }
 
+// The oversampling factor of an osrs code: skipped, x1, x2, x4, x8, x16.
+int factor(uint8_t code)
+{
+    return code == 0 ? 0 : 1 << std::min(code - 1, 4);
+}
+
+// The datasheet's typical measurement time: 1 ms, 2 ms per temperature
+// sample, and 2 ms per pressure or humidity sample plus 0.5 ms each when measured.
+std::chrono::microseconds typicalMeasurement(uint8_t osrsT, uint8_t osrsP, uint8_t osrsH)
+{
+    auto term = [](uint8_t code) { return code ? std::chrono::microseconds(2000 * factor(code) + 500) : 0us; };
+    return 1000us + std::chrono::microseconds(2000 * factor(osrsT)) + term(osrsP) + term(osrsH);
+}
+
 } // namespace
 
 // Words as the datasheet's worked example (temperature and pressure) and a
@@ -38,11 +64,18 @@ Calibration typicalCalibration()
             75, 362, 0, 313, 50, 30};
 }
 
-SimBme280::SimBme280(const Calibration& calibration, Raw raw) : m_raw(raw)
+SimBme280::SimBme280(const Calibration& calibration, Raw raw) : m_raw(raw), m_resetAt(m_now())
 {
     storeCalibration(calibration);
     m_regs[kRegChipId] = kChipId;
     storeData();
+}
+
+void SimBme280::useClock(std::function<Clock::time_point()> now)
+{
+    std::lock_guard lock(m_mutex);
+    m_now = std::move(now);
+    m_resetAt = m_now();
 }
 
 void SimBme280::setCalibration(const Calibration& calibration)
@@ -73,10 +106,8 @@ uint8_t SimBme280::reg(uint8_t index) const
 void SimBme280::powerCycle()
 {
     std::lock_guard lock(m_mutex);
-    m_regs[kRegCtrlHum] = m_regs[kRegCtrlMeas] = m_regs[kRegConfig] = 0;
+    reset();
     m_pointer = 0;
-    m_measured = false;
-    storeData();
 }
 
 void SimBme280::write(const std::vector<uint8_t>& bytes)
@@ -92,6 +123,7 @@ void SimBme280::write(const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> SimBme280::read(size_t count)
 {
     std::lock_guard lock(m_mutex);
+    updateStatus();
     std::vector<uint8_t> bytes(count);
     for (uint8_t& byte : bytes)
         byte = m_regs[m_pointer++];
@@ -120,19 +152,21 @@ void SimBme280::storeCalibration(const Calibration& c)
 
 void SimBme280::storeData()
 {
-    put20(m_regs, kRegPress, m_measured && m_measureP ? m_raw.P : kPowerOnRaw.P);
-    put20(m_regs, kRegTemp, m_measured && m_measureT ? m_raw.T : kPowerOnRaw.T);
-    const uint16_t hum = m_measured && m_measureH ? m_raw.H : kPowerOnRaw.H;
+    put20(m_regs, kRegPress, m_measured && m_osrsP ? m_raw.P : kPowerOnRaw.P);
+    put20(m_regs, kRegTemp, m_measured && m_osrsT ? m_raw.T : kPowerOnRaw.T);
+    const uint16_t hum = m_measured && m_osrsH ? m_raw.H : kPowerOnRaw.H;
     m_regs[kRegHum] = hum >> 8;   // msb first, unlike the calibration words
     m_regs[kRegHum + 1] = hum & 0xFF;
 }
 
 void SimBme280::writeRegister(uint8_t index, uint8_t value)
 {
+    if (index == kRegReset && value == kResetWord)
+        reset();
     if (index != kRegCtrlHum && index != kRegCtrlMeas && index != kRegConfig)
         return;
     m_regs[index] = value;
-    if (index == kRegCtrlMeas && (value & 0x03) != 0)
+    if (index == kRegCtrlMeas && (value & kModeMask) != 0)
         startMeasuring(value);
 }
 
@@ -140,10 +174,49 @@ void SimBme280::writeRegister(uint8_t index, uint8_t value)
 void SimBme280::startMeasuring(uint8_t ctrlMeas)
 {
     m_measured = true;
-    m_measureT = (ctrlMeas >> 5) != 0;
-    m_measureP = ((ctrlMeas >> 2) & 0x07) != 0;
-    m_measureH = (m_regs[kRegCtrlHum] & 0x07) != 0;
+    m_osrsT = ctrlMeas >> 5;
+    m_osrsP = (ctrlMeas >> 2) & 0x07;
+    m_osrsH = m_regs[kRegCtrlHum] & 0x07;
+    m_conversionsFrom = m_now();
     storeData();
+}
+
+// The power-on state; the trimming words are copied anew.
+void SimBme280::reset()
+{
+    m_regs[kRegCtrlHum] = m_regs[kRegCtrlMeas] = m_regs[kRegConfig] = m_regs[kRegStatus] = 0;
+    m_measured = false;
+    m_resetAt = m_now();
+    storeData();
+}
+
+// Called before each read, so that one transfer sees one instant.
+void SimBme280::updateStatus()
+{
+    const Clock::time_point now = m_now();
+    const uint8_t mode = m_regs[kRegCtrlMeas] & kModeMask;
+    const Clock::duration busy = measurementTime(), sinceStart = now - m_conversionsFrom;
+    bool measuring = false;
+    if (mode == kModeNormal)
+        measuring = sinceStart % (busy + standbyTime()) < busy;
+    else if (mode != 0) {
+        measuring = sinceStart < busy;
+        if (!measuring)
+            m_regs[kRegCtrlMeas] &= ~kModeMask;   // forced mode ends in sleep mode
+    }
+    m_regs[kRegStatus] = (measuring ? kStatusMeasuring : 0) | (now - m_resetAt < kStartUpTime ? kStatusImUpdate : 0);
+}
+
+SimBme280::Clock::duration SimBme280::measurementTime() const
+{
+    return typicalMeasurement(m_osrsT, m_osrsP, m_osrsH);
+}
+
+// config's t_sb (bits 7:5).
+SimBme280::Clock::duration SimBme280::standbyTime() const
+{
+    static const std::chrono::microseconds standby[] = {500us, 62500us, 125ms, 250ms, 500ms, 1000ms, 10ms, 20ms};
+    return standby[m_regs[kRegConfig] >> 5];
 }
 
 } // namespace emu

@@ -4,7 +4,9 @@
 #define SORAMI_EMU_SIM_BME280_H
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -29,20 +31,34 @@ constexpr Raw kPowerOnRaw{0x80000, 0x80000, 0x8000};
 // Reads start at the register pointer and step it. A write transfer's first
 // byte sets the pointer; the bytes after it are (data, next address) pairs,
 // as the datasheet's write protocol has it. Only 0xF2, 0xF4 and 0xF5 take
-// data. The data registers 0xF7-0xFE show the power-on values until a
-// measuring mode is written to ctrl_meas; from then on they show the raw
-// values, except for a quantity whose oversampling was 0 ("skipped") at
-// that ctrl_meas write, which keeps its power-on value. ctrl_hum counts only
-// from the next ctrl_meas write on, as on the chip.
+// data, and 0xE0 takes the soft reset word 0xB6; writes to any other
+// register change nothing. The data registers 0xF7-0xFE show the power-on
+// values until a measuring mode is written to ctrl_meas; from then on they
+// show the raw values, except for a quantity whose oversampling was 0
+// ("skipped") at that ctrl_meas write, which keeps its power-on value.
+// ctrl_hum counts only from the next ctrl_meas write on, as on the chip.
+//
+// The data registers change at once, but the status register 0xF3 shows
+// when the chip would be busy: `measuring` (bit 3) during each conversion
+// (the datasheet's typical measurement time for the oversampling set, once
+// in forced mode, every measurement time plus t_standby in normal mode), and
+// `im_update` (bit 0) while the trimming words are copied after power-on or
+// a soft reset (its 2 ms start-up time). A forced measurement goes back to
+// sleep mode when done.
 class SimBme280 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     explicit SimBme280(const Calibration& = typicalCalibration(), Raw = kPowerOnRaw);
+    // The clock the status follows (a test's own, to step it).
+    void useClock(std::function<Clock::time_point()>);
 
     void setCalibration(const Calibration&);
     void setRaw(Raw);
     void setChipId(uint8_t id);         // 0x60 as made; 0x58 for a BMP280, say
     uint8_t reg(uint8_t index) const;   // current register content (for asserting writes)
     void powerCycle();                  // registers back to power-on values, calibration kept
+                                        // (as a soft reset, which also keeps the pointer)
 
     // The wire side, driven by the bus.
     void write(const std::vector<uint8_t>& bytes);
@@ -53,13 +69,21 @@ private:
     void storeData();
     void writeRegister(uint8_t index, uint8_t value);
     void startMeasuring(uint8_t ctrlMeas);
+    void reset();
+    void updateStatus();
+    Clock::duration measurementTime() const;
+    Clock::duration standbyTime() const;
 
     mutable std::mutex m_mutex;
     std::array<uint8_t, 256> m_regs{};
     uint8_t m_pointer = 0;
     Raw m_raw;
     bool m_measured = false;
-    bool m_measureT = false, m_measureP = false, m_measureH = false;
+    uint8_t m_osrsT = 0, m_osrsP = 0, m_osrsH = 0;   // oversampling codes of the latest
+                                                     // ctrl_meas write of a measuring mode
+    std::function<Clock::time_point()> m_now = Clock::now;
+    Clock::time_point m_resetAt;
+    Clock::time_point m_conversionsFrom;   // the latest ctrl_meas write of a measuring mode
 };
 
 }

@@ -1,5 +1,7 @@
 // simulated-station: runs the station program on this machine's display with
-// a simulated BME280, its daily log going to a folder of the checkout.
+// a simulated BME280, its daily log going to a folder of the checkout; or,
+// with --run, any command on the simulated bus.
+#include "bus_command.h"
 #include "simulated_station.h"
 
 #include <X11/Xlib.h>
@@ -20,9 +22,12 @@ namespace {
 
 const char kUsage[] =
     "Usage: simulated-station [--log-dir DIR] [--sorami PROGRAM]\n"
+    "       simulated-station --run COMMAND [ARGS...]\n"
     "Runs PROGRAM (default " SORAMI_PROGRAM ") on a simulated BME280 sensor;\n"
     "its log folder /home/pi/weather is DIR (default " SORAMI_WEATHER_DIR ").\n"
-    "Ends with the program's exit status once its window is closed.\n";
+    "Ends with the program's exit status once its window is closed.\n"
+    "--run runs COMMAND instead, as it is, on the same simulated bus 1\n"
+    "(e.g. i2cdetect -y 1), and ends with its exit status.\n";
 
 volatile sig_atomic_t g_nStation = 0;
 
@@ -104,10 +109,34 @@ int runStation(const emu::StationOptions& options)
     return status;
 }
 
+// No display needed: the command is whatever the user asks for.
+int runCommand(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (!underBusPreload())
+        return restartUnderBusPreload(argc, argv);
+    try {
+        emu::BusCommand command(std::vector<std::string>(argv + 2, argv + argc));
+        passStopSignalsOn();
+        if (!command.start())
+            return 127;
+        g_nStation = command.pid();
+        return command.wait();
+    } catch (const std::exception& e) {
+        std::cerr << "simulated-station: " << e.what() << '\n';
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && strcmp(argv[1], "--run") == 0)
+        return runCommand(argc, argv);
     const std::optional<emu::StationOptions> options = parseOptions(argc, argv);
     if (!options) {
         std::cerr << kUsage;

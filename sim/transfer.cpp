@@ -7,8 +7,11 @@ namespace emu {
 
 std::ostream& operator<<(std::ostream& out, Op op)
 {
-    static const char* const names[] = {"Select", "ByteRead", "ByteWrite", "WordRead",
-                                        "WordWrite", "BlockRead", "RawRead", "RawWrite"};
+    static const char* const names[] = {"Select",      "ByteRead",   "ByteWrite",   "WordRead",
+                                        "WordWrite",   "BlockRead",  "RawRead",     "RawWrite",
+                                        "Quick",       "ReceiveByte", "SendByte",   "ProcCall",
+                                        "BlockWrite",  "SmbusBlockWrite", "MessageRead",
+                                        "MessageWrite"};
     return out << names[static_cast<int>(op)];
 }
 

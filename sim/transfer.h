@@ -8,13 +8,23 @@
 
 namespace emu {
 
-enum class Op { Select, ByteRead, ByteWrite, WordRead, WordWrite, BlockRead, RawRead, RawWrite };
+// SMBus transfers by their kind (BlockRead and BlockWrite: I2C block
+// transfers; SmbusBlockWrite: with the count byte); RawRead and RawWrite:
+// read() and write() on the device; MessageRead and MessageWrite: one message
+// each of an I2C_RDWR transfer, which are joined by repeated starts.
+enum class Op {
+    Select, ByteRead, ByteWrite, WordRead, WordWrite, BlockRead, RawRead, RawWrite,
+    Quick, ReceiveByte, SendByte, ProcCall, BlockWrite, SmbusBlockWrite, MessageRead, MessageWrite
+};
 
 struct Transfer {
     Op op;
-    int addr;                    // the selected 7-bit address (for Select: the one asked for)
-    int reg;                     // SMBus command byte; -1 for Select, RawRead, RawWrite
-    std::vector<uint8_t> bytes;  // bytes moved on the wire (written, or read back), in order;
+    int addr;                    // the selected address (for Select: the one asked for;
+                                 // for messages: their own)
+    int reg;                     // SMBus command byte; -1 for Select, Quick, ReceiveByte,
+                                 // SendByte and the plain transfers
+    std::vector<uint8_t> bytes;  // bytes moved on the wire (written, then read back), in
+                                 // order, without the command byte and with a PEC byte;
                                  // none when the transfer failed
     int error;                   // 0, or the errno it failed with
     bool operator==(const Transfer&) const = default;

@@ -4,6 +4,8 @@
 #include "twowire.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -64,6 +66,73 @@ TEST(SimBme280, CalibrationWordsLandInTheDatasheetsLayout)
     EXPECT_EQ(sensor.reg(0xE4), 0xED);
     EXPECT_EQ(sensor.reg(0xE5), 0x9D);
     EXPECT_EQ(sensor.reg(0xE6), 0x7A);
+}
+
+// Only ctrl_hum, ctrl_meas, config and the reset register take a write.
+TEST(SimBme280, WritesToReadOnlyRegistersChangeNothing)
+{
+    emu::SimBme280 sensor;
+    std::array<uint8_t, 256> before;
+    for (int reg = 0; reg < 256; ++reg)
+        before[reg] = sensor.reg(reg);
+    for (uint8_t reg : {0x00, 0x88, 0xA1, 0xD0, 0xE0, 0xE1, 0xF3, 0xF7, 0xFA, 0xFD, 0xFF})
+        sensor.write({reg, 0x5A});
+    for (int reg = 0; reg < 256; ++reg)
+        EXPECT_EQ(sensor.reg(reg), before[reg]) << std::hex << reg;
+}
+
+TEST(SimBme280, SoftResetBringsBackThePowerOnRegisters)
+{
+    emu::Calibration calibration = emu::typicalCalibration();
+    calibration.T1 = 0xBEEF;
+    emu::SimBme280 sensor{calibration, {0x12345, 0x6789A, 0xBCDE}};
+    sensor.write({0xF2, 0x01, 0xF4, 0x27, 0xF5, 0xA0});
+    sensor.write({0xE0, 0xB5});   // not the reset word
+    EXPECT_EQ(sensor.reg(0xF4), 0x27);
+    EXPECT_EQ(sensor.reg(0xFA), 0x12);
+    sensor.write({0xE0, 0xB6});
+    for (uint8_t reg : {0xE0, 0xF2, 0xF3, 0xF4, 0xF5})
+        EXPECT_EQ(sensor.reg(reg), 0) << std::hex << int(reg);
+    sensor.write({0xF7});
+    EXPECT_EQ(sensor.read(8), (std::vector<uint8_t>{0x80, 0, 0, 0x80, 0, 0, 0x80, 0}));
+    EXPECT_EQ(sensor.reg(0x88), 0xEF);
+    EXPECT_EQ(sensor.reg(0xD0), 0x60);
+}
+
+// The status register on a clock of the test's: im_update for the 2 ms
+// start-up after a reset, measuring for the typical measurement time
+// (x1 oversampling of all three: 1 + 2 + 2.5 + 2.5 = 8 ms), once in forced
+// mode, which then ends in sleep mode, and every 8 ms + t_standby in normal mode.
+TEST(SimBme280, StatusShowsMeasuringAndImUpdateWhileTheChipWouldBeBusy)
+{
+    using namespace std::chrono_literals;
+    emu::SimBme280 sensor;
+    emu::SimBme280::Clock::time_point now{};
+    sensor.useClock([&] { return now; });
+    auto at = [&](std::chrono::microseconds t, uint8_t reg) {
+        now = emu::SimBme280::Clock::time_point{} + t;
+        sensor.write({reg});
+        return int(sensor.read(1)[0]);
+    };
+    EXPECT_EQ(at(1900us, 0xF3), 0x01);
+    EXPECT_EQ(at(2100us, 0xF3), 0x00);
+
+    sensor.write({0xF2, 0x01, 0xF4, 0x25});   // forced, from 2.1 ms on
+    EXPECT_EQ(at(2200us, 0xF3), 0x08);
+    EXPECT_EQ(at(2200us, 0xF4), 0x25);
+    EXPECT_EQ(at(10000us, 0xF3), 0x08);
+    EXPECT_EQ(at(10200us, 0xF3), 0x00);
+    EXPECT_EQ(at(10200us, 0xF4), 0x24);
+
+    sensor.write({0xF5, 0xC0, 0xF4, 0x27});   // normal, t_standby 10 ms, from 10.2 ms on
+    EXPECT_EQ(at(18100us, 0xF3), 0x08);
+    EXPECT_EQ(at(18300us, 0xF3), 0x00);
+    EXPECT_EQ(at(28100us, 0xF3), 0x00);
+    EXPECT_EQ(at(28300us, 0xF3), 0x08);
+    EXPECT_EQ(at(28300us, 0xF4), 0x27);
+
+    sensor.write({0xE0, 0xB6});
+    EXPECT_EQ(at(29000us, 0xF3), 0x01);
 }
 
 TEST(EmulatedBus, ServesTheCodesOwnSystemCalls)

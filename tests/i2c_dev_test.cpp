@@ -1,0 +1,315 @@
+// The emulated /dev/i2c-1 as i2c-dev answers clients: each request's checks
+// and errors, the transfers it builds, and the functionality it reports.
+#include "emulated_bus.h"
+#include "named_cases.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+using emu::Op;
+using emu::Transfer;
+using Transfers = std::vector<Transfer>;
+using emu::PrintTo;
+
+constexpr int kSensor = 0x76;
+
+class I2cDev : public testing::Test {
+protected:
+    I2cDev() : m_fd(open("/dev/i2c-1", O_RDWR)) {}
+    ~I2cDev() override { close(m_fd); }
+
+    emu::EmulatedBus m_bus;
+    const int m_fd;
+};
+
+int combined(int fd, std::vector<i2c_msg> msgs)
+{
+    i2c_rdwr_ioctl_data data{msgs.data(), __u32(msgs.size())};
+    return ioctl(fd, I2C_RDWR, &data);
+}
+
+int smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data)
+{
+    i2c_smbus_ioctl_data args{readWrite, command, size, data};
+    return ioctl(fd, I2C_SMBUS, &args);
+}
+
+int selectSensor(int fd)
+{
+    return ioctl(fd, I2C_SLAVE, kSensor);
+}
+
+uint8_t g_buffer[8193];
+i2c_smbus_data g_data;
+
+i2c_msg readOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor)
+{
+    return {addr, __u16(I2C_M_RD | flags), len, g_buffer};
+}
+
+i2c_msg writeOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor)
+{
+    return {addr, flags, len, g_buffer};
+}
+
+// A block of `count` bytes for an SMBus or I2C block transfer.
+i2c_smbus_data* block(uint8_t count)
+{
+    g_data = {};
+    g_data.block[0] = count;
+    return &g_data;
+}
+
+struct Request {
+    const char* name;
+    std::function<int(emu::EmulatedBus&, int fd)> call;   // the ioctl's (or read's) result
+    int result;   // what it returns; -1 with err
+    int err;
+};
+
+const Request kRequests[] = {
+    // I2C_RDWR: the array and each message checked before anything moves.
+    {"CombinedWithoutMessages", [](auto&, int fd) { return combined(fd, {}); }, -1, EINVAL},
+    {"CombinedWithANullArray",
+     [](auto&, int fd) {
+         i2c_rdwr_ioctl_data data{nullptr, 1};
+         return ioctl(fd, I2C_RDWR, &data);
+     }, -1, EINVAL},
+    {"Combined42Messages", [](auto&, int fd) { return combined(fd, std::vector<i2c_msg>(42, readOf(1))); }, 42, 0},
+    {"Combined43Messages", [](auto&, int fd) { return combined(fd, std::vector<i2c_msg>(43, readOf(1))); }, -1, EINVAL},
+    {"CombinedRead8192Bytes", [](auto&, int fd) { return combined(fd, {readOf(8192)}); }, 1, 0},
+    {"CombinedRead8193Bytes", [](auto&, int fd) { return combined(fd, {writeOf(1), readOf(8193)}); }, -1, EINVAL},
+    {"CombinedEmptyWriteProbes", [](auto&, int fd) { return combined(fd, {writeOf(0)}); }, 1, 0},
+    {"CombinedReadToNoDevice", [](auto&, int fd) { return combined(fd, {writeOf(1), readOf(1, 0, 0x77)}); }, -1, ENXIO},
+    {"CombinedTenBitAddress", [](auto&, int fd) { return combined(fd, {readOf(1, I2C_M_TEN)}); }, -1, ENXIO},
+    {"CombinedLengthFromDeviceOnAWrite",
+     [](auto&, int fd) { return combined(fd, {writeOf(33, I2C_M_RECV_LEN)}); }, -1, EINVAL},
+    {"CombinedLengthFromDeviceTooShortABuffer",
+     [](auto&, int fd) {
+         g_buffer[0] = 1;
+         return combined(fd, {readOf(32, I2C_M_RECV_LEN)});
+     }, -1, EINVAL},
+    {"CombinedLengthFromDeviceNotOffered",
+     [](auto&, int fd) {
+         g_buffer[0] = 1;
+         return combined(fd, {readOf(33, I2C_M_RECV_LEN)});
+     }, -1, EOPNOTSUPP},
+    {"CombinedTransferFails",
+     [](emu::EmulatedBus& bus, int fd) {
+         bus.failNth(1, EIO);
+         return combined(fd, {writeOf(1), readOf(1)});
+     }, -1, EIO},
+    // Addresses.
+    {"SelectWiderThan7Bits", [](auto&, int fd) { return ioctl(fd, I2C_SLAVE, 0x80); }, -1, EINVAL},
+    {"SelectTenBitAddress",
+     [](auto&, int fd) {
+         ioctl(fd, I2C_TENBIT, 1);
+         return ioctl(fd, I2C_SLAVE, 0x3FF);
+     }, 0, 0},
+    {"SelectWiderThan10Bits",
+     [](auto&, int fd) {
+         ioctl(fd, I2C_TENBIT, 1);
+         return ioctl(fd, I2C_SLAVE, 0x400);
+     }, -1, EINVAL},
+    {"TenBitAddressHasNoDevice",
+     [](auto&, int fd) {
+         ioctl(fd, I2C_TENBIT, 1);
+         selectSensor(fd);
+         return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
+     }, -1, ENXIO},
+    {"SevenBitAgainAfterTenBit",
+     [](auto&, int fd) {
+         ioctl(fd, I2C_TENBIT, 1);
+         ioctl(fd, I2C_TENBIT, 0);
+         return ioctl(fd, I2C_SLAVE, 0x176);
+     }, -1, EINVAL},
+    {"SelectAnAddressADriverOwns",
+     [](emu::EmulatedBus& bus, int fd) {
+         bus.setRefused(kSensor, EBUSY);
+         return selectSensor(fd);
+     }, -1, EBUSY},
+    {"ForceAnAddressADriverOwns",
+     [](emu::EmulatedBus& bus, int fd) {
+         bus.setRefused(kSensor, EBUSY);
+         ioctl(fd, I2C_SLAVE_FORCE, kSensor);
+         return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
+     }, 0, 0},
+    {"ForceWiderThan7Bits", [](auto&, int fd) { return ioctl(fd, I2C_SLAVE_FORCE, 0x80); }, -1, EINVAL},
+    // I2C_SMBUS: size and direction first; only quick and send byte go without data.
+    {"SmbusUnknownSize", [](auto&, int fd) { return smbus(fd, I2C_SMBUS_READ, 0, 9, &g_data); }, -1, EINVAL},
+    {"SmbusUnknownDirection",
+     [](auto&, int fd) { return smbus(fd, 2, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data); }, -1, EINVAL},
+    {"SmbusByteDataWithoutData",
+     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, nullptr); }, -1, EINVAL},
+    {"SmbusQuickWithoutData",
+     [](auto&, int fd) {
+         selectSensor(fd);
+         return smbus(fd, I2C_SMBUS_WRITE, 0, I2C_SMBUS_QUICK, nullptr);
+     }, 0, 0},
+    {"SmbusSendByteWithoutData",
+     [](auto&, int fd) {
+         selectSensor(fd);
+         return smbus(fd, I2C_SMBUS_WRITE, 0xD0, I2C_SMBUS_BYTE, nullptr);
+     }, 0, 0},
+    {"SmbusQuickToNoDevice",
+     [](auto&, int fd) {
+         ioctl(fd, I2C_SLAVE, 0x77);
+         return smbus(fd, I2C_SMBUS_WRITE, 0, I2C_SMBUS_QUICK, nullptr);
+     }, -1, ENXIO},
+    {"SmbusReceiveByteFromNoDevice",
+     [](auto&, int fd) {
+         ioctl(fd, I2C_SLAVE, 0x50);
+         return smbus(fd, I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &g_data);
+     }, -1, ENXIO},
+    {"SmbusBlockReadNotOffered",
+     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_READ, 0x88, I2C_SMBUS_BLOCK_DATA, block(0)); }, -1, EOPNOTSUPP},
+    {"SmbusBlockProcessCallNotOffered",
+     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_WRITE, 0x88, I2C_SMBUS_BLOCK_PROC_CALL, block(1)); }, -1,
+     EOPNOTSUPP},
+    {"SmbusBlockWriteOf33Bytes",
+     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_WRITE, 0xF4, I2C_SMBUS_BLOCK_DATA, block(33)); }, -1, EINVAL},
+    {"I2cBlockWriteOf33Bytes",
+     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_WRITE, 0xF4, I2C_SMBUS_I2C_BLOCK_DATA, block(33)); }, -1, EINVAL},
+    {"I2cBlockReadOf33Bytes",
+     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_READ, 0x88, I2C_SMBUS_I2C_BLOCK_DATA, block(33)); }, -1, EINVAL},
+    // The sensor sends no PEC byte: what follows the data is the next register.
+    {"PecReadFromADeviceWithoutPec",
+     [](auto&, int fd) {
+         ioctl(fd, I2C_PEC, 1);
+         selectSensor(fd);
+         return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
+     }, -1, EBADMSG},
+    {"PecOffAgain",
+     [](auto&, int fd) {
+         ioctl(fd, I2C_PEC, 1);
+         ioctl(fd, I2C_PEC, 0);
+         selectSensor(fd);
+         return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
+     }, 0, 0},
+    // Settings the bus takes and has no use for; others are unknown to i2c-dev.
+    {"Retries", [](auto&, int fd) { return ioctl(fd, I2C_RETRIES, 3UL); }, 0, 0},
+    {"RetriesOverIntMax", [](auto&, int fd) { return ioctl(fd, I2C_RETRIES, INT_MAX + 1UL); }, -1, EINVAL},
+    {"Timeout", [](auto&, int fd) { return ioctl(fd, I2C_TIMEOUT, 100UL); }, 0, 0},
+    {"TimeoutOverIntMax", [](auto&, int fd) { return ioctl(fd, I2C_TIMEOUT, INT_MAX + 1UL); }, -1, EINVAL},
+    {"UnknownRequest", [](auto&, int fd) { return ioctl(fd, 0x0709, 0UL); }, -1, ENOTTY},
+    // A plain read or write moves at most 8192 bytes and says how many.
+    {"PlainReadOver8192Bytes",
+     [](auto&, int fd) {
+         selectSensor(fd);
+         static uint8_t buffer[10000];
+         return int(read(fd, buffer, sizeof buffer));
+     }, 8192, 0},
+};
+
+class Requests : public I2cDev, public testing::WithParamInterface<Request> {};
+
+TEST_P(Requests, AnswerAsI2cDevDoes)
+{
+    const Request& r = GetParam();
+    errno = 0;
+    const int result = r.call(m_bus, m_fd), err = errno;
+    EXPECT_EQ(result, r.result);
+    if (r.result < 0) {
+        EXPECT_EQ(err, r.err) << strerror(err);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Requests, testing::ValuesIn(kRequests), emu::byName);
+
+TEST_F(I2cDev, ReportsTheFunctionalityOfAPisBus)
+{
+    unsigned long funcs = 0;
+    ASSERT_EQ(ioctl(m_fd, I2C_FUNCS, &funcs), 0);
+    for (unsigned long offered : {I2C_FUNC_I2C, I2C_FUNC_SMBUS_QUICK, I2C_FUNC_SMBUS_BYTE, I2C_FUNC_SMBUS_BYTE_DATA,
+                                  I2C_FUNC_SMBUS_WORD_DATA, I2C_FUNC_SMBUS_PROC_CALL,
+                                  I2C_FUNC_SMBUS_WRITE_BLOCK_DATA, I2C_FUNC_SMBUS_I2C_BLOCK, I2C_FUNC_SMBUS_PEC})
+        EXPECT_EQ(funcs & offered, offered) << std::hex << offered;
+    EXPECT_EQ(funcs & ~(I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL), 0u) << std::hex << funcs;
+}
+
+// The register written, then read after a repeated start: no other client
+// can move the pointer in between, and no address was selected.
+TEST_F(I2cDev, CombinedWriteThenReadContinuesFromTheWrittenRegister)
+{
+    uint8_t reg = 0x88, bytes[4] = {};
+    std::vector<i2c_msg> msgs{{kSensor, 0, 1, &reg}, {kSensor, I2C_M_RD, 4, bytes}};
+    ASSERT_EQ(combined(m_fd, msgs), 2);
+    const std::vector<uint8_t> expected{m_bus.sensor().reg(0x88), m_bus.sensor().reg(0x89),
+                                        m_bus.sensor().reg(0x8A), m_bus.sensor().reg(0x8B)};
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), expected);
+    EXPECT_EQ(m_bus.log(), (Transfers{{Op::MessageWrite, kSensor, -1, {0x88}, 0},
+                                      {Op::MessageRead, kSensor, -1, expected, 0}}));
+}
+
+// Each SMBus kind as the i2c core puts it on the wire: the log shows the
+// bytes moved (without the command byte), and the sensor the pairs it took.
+struct SmbusKind {
+    const char* name;
+    bool pec;
+    uint8_t readWrite;
+    uint8_t command;
+    uint32_t size;
+    std::vector<uint8_t> block;   // i2c_smbus_data's first bytes
+    Transfer logged;
+    std::vector<std::pair<uint8_t, uint8_t>> registers;   // afterwards
+};
+
+const SmbusKind kSmbusKinds[] = {
+    {"QuickWrite", false, I2C_SMBUS_WRITE, 0, I2C_SMBUS_QUICK, {}, {Op::Quick, kSensor, -1, {}, 0}, {}},
+    {"QuickRead", false, I2C_SMBUS_READ, 0, I2C_SMBUS_QUICK, {}, {Op::Quick, kSensor, -1, {}, 0}, {}},
+    {"SendByteSetsThePointer", false, I2C_SMBUS_WRITE, 0xD0, I2C_SMBUS_BYTE, {},
+     {Op::SendByte, kSensor, -1, {0xD0}, 0}, {}},
+    {"ByteWriteWithPec", true, I2C_SMBUS_WRITE, 0xF4, I2C_SMBUS_BYTE_DATA, {0x27},
+     {Op::ByteWrite, kSensor, 0xF4, {0x27, 0x81}, 0}, {{0xF4, 0x27}}},
+    {"I2cBlockWriteGoesInPairs", false, I2C_SMBUS_WRITE, 0xF2, I2C_SMBUS_I2C_BLOCK_DATA, {3, 0x01, 0xF4, 0x27},
+     {Op::BlockWrite, kSensor, 0xF2, {0x01, 0xF4, 0x27}, 0}, {{0xF2, 0x01}, {0xF4, 0x27}}},
+    {"SmbusBlockWriteSendsItsCountFirst", false, I2C_SMBUS_WRITE, 0xF5, I2C_SMBUS_BLOCK_DATA, {1, 0xA0},
+     {Op::SmbusBlockWrite, kSensor, 0xF5, {0x01, 0xA0}, 0}, {{0xF5, 0x01}}},
+    {"ProcessCallWritesAWordAndReadsOne", false, I2C_SMBUS_WRITE, 0xF2, I2C_SMBUS_PROC_CALL, {0x01, 0xD0},
+     {Op::ProcCall, kSensor, 0xF2, {0x01, 0xD0, 0x60, 0x00}, 0}, {{0xF2, 0x01}}},
+    {"OldI2cBlockReadTakes32Bytes", false, I2C_SMBUS_READ, 0xE0, I2C_SMBUS_I2C_BLOCK_BROKEN, {},
+     {Op::BlockRead, kSensor, 0xE0, {}, 0}, {}},
+};
+
+class SmbusKinds : public I2cDev, public testing::WithParamInterface<SmbusKind> {};
+
+TEST_P(SmbusKinds, GoOnTheWireAsTheI2cCoreBuildsThem)
+{
+    const SmbusKind& k = GetParam();
+    i2c_smbus_data data{};
+    std::copy(k.block.begin(), k.block.end(), data.block);
+    ASSERT_EQ(ioctl(m_fd, I2C_PEC, k.pec ? 1 : 0), 0);
+    ASSERT_EQ(selectSensor(m_fd), 0);
+    m_bus.clearLog();
+    ASSERT_EQ(smbus(m_fd, k.readWrite, k.command, k.size, &data), 0) << strerror(errno);
+    Transfer expected = k.logged;
+    if (k.size == I2C_SMBUS_I2C_BLOCK_BROKEN)
+        for (int reg = 0xE0; reg < 0x100; ++reg)
+            expected.bytes.push_back(m_bus.sensor().reg(reg));
+    EXPECT_EQ(m_bus.log(), Transfers{expected});
+    for (auto [reg, value] : k.registers)
+        EXPECT_EQ(m_bus.sensor().reg(reg), value) << std::hex << int(reg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SmbusKinds, testing::ValuesIn(kSmbusKinds), emu::byName);
+
+// After a send byte the pointer stays; receive byte reads from it.
+TEST_F(I2cDev, ReceiveByteReadsFromThePointer)
+{
+    ASSERT_EQ(selectSensor(m_fd), 0);
+    ASSERT_EQ(smbus(m_fd, I2C_SMBUS_WRITE, 0xD0, I2C_SMBUS_BYTE, nullptr), 0);
+    i2c_smbus_data data{};
+    ASSERT_EQ(smbus(m_fd, I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &data), 0);
+    EXPECT_EQ(data.byte, 0x60);
+}
+
+}
