@@ -2,7 +2,7 @@
 // run, printed as one table; with --soak, a simulated day with faults and
 // its check instead. Runs under umockdev-wrapper (bench/run starts it so).
 #include "day_run.h"
-#include "memory_folder.h"
+#include "scratch_folder.h"
 #include "soak_check.h"
 #include "station_session.h"
 #include "table.h"
@@ -261,7 +261,7 @@ void addGrowthRows(Table& table, const fs::path& scratch, const std::string& dis
 int benchmark()
 {
     printMachine();
-    const soak::MemoryFolder scratch("sorami-bench");
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
     Table table;
     const SteadyFigures steady = measureSteady(scratch.path() / "steady");
     addSteadyRows(table, steady);
@@ -278,7 +278,7 @@ int benchmark()
 int soakDay(unsigned seed)
 {
     printMachine();
-    const soak::MemoryFolder scratch("sorami-bench");
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
     XServer x;
     const DayRun run{{scratch.path() / "soak"}, kDayStart, 24, kSoakSpeed, true, seed};
     std::cout << "Soak: 24 simulated hours from " << kDayStart << " (Asia/Tokyo) at x" << kSoakSpeed
