@@ -13,14 +13,13 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "log_line.h"
 #include "plot_script.h"
+#include "private_launch.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +27,6 @@ namespace {
 
 const char kHeader[] = "時刻,温度,湿度,気圧\r\n";
 const std::pair<int, int> kPictureSize{PlotScript::kWidth, PlotScript::kHeight};
-// Exit status of a child that could not make its private mount namespace.
-const int kNoNamespace = 77;
 
 struct LineCase {
     const char* line;
@@ -150,7 +147,7 @@ struct Outcome {
 
 struct Setting {
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run
-    bool private_home = false;  // the test directory's home/ mounted on /home
+    bool private_home = false;  // the test directory's home/pi/weather seen at /home/pi/weather
     bool as_nobody = false;     // root's right to read anything given up
 };
 
@@ -198,14 +195,18 @@ protected:
     fs::path m_dir;
 
 private:
+    // A private home runs the program by the simulated station's launcher,
+    // with the test directory's home/pi/weather as /home/pi/weather.
     [[noreturn]] void exec_chart(const std::vector<std::string>& args, const Setting& setting,
                                  const fs::path& out, const fs::path& err) const
     {
-        if (setting.private_home && !enter_private_home())
-            _exit(kNoNamespace);
-        std::vector<char*> argv = {const_cast<char*>(SORAMI_CHART)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
+        std::vector<std::string> command{SORAMI_CHART};
+        command.insert(command.end(), args.begin(), args.end());
+        if (setting.private_home)
+            command = emu::launcherArgv({m_dir / "home" / "pi" / "weather", command});
+        std::vector<char*> argv;
+        for (std::string& arg : command)
+            argv.push_back(arg.data());
         argv.push_back(nullptr);
         setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
         for (const auto& [name, value] : setting.environment)
@@ -216,18 +217,8 @@ private:
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         if (setting.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
-        execv(SORAMI_CHART, argv.data());
+        execv(argv[0], argv.data());
         _exit(126);
-    }
-
-    // A mount namespace of this child alone, with nothing shared back, in
-    // which /home is the test's own home/: the real /home is never seen.
-    bool enter_private_home() const
-    {
-        fs::create_directories(m_dir / "home");
-        return unshare(CLONE_NEWNS) == 0 &&
-               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               mount((m_dir / "home").c_str(), "/home", nullptr, MS_BIND, nullptr) == 0;
     }
 };
 
@@ -411,8 +402,6 @@ TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
     fs::path weather = m_dir / "home" / "pi" / "weather";
     write(weather / "20240315.csv", std::string(kHeader) + readings(0, 90));
     Outcome iso = chart({"2024-03-15"}, {{}, true});
-    if (iso.status == kNoNamespace)
-        GTEST_SKIP() << "no private mount namespace (needs root)";
     EXPECT_EQ(iso.status, 0) << iso.err;
     fs::path png = weather / "20240315.png";
     EXPECT_EQ(png_size(png), kPictureSize);
