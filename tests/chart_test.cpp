@@ -211,13 +211,16 @@ private:
         setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
         for (const auto& [name, value] : setting.environment)
             setenv(name.c_str(), value.c_str(), 1);
+        // Opened before the user changes: nobody may lack the right to pass
+        // through the folders above it (a checkout in /root).
+        const int program = open(argv[0], O_PATH | O_CLOEXEC);
         if (chdir((m_dir / "work").c_str()) != 0)
             _exit(126);
         dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         if (setting.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
-        execv(argv[0], argv.data());
+        fexecve(program, argv.data(), environ);
         _exit(126);
     }
 };
