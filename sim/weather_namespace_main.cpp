@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <getopt.h>
 #include <iostream>
 #include <optional>
@@ -43,8 +44,13 @@ std::optional<Command> parse(int argc, char** argv)
         else
             return std::nullopt;
     }
-    if (argc - optind < 2 || command.at.empty() || command.at[0] != '/')
+    // A folder below /, named without a trailing slash.
+    std::filesystem::path at = std::filesystem::path(command.at).lexically_normal();
+    if (!at.has_filename())
+        at = at.parent_path();
+    if (argc - optind < 2 || !at.is_absolute() || !at.has_relative_path())
         return std::nullopt;
+    command.at = at.string();
     command.folder = argv[optind];
     command.program = argv + optind + 1;
     return command;
