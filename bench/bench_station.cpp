@@ -2,8 +2,8 @@
 // run, printed as one table; with --soak, a simulated day with faults and
 // its check instead. Runs under umockdev-wrapper (bench/run starts it so).
 #include "day_run.h"
-#include "memory_folder.h"
 #include "mqtt_session.h"
+#include "scratch_folder.h"
 #include "soak_check.h"
 #include "station_session.h"
 #include "table.h"
@@ -367,7 +367,7 @@ void addMqttRows(Table& table, const fs::path& scratch)
 int mqttBenchmark()
 {
     printMachine();
-    const soak::MemoryFolder scratch("sorami-bench");
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
     Table table;
     addMqttRows(table, scratch.path());
     table.print(std::cout);
@@ -377,7 +377,7 @@ int mqttBenchmark()
 int benchmark()
 {
     printMachine();
-    const soak::MemoryFolder scratch("sorami-bench");
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
     Table table;
     const SteadyFigures steady = measureSteady(scratch.path() / "steady");
     addSteadyRows(table, steady);
@@ -396,7 +396,7 @@ int benchmark()
 int soakDay(unsigned seed)
 {
     printMachine();
-    const soak::MemoryFolder scratch("sorami-bench");
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
     XServer x;
     const DayRun run{{scratch.path() / "soak"}, kDayStart, 24, kSoakSpeed, true, seed};
     std::cout << "Soak: 24 simulated hours from " << kDayStart << " (Asia/Tokyo) at x" << kSoakSpeed

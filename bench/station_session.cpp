@@ -84,8 +84,8 @@ ChildProcess::Environment StationSession::busEnvironment() const
 std::optional<StartUp> StationSession::startStation()
 {
     const double exec = now();
-    m_sorami.emplace(soak::stationCommand(soak::launchOnBus(m_bus, SORAMI_BIN, m_folder)),
-                     displayEnvironment());
+    m_sorami.emplace(emu::launcherArgv(soak::stationLaunch(m_bus, SORAMI_BIN, m_folder)),
+                     displayEnvironment(), m_folder.output());
     const std::optional<WindowId> window = m_x.wait_for_window(kTitle, kWindowTimeout);
     if (!window)
         return std::nullopt;
@@ -104,8 +104,8 @@ std::optional<StartUp> StationSession::startStation()
 double StationSession::namespaceSetUp()
 {
     const double exec = now();
-    ChildProcess command(soak::stationCommand(soak::launchOnBus(m_bus, "true", m_folder)),
-                         displayEnvironment());
+    ChildProcess command(emu::launcherArgv(soak::stationLaunch(m_bus, "true", m_folder)),
+                         displayEnvironment(), m_folder.output());
     command.wait(10s);
     return now() - exec;
 }

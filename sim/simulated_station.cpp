@@ -1,11 +1,14 @@
 #include "simulated_station.h"
 
+#include "private_launch.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,53 +21,10 @@ namespace emu {
 namespace {
 
 const char kPreloadVariable[] = "LD_PRELOAD=";
-const char kTestbedVariable[] = "UMOCKDEV_DIR=";
 const char kBusPreload[] = "libumockdev-preload";
 
-// Run by /bin/sh inside the new mount namespace, as root there:
-//   $1 the log folder, $2 the program, the rest NAME=VALUE for its environment.
-// Where /home/pi or its weather folder is missing, its parent is covered
-// with a tmpfs that shows the parent's entries again (mounted from the
-// original through an open descriptor), so that nothing is written to the
-// disk and the user's own home stays as it was.
-const char kNamespaceScript[] = R"sh(set -e
-logdir=$1 program=$2
-shift 2
-cover() {
-    exec 3<"$1"
-    mount -t tmpfs -o mode=755 sorami "$1"
-    for entry in /proc/self/fd/3/* /proc/self/fd/3/.[!.]* /proc/self/fd/3/..?*; do
-        name=${entry##*/}
-        if [ -L "$entry" ]; then
-            cp -P "$entry" "$1/$name"
-        elif [ -d "$entry" ]; then
-            mkdir "$1/$name"
-            mount --rbind "$entry" "$1/$name"
-        elif [ -e "$entry" ]; then
-            : >"$1/$name"
-            mount --bind "$entry" "$1/$name"
-        fi
-    done
-    exec 3<&-
-}
-if [ ! -d /home/pi ]; then
-    cover /home
-    mkdir -p /home/pi/weather
-elif [ ! -d /home/pi/weather ]; then
-    cover /home/pi
-    mkdir /home/pi/weather
-fi
-mount --bind "$logdir" /home/pi/weather
-exec env "$@" "$program"
-)sh";
-
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
 // The preloaded libraries other than the bus's own (libfaketime, say), in
-// their order, separated by spaces.
+// their order.
 std::string otherPreloads()
 {
     const char* preload = getenv("LD_PRELOAD");
@@ -74,47 +34,20 @@ std::string otherPreloads()
         std::istringstream words(entry);
         for (std::string word; words >> word;)
             if (word.find(kBusPreload) == std::string::npos)
-                others += (others.empty() ? "" : " ") + word;
+                others += (others.empty() ? "" : ":") + word;
     }
     return others;
 }
 
-// This process's environment without the bus: unshare, the shell and mount
-// must not reach the testbed.
-std::vector<std::string> helperEnvironment()
+// This process's environment without its preload libraries, which only the
+// program gets again.
+std::vector<std::string> launcherEnvironment()
 {
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable)
-        if (!startsWith(*variable, kPreloadVariable) && !startsWith(*variable, kTestbedVariable))
+        if (!std::string_view(*variable).starts_with(kPreloadVariable))
             variables.push_back(*variable);
-    if (const std::string others = otherPreloads(); !others.empty())
-        variables.push_back(kPreloadVariable + others);
     return variables;
-}
-
-// What sorami alone gets on top: the bus, and the other preloads again.
-std::vector<std::string> programEnvironment(const EmulatedBus& bus)
-{
-    std::vector<std::string> variables = bus.childEnv();
-    const std::string others = otherPreloads();
-    for (std::string& variable : variables)
-        if (startsWith(variable, kPreloadVariable) && !others.empty())
-            variable += " " + others;
-    return variables;
-}
-
-// A user who is not root becomes root of a user namespace of their own,
-// which may then mount in its mount namespace.
-std::vector<std::string> unshareCommand()
-{
-    std::vector<std::string> argv{"unshare"};
-    if (geteuid() != 0)
-        argv.push_back("--map-root-user");
-    for (const char* flag : {"--mount", "--propagation", "private", "--", "/bin/sh", "-c"})
-        argv.push_back(flag);
-    argv.push_back(kNamespaceScript);
-    argv.push_back("sorami-namespace");
-    return argv;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings)
@@ -161,19 +94,16 @@ bool SimulatedStation::start()
                   << error.message() << '\n';
         return false;
     }
-    std::vector<std::string> argv = unshareCommand();
-    argv.push_back(logDir.string());
-    argv.push_back(m_options.program);
-    for (const std::string& variable : programEnvironment(m_bus))
-        argv.push_back(variable);
-    std::vector<std::string> env = helperEnvironment();
+    std::vector<std::string> argv =
+        launcherArgv(launchOnBus(m_bus, logDir, {m_options.program}, otherPreloads()));
+    std::vector<std::string> env = launcherEnvironment();
     const std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(env);
     const int err =
-        posix_spawnp(&m_nPid, "unshare", nullptr, nullptr, argvPointers.data(), envPointers.data());
+        posix_spawn(&m_nPid, argv[0].c_str(), nullptr, nullptr, argvPointers.data(), envPointers.data());
     if (err == 0)
         return true;
     m_nPid = -1;
-    std::cerr << "simulated-station: cannot start unshare: " << strerror(err) << '\n';
+    std::cerr << "simulated-station: cannot start " << argv[0] << ": " << strerror(err) << '\n';
     return false;
 }
 

@@ -33,7 +33,7 @@ public:
     bool start();
     // The program's exit status; 128 + N when signal N ended it.
     int wait();
-    // The child: unshare, which becomes the shell that execs sorami.
+    // The child: weather-namespace, which becomes sorami.
     pid_t pid() const;
 
 private:

@@ -1,6 +1,6 @@
 // The real `sorami` binary, run as a user would: on a virtual X server, with
-// the simulated sensor of the emulated bus, a faked clock, and /home of a
-// private mount namespace being a scratch folder of the test.
+// the simulated sensor of the emulated bus, a faked clock, and /home/pi of a
+// private mount namespace being a folder of the test's scratch folder.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -21,6 +21,7 @@
 #include "child_process.h"
 #include "emulated_bus.h"
 #include "image.h"
+#include "private_launch.h"
 #include "scratch_folder.h"
 #include "xserver.h"
 
@@ -34,6 +35,8 @@ const int kDpi = 96;
 const std::string kTitle = "気象データの観測";
 const std::string kHeader = "時刻,温度,湿度,気圧\r\n";
 const std::string kDayFile = "pi/weather/20261222.csv";
+// ASan's allocator asks the clock before libfaketime has settled, which hangs.
+const char kAsanOptions[] = "detect_leaks=0:allocator_release_to_os_interval_ms=-1";
 
 std::string read_file(const fs::path& path)
 {
@@ -66,24 +69,21 @@ struct Launch {
     std::string fsize_limit; // bytes, for prlimit; empty: none
 };
 
-// sorami under unshare: the scratch folder becomes /home, so "/home/pi/weather"
-// is the test's; only the final exec gets the preload libraries.
-std::vector<std::string> station_command(const fs::path& home, const Launch& run)
+// sorami by the simulated station's launcher, with the scratch folder's pi/
+// as /home/pi (absent while that is); only sorami gets the preload libraries.
+std::vector<std::string> station_command(const fs::path& home, const emu::EmulatedBus& bus,
+                                         const Launch& run)
 {
-    std::vector<std::string> argv{"unshare", "--mount", "--propagation", "private"};
-    if (geteuid() != 0)
-        argv.insert(argv.begin() + 1, "--map-root-user");
-    argv.insert(argv.end(), {"sh", "-c", "mount --bind \"$1\" /home && shift && exec \"$@\"", "sh",
-                             home.string()});
+    std::vector<std::string> command{SORAMI_BIN};
     if (!run.fsize_limit.empty())
-        argv.insert(argv.end(), {"prlimit", "--fsize=" + run.fsize_limit, "--"});
-    argv.insert(argv.end(), {"env", "LD_PRELOAD=libumockdev-preload.so.0:" FAKETIME_LIB,
-                             "FAKETIME=" + run.faketime, SORAMI_BIN});
-    return argv;
+        command.insert(command.begin(), {"prlimit", "--fsize=" + run.fsize_limit, "--"});
+    emu::PrivateLaunch launch = emu::launchOnBus(bus, home / "pi", command, FAKETIME_LIB);
+    launch.environment.push_back("FAKETIME=" + run.faketime);
+    launch.at = "/home/pi";
+    return emu::launcherArgv(launch);
 }
 
-ChildProcess::Environment station_environment(const emu::EmulatedBus& bus, const XServer& x,
-                                              const Launch& run)
+ChildProcess::Environment station_environment(const XServer& x, const Launch& run)
 {
     ChildProcess::Environment env{{"LD_PRELOAD", std::nullopt},
                                   {"DISPLAY", x.display()},
@@ -91,14 +91,9 @@ ChildProcess::Environment station_environment(const emu::EmulatedBus& bus, const
                                   {"LC_ALL", std::nullopt},
                                   {"FC_LANG", std::nullopt},
                                   {"LOCPATH", LOCALE_DIR},
-                                  {"ASAN_OPTIONS", "detect_leaks=0:allocator_release_to_os_interval_ms=-1"}};
+                                  {"ASAN_OPTIONS", kAsanOptions}};
     if (!run.monotonic_faked)
         env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
-    for (const std::string& setting : bus.childEnv()) {
-        const size_t eq = setting.find('=');
-        if (setting.compare(0, eq, "LD_PRELOAD") != 0)
-            env[setting.substr(0, eq)] = setting.substr(eq + 1);
-    }
     return env;
 }
 
@@ -187,7 +182,7 @@ protected:
     void start(const Launch& run = {})
     {
         set_screen_resolution();
-        m_station.emplace(station_command(m_home.path(), run), station_environment(m_bus, m_x, run));
+        m_station.emplace(station_command(m_home.path(), m_bus, run), station_environment(m_x, run));
         ASSERT_TRUE(m_station->started());
         const auto window = m_x.wait_for_window(kTitle, 10s);
         ASSERT_TRUE(window) << "no window titled " << kTitle;

@@ -22,6 +22,7 @@
 
 #include "log_line.h"
 #include "plot_script.h"
+#include "private_launch.h"
 
 namespace fs = std::filesystem;
 
@@ -167,7 +168,7 @@ struct SmallDisk {
 
 struct Setting {
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run
-    bool private_home = false;  // the test directory's home/ mounted on /home
+    bool private_home = false;  // the test directory's home/pi/weather seen at /home/pi/weather
     bool as_nobody = false;     // root's right to read anything given up
     std::vector<SmallDisk> disks;
 };
@@ -265,10 +266,7 @@ private:
     // after the run, and copied out.
     [[noreturn]] void run_chart(const std::vector<std::string>& args, const Setting& setting) const
     {
-        const bool private_mounts = setting.private_home || !setting.disks.empty();
-        if (private_mounts && !enter_private_mounts())
-            _exit(kNoNamespace);
-        if (setting.private_home && !mount_home())
+        if (!setting.disks.empty() && !enter_private_mounts())
             _exit(kNoNamespace);
         for (const SmallDisk& disk : setting.disks)
             if (!mount_small(disk))
@@ -285,31 +283,33 @@ private:
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 255);
     }
 
+    // A private home runs the program by the simulated station's launcher,
+    // with the test directory's home/pi/weather as /home/pi/weather.
     [[noreturn]] void exec_chart(const std::vector<std::string>& args, const Setting& setting) const
     {
         const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        std::vector<char*> argv = {const_cast<char*>(SORAMI_CHART)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
+        std::vector<std::string> command{SORAMI_CHART};
+        command.insert(command.end(), args.begin(), args.end());
+        if (setting.private_home)
+            command = emu::launcherArgv({m_dir / "home" / "pi" / "weather", command});
+        std::vector<char*> argv;
+        for (std::string& arg : command)
+            argv.push_back(arg.data());
         argv.push_back(nullptr);
         setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
         for (const auto& [name, value] : setting.environment)
             setenv(name.c_str(), value.c_str(), 1);
+        // Opened before the user changes: nobody may lack the right to pass
+        // through the folders above it (a checkout in /root).
+        const int program = open(argv[0], O_PATH | O_CLOEXEC);
         if (chdir((m_dir / "work").c_str()) != 0)
             _exit(126);
         dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         if (setting.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
-        execv(SORAMI_CHART, argv.data());
+        fexecve(program, argv.data(), environ);
         _exit(126);
-    }
-
-    // /home is the test's own home/: the real /home is never seen.
-    bool mount_home() const
-    {
-        fs::create_directories(m_dir / "home");
-        return mount((m_dir / "home").c_str(), "/home", nullptr, MS_BIND, nullptr) == 0;
     }
 };
 
@@ -493,8 +493,6 @@ TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
     fs::path weather = m_dir / "home" / "pi" / "weather";
     write(weather / "20240315.csv", std::string(kHeader) + readings(0, 90));
     Outcome iso = chart({"2024-03-15"}, {{}, true});
-    if (iso.status == kNoNamespace)
-        GTEST_SKIP() << "no private mount namespace";
     EXPECT_EQ(iso.status, 0) << iso.err;
     fs::path png = weather / "20240315.png";
     EXPECT_EQ(png_size(png), kPictureSize);

@@ -196,18 +196,16 @@ TEST_F(LogWriter, WaitsForTheLockOfAnotherWriterButNotForever)
 const emu::Raw kWeather{519888, 415148, 29500}; // 25.08 °C, 1006.56 hPa, 52.2 %
 
 // The one place that starts sorami here: on the bus and the display, with a
-// faked clock, the folder as its /home and its output in a file.
+// faked clock, the folder's pi/ as its /home/pi and its output in a file.
 std::unique_ptr<ChildProcess> start_sorami(const emu::EmulatedBus& bus, const XServer& x,
                                            const fs::path& home, const fs::path& output,
                                            const std::vector<std::string>& environment)
 {
-    soak::StationLaunch launch = soak::launchOnBus(bus, SORAMI_BIN, {home}, FAKETIME_LIB);
-    launch.home = home;
-    launch.output = output;
+    emu::PrivateLaunch launch = soak::stationLaunch(bus, SORAMI_BIN, {home}, FAKETIME_LIB);
     launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
     ChildProcess::Environment env = soak::commandEnvironment();
     env["DISPLAY"] = x.display();
-    return std::make_unique<ChildProcess>(soak::stationCommand(launch), env);
+    return std::make_unique<ChildProcess>(emu::launcherArgv(launch), env, output);
 }
 
 const std::vector<std::string> kFrozen0905 = {"FAKETIME=2026-12-22 09:05:00",

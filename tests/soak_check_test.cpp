@@ -1,7 +1,7 @@
 // The soak's checker on a made-up run of a quarter of an hour: a good run
 // passes, and each kind of damage to the day file or the record is found,
 // or explained where a fault accounts for it.
-#include "memory_folder.h"
+#include "scratch_folder.h"
 #include "soak_check.h"
 #include "weather.h"
 
@@ -158,7 +158,7 @@ TEST_P(SoakCheck, FindsTheDamageOrItsCause)
     std::string log = goodLog();
     soak::RunRecord record = goodRecord();
     GetParam().damage(log, record);
-    const soak::MemoryFolder folder("sorami-soak-check");
+    const ScratchFolder folder("sorami-soak-check", ScratchFolder::Place::memory);
     std::ofstream(folder.path() / "20261222.csv", std::ios::binary) << log;
 
     const soak::SoakReport report = soak::checkSoak(record, {folder.path()});

@@ -4,7 +4,7 @@
 // files may lack only the minutes that the faults explain, and nothing else
 // may be wrong with them. The whole simulated day runs from bench/run --soak.
 #include "child_process.h"
-#include "memory_folder.h"
+#include "scratch_folder.h"
 #include "soak_check.h"
 #include "xserver.h"
 
@@ -37,7 +37,7 @@ std::string joined(const std::vector<std::string>& lines)
 TEST(Soak, AnHourWithFaultsLosesOnlyTheMinutesThatTheyExplain)
 {
     XServer x;
-    const soak::MemoryFolder scratch("sorami-soak");
+    const ScratchFolder scratch("sorami-soak", ScratchFolder::Place::memory);
     ChildProcess run({SOAK_RUN, "--dir", scratch.path().string(), "--start", kStart, "--hours", "1",
                       "--speed", kSpeed, "--seed", "2026"},
                      {{"DISPLAY", x.display()}});

@@ -12,7 +12,7 @@ namespace soak {
 
 enum class FaultKind {
     SensorAway,      // the sensor answers no transfer (no acknowledge)
-    FolderRemoved,   // /home/pi goes, the log folder with it, and comes back empty
+    FolderRemoved,   // the log folder goes, cannot be made again, and comes back empty
     LogFull,         // the day file cannot grow (a file size limit just above its size)
 };
 

@@ -10,8 +10,8 @@ namespace soak {
 struct RunFolder {
     std::filesystem::path dir;
 
-    std::filesystem::path home() const { return dir / "home"; }          // the station's /home
-    std::filesystem::path logFolder() const { return home() / "pi" / "weather"; }
+    std::filesystem::path pi() const { return dir / "pi"; }              // the station's /home/pi
+    std::filesystem::path logFolder() const { return pi() / "weather"; }
     std::filesystem::path removed() const { return dir / "removed"; }    // what faults took away
     std::filesystem::path record() const { return dir / "record.txt"; }
     std::filesystem::path output() const { return dir / "station.out"; }

@@ -129,11 +129,11 @@ std::vector<SoakRun::Event> SoakRun::plannedEvents()
 bool SoakRun::startStation()
 {
     fs::create_directories(m_options.folder.logFolder());
-    const StationLaunch launch = launchOnBus(m_bus, SORAMI_BIN, m_options.folder, FAKETIME_LIB);
-    m_station.emplace(stationCommand(launch), commandEnvironment());
+    const emu::PrivateLaunch launch = stationLaunch(m_bus, SORAMI_BIN, m_options.folder, FAKETIME_LIB);
+    m_station.emplace(emu::launcherArgv(launch), commandEnvironment(), m_options.folder.output());
     if (m_station->started())
         return true;
-    std::cerr << "soak-run: cannot start unshare\n";
+    std::cerr << "soak-run: cannot start the launcher\n";
     return false;
 }
 
@@ -170,15 +170,19 @@ void SoakRun::setSensorAway(bool away)
     m_bus.setAbsent(emu::kBme280Address, away);
 }
 
-// The folder's files are kept aside for the check.
+// The folder's files are kept aside for the check. The station's /home/pi
+// is bound to the run's own, so it stays; a file in the folder's place keeps
+// the station from making it again until the fault ends.
 void SoakRun::setFolderRemoved(bool removed)
 {
-    const fs::path pi = m_options.folder.logFolder().parent_path();
+    const fs::path folder = m_options.folder.logFolder();
     if (removed) {
-        fs::create_directories(m_options.folder.removed());
-        fs::rename(pi, m_options.folder.removed() / ("pi-" + std::to_string(++m_nRemovals)));
+        const fs::path aside = m_options.folder.removed() / ("pi-" + std::to_string(++m_nRemovals));
+        fs::create_directories(aside);
+        fs::rename(folder, aside / folder.filename());
+        std::ofstream{folder};
     } else
-        fs::create_directory(pi);
+        fs::remove(folder);
 }
 
 void SoakRun::setLogFull(bool full)

@@ -16,7 +16,7 @@ const char kUsage[] =
     "Usage: soak-run --dir DIR --start 'YYYY-MM-DD hh:mm:ss' --hours H --speed N\n"
     "                [--seed S] [--no-faults] [--zone TZ]\n"
     "Runs sorami from START (local time in TZ, default Asia/Tokyo) for H simulated\n"
-    "hours on a clock N times fast, its /home being DIR/home; with faults unless\n"
+    "hours on a clock N times fast, its /home/pi being DIR/pi; with faults unless\n"
     "told otherwise, chosen with seed S. Writes DIR/record.txt.\n";
 
 struct Command {

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -41,13 +42,21 @@ int decode_status(int status)
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& changes)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& changes,
+                           const std::filesystem::path& output)
 {
     std::vector<std::string> args = argv;
     std::vector<std::string> env = changed_environment(changes);
-    if (args.empty() || posix_spawnp(&m_nPid, args[0].c_str(), nullptr, nullptr,
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (args.empty() || posix_spawnp(&m_nPid, args[0].c_str(), &actions, nullptr,
                                      c_strings(args).data(), c_strings(env).data()) != 0)
         m_nPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 ChildProcess::~ChildProcess()

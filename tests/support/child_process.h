@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,14 +11,16 @@
 #include <sys/types.h>
 
 // Runs argv[0] (searched in PATH) with the test's environment plus some
-// changes. A child still running when the object goes is ended (SIGTERM, then
+// changes, its standard output and error going to a file when one is named.
+// A child still running when the object goes is ended (SIGTERM, then
 // SIGKILL) and reaped, so a failed test leaves no process behind.
 class ChildProcess {
 public:
     // A value sets the variable, std::nullopt removes it.
     using Environment = std::map<std::string, std::optional<std::string>>;
 
-    explicit ChildProcess(const std::vector<std::string>& argv, const Environment& changes = {});
+    explicit ChildProcess(const std::vector<std::string>& argv, const Environment& changes = {},
+                          const std::filesystem::path& output = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

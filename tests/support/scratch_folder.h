@@ -1,5 +1,7 @@
-// A folder of a test's own under the temporary directory, removed with all
-// it holds when the object goes.
+// A folder of a test's own, removed with all it holds when the object goes.
+// It lies under the temporary directory, or in memory where the machine has
+// /dev/shm: on a busy disk the station's fdatasync can hold its main loop for
+// a tenth of a second, which a fast clock turns into lost seconds.
 #pragma once
 
 #include <filesystem>
@@ -11,9 +13,14 @@
 
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& prefix)
+    enum class Place { temporary, memory };
+
+    explicit ScratchFolder(const std::string& prefix, Place place = Place::temporary)
     {
-        std::string name = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        namespace fs = std::filesystem;
+        const fs::path base = place == Place::memory && fs::is_directory("/dev/shm")
+                                  ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string name = (base / (prefix + "-XXXXXX")).string();
         if (!mkdtemp(name.data()))
             throw std::runtime_error("cannot make a scratch folder " + name);
         m_path = name;
