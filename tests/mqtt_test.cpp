@@ -17,6 +17,7 @@
 
 #include "child_process.h"
 #include "day_format.h"
+#include "loopback.h"
 #include "mosquitto_broker.h"
 #include "mqtt_subscriber.h"
 #include "named_cases.h"

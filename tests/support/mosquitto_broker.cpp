@@ -3,57 +3,14 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <random>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
+
+#include "loopback.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-namespace {
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-} // namespace
-
-// Below the range that the kernel hands out to connecting sockets, so that
-// no client of this or another test takes it before the broker binds it.
-int freeLoopbackPort()
-{
-    int ephemeral = 32768;
-    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral;
-    static std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> below(std::max(1024, ephemeral - 20000), ephemeral - 1);
-    for (;;) {
-        int port = below(random);
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(port);
-        bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (free)
-            return port;
-    }
-}
-
-bool acceptsConnections(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(port);
-    bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return accepted;
-}
 
 MosquittoBroker::MosquittoBroker(const fs::path& folder, const Users& users,
                                  const TestCertificates& certificates)

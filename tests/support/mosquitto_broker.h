@@ -39,8 +39,3 @@ private:
     std::optional<ChildProcess> m_process;
 };
 
-// A loopback TCP port that nothing listens on at the moment, below the
-// ephemeral range.
-int freeLoopbackPort();
-// Whether something takes connections on the loopback port.
-bool acceptsConnections(int port);

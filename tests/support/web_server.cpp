@@ -4,45 +4,11 @@
 #include <fstream>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include "loopback.h"
+
 namespace {
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A port that was free a moment ago: the kernel's pick for port 0.
-int free_port()
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
-int connect_to(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    close(fd);
-    return -1;
-}
 
 void write_config(const std::filesystem::path& file, const std::filesystem::path& root,
                   const std::filesystem::path& work, int port)
@@ -59,17 +25,14 @@ void write_config(const std::filesystem::path& file, const std::filesystem::path
 } // namespace
 
 WebServer::WebServer(const std::filesystem::path& root, const std::filesystem::path& work)
-    : m_nPort(free_port())
+    : m_nPort(freeLoopbackPort())
 {
     const std::filesystem::path config = work / "lighttpd.conf";
     write_config(config, root, work, m_nPort);
     m_server = std::make_unique<ChildProcess>(std::vector<std::string>{"lighttpd", "-D", "-f", config.string()});
     for (int tries = 0; tries < 100 && m_server->started() && !m_bAnswers; tries++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        int fd = connect_to(m_nPort);
-        m_bAnswers = fd >= 0;
-        if (fd >= 0)
-            close(fd);
+        m_bAnswers = acceptsConnections(m_nPort);
     }
 }
 
@@ -85,7 +48,7 @@ std::string WebServer::url(const std::string& path) const
 
 std::optional<WebServer::Reply> WebServer::get(const std::string& path) const
 {
-    int fd = connect_to(m_nPort);
+    int fd = connectLoopback(m_nPort);
     if (fd < 0)
         return std::nullopt;
     const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
