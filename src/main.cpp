@@ -15,6 +15,7 @@
 #include "bme280.h"
 #include "day_format.h"
 #include "twowire.h"
+#include "version_option.h"
 
 namespace {
 
@@ -224,6 +225,8 @@ MainWin::MainWin()
 
 int main(int argc, char** argv)
 {
+    if (answered_version("sorami", argc, argv))
+        return 0;
     prefer_japanese_fonts();
     flush_diagnostics_by_line();
     ignore_file_size_limit_signal();
