@@ -6,10 +6,6 @@ install(TARGETS sorami)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/sorami.desktop
         DESTINATION /etc/xdg/autostart)
 
-# The package's version: the project's, with the Debian revision.
-set(SORAMI_DEB_REVISION 1)
-set(SORAMI_DEB_VERSION ${PROJECT_VERSION}-${SORAMI_DEB_REVISION})
-
 # Licence and changelogs, as Debian's policy places them. gzip -n leaves the
 # name and time out of the header, so builds are reproducible.
 set(SORAMI_DOC_DIR ${PROJECT_BINARY_DIR}/doc)
