@@ -64,14 +64,19 @@ std::string field(const std::string& deb, const std::string& name)
     return trimmed(output("dpkg-deb -f " + quoted(deb) + " " + name).value_or(""));
 }
 
+// What the first group of the pattern matches, at each match in the text.
+std::vector<std::string> captures(const std::string& text, const std::regex& pattern)
+{
+    std::vector<std::string> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
 // The package names of a Depends field: the first of each set of alternatives.
 std::vector<std::string> depended_on(const std::string& depends)
 {
-    std::vector<std::string> names;
-    static const std::regex entry(R"((?:^|,)\s*([a-z0-9][a-z0-9+.-]+))");
-    for (std::sregex_iterator it(depends.begin(), depends.end(), entry), end; it != end; ++it)
-        names.push_back((*it)[1]);
-    return names;
+    return captures(depends, std::regex(R"((?:^|,)\s*([a-z0-9][a-z0-9+.-]+))"));
 }
 
 // The last line that scripts/build-package prints, the .deb's path; "" when
@@ -98,9 +103,8 @@ TEST(Package, BuildsWithTheProgramsTheirManPagesTheAutostartEntryAndWhatTheStati
                              "./usr/share/doc/sorami/changelog.Debian.gz",
                              "./usr/share/doc/sorami/changelog.gz"})
         EXPECT_NE(listing.find(std::string(" ") + file + "\n"), std::string::npos) << file << " in\n" << listing;
-    static const std::regex program(R"( \./usr/s?bin/([^/\n]+)\n)");
-    for (std::sregex_iterator it(listing.begin(), listing.end(), program), end; it != end; ++it) {
-        const std::string page = "./usr/share/man/man1/" + (*it)[1].str() + ".1.gz";
+    for (const std::string& program : captures(listing, std::regex(R"( \./usr/s?bin/([^/\n]+)\n)"))) {
+        const std::string page = "./usr/share/man/man1/" + program + ".1.gz";
         EXPECT_NE(listing.find(" " + page + "\n"), std::string::npos) << page << " in\n" << listing;
     }
     EXPECT_EQ(trimmed(output("dpkg-deb --ctrl-tarfile '" + deb + "' | tar -xOf - ./conffiles").value_or("")),
@@ -131,11 +135,9 @@ TEST(Package, TheProjectsChangelogBeginsWithThisVersion)
 // The options that a --help text names: -x and --long-name words.
 std::set<std::string> options_in(const std::string& help)
 {
-    std::set<std::string> options;
-    static const std::regex option(R"((?:^|[\s,\[|(])(--?[A-Za-z0-9][A-Za-z0-9-]*))");
-    for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it)
-        options.insert((*it)[1]);
-    return options;
+    const std::vector<std::string> found =
+        captures(help, std::regex(R"((?:^|[\s,\[|(])(--?[A-Za-z0-9][A-Za-z0-9-]*))"));
+    return {found.begin(), found.end()};
 }
 
 bool names(const std::string& text, const std::string& option)
