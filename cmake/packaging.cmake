@@ -37,12 +37,11 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${SORAMI_DEB_REVISION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The cross toolchain files name the Debian architecture they build for;
-# dpkg-shlibdeps then reads that architecture's libraries.
+# The cross toolchain files name the Debian architecture they build for
+# (cpack would take the build machine's). dpkg-shlibdeps looks the libraries
+# up in the multiarch folder of the binaries' own machine.
 if(SORAMI_DEB_ARCH)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SORAMI_DEB_ARCH})
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack-cross.cmake.in ${PROJECT_BINARY_DIR}/CPackCross.cmake @ONLY)
-  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackCross.cmake)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
