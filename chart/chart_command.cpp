@@ -8,6 +8,7 @@
 #include "gnuplot.h"
 #include "picture_check.h"
 #include "plot_script.h"
+#include "version_option.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,7 @@ const char kUsage[] =
     "                     instead of beside the day file, named YYYYMMDD.png\n"
     "      --svg          also write an SVG, named like the PNG\n"
     "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
     "\n"
     "Lines that are malformed or cut short are skipped and counted on stderr.\n"
     "Exit status: 0 drawn, 1 bad input file, 2 bad usage, 3 not drawn (gnuplot\n"
@@ -99,6 +101,9 @@ int ChartCommand::parse_and_draw(int argc, char** argv)
     switch (m_options.parse(argc, argv)) {
     case ChartOptions::Parsed::help:
         fputs(kUsage, stdout);
+        return kDrawn;
+    case ChartOptions::Parsed::version:
+        print_version(kName);
         return kDrawn;
     case ChartOptions::Parsed::error:
         return complain(kBadUsage, m_options.error() + " (see sorami-chart --help)");

@@ -42,12 +42,15 @@ ChartOptions::Parsed ChartOptions::parse(int argc, char** argv)
     static const option longs[] = {{"output", required_argument, nullptr, 'o'},
                                    {"svg", no_argument, nullptr, 's'},
                                    {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'V'},
                                    {nullptr, 0, nullptr, 0}};
     std::string output;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":o:h", longs, nullptr)) != -1;) {
         if (c == 'h')
             return Parsed::help;
+        if (c == 'V')
+            return Parsed::version;
         if (c == 'o' && !*optarg)
             return fail("option -o needs a file name, not an empty one");
         if (c == 'o')

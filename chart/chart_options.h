@@ -9,7 +9,7 @@
 
 class ChartOptions {
 public:
-    enum class Parsed { run, help, error };
+    enum class Parsed { run, help, version, error };
 
     Parsed parse(int argc, char** argv);
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "version_option.h"
+
 namespace {
 
 struct KanaLine {
@@ -84,6 +86,8 @@ MainWin::MainWin()
 
 int main(int argc, char** argv)
 {
+    if (answered_version("kanademo", argc, argv))
+        return 0;
     prefer_japanese_fonts();
     Gtk::Main kit(argc, argv, true);
     MainWin mainwin;

@@ -8,6 +8,7 @@
 #include "mqtt_options.h"
 #include "mqtt_service.h"
 #include "report.h"
+#include "version_option.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int MqttCommand::run(int argc, char** argv)
         print_usage(stdout);
         return 0;
     case MqttOptions::Parsed::version:
-        printf("sorami-mqtt %s\n", SORAMI_VERSION);
+        print_version("sorami-mqtt");
         return 0;
     case MqttOptions::Parsed::error:
         report(options.error());

@@ -79,7 +79,7 @@ int MqttService::poll_timeout() const
     if (m_connection.is_open())
         return int(kTick.count());
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_nextAttempt - Clock::now());
-    return int(std::max(wait.count(), 0L));
+    return wait.count() > 0 ? int(wait.count()) : 0;
 }
 
 void MqttService::step()

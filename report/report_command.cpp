@@ -7,6 +7,7 @@
 #include "day_book.h"
 #include "site_builder.h"
 #include "site_folder.h"
+#include "version_option.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int ReportCommand::run(int argc, char** argv)
         fputs(kUsage, stdout);
         return kDone;
     case ReportOptions::Parsed::version:
-        printf("%s %s\n", kName, SORAMI_VERSION);
+        print_version(kName);
         return kDone;
     case ReportOptions::Parsed::error:
         tell(m_options.error() + " (see sorami-report --help)");

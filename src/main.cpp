@@ -12,6 +12,7 @@
 #include "day_format.h"
 #include "day_log_writer.h"
 #include "twowire.h"
+#include "version_option.h"
 
 namespace {
 
@@ -194,6 +195,8 @@ MainWin::MainWin()
 
 int main(int argc, char** argv)
 {
+    if (answered_version("sorami", argc, argv))
+        return 0;
     prefer_japanese_fonts();
     flush_diagnostics_by_line();
     ignore_file_size_limit_signal();

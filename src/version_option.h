@@ -1,0 +1,12 @@
+// The --version option that every program of the station answers.
+#ifndef SORAMI_VERSION_OPTION_H
+#define SORAMI_VERSION_OPTION_H
+
+// Prints "<program> <version>" on stdout.
+void print_version(const char* program);
+
+// For a program whose other arguments go to its toolkit: true, after printing
+// the version, when --version comes before any "--".
+bool answered_version(const char* program, int argc, char** argv);
+
+#endif
