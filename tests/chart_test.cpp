@@ -301,7 +301,9 @@ private:
             setenv(name.c_str(), value.c_str(), 1);
         // Opened before the user changes: nobody may lack the right to pass
         // through the folders above it (a checkout in /root).
-        const int program = open(argv[0], O_PATH | O_CLOEXEC);
+        // Without close-on-exec: a script (the emulator's wrapper of a cross
+        // build) is read by its interpreter through /proc/self/fd.
+        const int program = open(argv[0], O_PATH);
         if (chdir((m_dir / "work").c_str()) != 0)
             _exit(126);
         dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
