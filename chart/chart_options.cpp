@@ -4,11 +4,11 @@
 
 #include <getopt.h>
 
+#include "day_format.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kLogDir[] = "/home/pi/weather";
 
 // name with its extension replaced, or the extension added when it has
 // another one: a file that is no .csv is never overwritten by its picture.
@@ -82,7 +82,8 @@ bool ChartOptions::choose_input(const std::string& argument)
     }
     m_day = DayDate::parse(argument);
     if (m_day)
-        m_input = std::string(kLogDir) + "/" + m_day->compact() + ".csv";
+        m_input = std::string(daylog::kLogDir) + "/" +
+                  daylog::file_name(m_day->year(), m_day->month(), m_day->day());
     return m_day.has_value();
 }
 
