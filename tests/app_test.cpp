@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "faked_clock.h"
 #include "emulated_bus.h"
 #include "image.h"
 #include "private_launch.h"
@@ -35,8 +36,6 @@ const int kDpi = 96;
 const std::string kTitle = "気象データの観測";
 const std::string kHeader = "時刻,温度,湿度,気圧\r\n";
 const std::string kDayFile = "pi/weather/20261222.csv";
-// ASan's allocator asks the clock before libfaketime has settled, which hangs.
-const char kAsanOptions[] = "detect_leaks=0:allocator_release_to_os_interval_ms=-1";
 
 std::string read_file(const fs::path& path)
 {
@@ -91,7 +90,7 @@ ChildProcess::Environment station_environment(const XServer& x, const Launch& ru
                                   {"LC_ALL", std::nullopt},
                                   {"FC_LANG", std::nullopt},
                                   {"LOCPATH", LOCALE_DIR},
-                                  {"ASAN_OPTIONS", kAsanOptions}};
+                                  {"ASAN_OPTIONS", kFakedClockAsanOptions}};
     if (!run.monotonic_faked)
         env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
     return env;

@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "day_files.h"
 #include "day_log.h"
+#include "faked_clock.h"
 #include "image.h"
 #include "named_cases.h"
 #include "scratch_folder.h"
@@ -194,7 +195,8 @@ protected:
 
     int run(const std::string& now = kNow, ChildProcess::Environment environment = {})
     {
-        environment.insert({{"LD_PRELOAD", FAKETIME_LIB}, {"FAKETIME", now}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone}});
+        environment.insert({{"LD_PRELOAD", FAKETIME_LIB}, {"FAKETIME", now}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone},
+                            {"ASAN_OPTIONS", kFakedClockAsanOptions}});
         ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()}, environment);
         return report.wait(60s).value_or(-999);
     }

@@ -1,6 +1,7 @@
 // The run command's simulated station, started as the command starts it, on
 // a virtual X server, with a faked clock and its log folder a scratch folder.
 #include "child_process.h"
+#include "faked_clock.h"
 #include "image.h"
 #include "scratch_folder.h"
 #include "weather.h"
@@ -34,8 +35,6 @@ const char kZone[] = "Asia/Tokyo";
 const char kClockStart[] = "@2026-06-15 07:29:55";
 const std::time_t kLoggedMinute = 1781476200;   // 2026-06-15 07:30 in Tokyo
 const char kDayFile[] = "20260615.csv";
-// ASan's allocator asks the clock before libfaketime has settled, which hangs.
-const char kAsanOptions[] = "detect_leaks=0:allocator_release_to_os_interval_ms=-1";
 
 std::string readFile(const fs::path& path)
 {
@@ -100,7 +99,7 @@ protected:
         return {{"DISPLAY", m_x.display()},  {"LD_PRELOAD", FAKETIME_LIB},
                 {"FAKETIME", kClockStart},   {"FAKETIME_DONT_RESET", "1"},
                 {"LANG", "C.UTF-8"},         {"LC_ALL", std::nullopt},
-                {"ASAN_OPTIONS", kAsanOptions}};
+                {"ASAN_OPTIONS", kFakedClockAsanOptions}};
     }
 
     XServer m_x;
@@ -159,7 +158,7 @@ TEST(SimulatedStationWithoutDisplay, SaysSoInOneLineAndDoesNothingElse)
         std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>\"$0\"", errors.string()};
         for (const std::string& arg : stationCommand(logDir))
             argv.push_back(arg);
-        ChildProcess station(argv, {{"DISPLAY", display}, {"ASAN_OPTIONS", kAsanOptions}});
+        ChildProcess station(argv, {{"DISPLAY", display}, {"ASAN_OPTIONS", kFakedClockAsanOptions}});
         const std::optional<int> status = station.wait(20s);
         ASSERT_TRUE(status);
         EXPECT_NE(*status, 0);
