@@ -1,27 +1,11 @@
 #include "delivery.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include "whole_write.h"
-
-namespace fs = std::filesystem;
 
 namespace {
-
-// A hidden name in the destination's folder, so that the rename stays
-// within one file system.
-std::string temporary_pattern(const std::string& to)
-{
-    const fs::path path(to);
-    return (path.parent_path() / ("." + path.filename().native() + ".XXXXXX")).native();
-}
 
 // What a new file would get, not mkstemp's 0600.
 mode_t usual_mode()
@@ -33,12 +17,6 @@ mode_t usual_mode()
 
 } // namespace
 
-Delivery::~Delivery()
-{
-    for (const Staged& staged : m_staged)
-        unlink(staged.temporary.c_str());
-}
-
 bool Delivery::fail(const std::string& to)
 {
     m_error = "cannot write " + to + ": " + strerror(errno);
@@ -49,29 +27,19 @@ bool Delivery::fail(const std::string& to)
 // the new one.
 bool Delivery::stage(const std::string& bytes, const std::string& to)
 {
-    std::string name = temporary_pattern(to);
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    daylog::StagedFile file;
+    if (!file.stage(to, bytes, usual_mode(), true))
         return fail(to);
-    m_staged.push_back({name, to});
-    const bool written =
-        fchmod(fd, usual_mode()) == 0 && daylog::write_whole(fd, bytes) && fsync(fd) == 0;
-    const int error = errno;
-    if (close(fd) != 0 || !written) {
-        errno = written ? errno : error;
-        return fail(to);
-    }
+    m_staged.push_back({std::move(file), to});
     return true;
 }
 
 bool Delivery::deliver()
 {
-    while (!m_staged.empty()) {
-        const Staged& staged = m_staged.front();
-        if (rename(staged.temporary.c_str(), staged.to.c_str()) != 0)
+    for (Staged& staged : m_staged)
+        if (!staged.file.put_in_place())
             return fail(staged.to);
-        m_staged.erase(m_staged.begin());
-    }
+    m_staged.clear();
     return true;
 }
 

@@ -8,14 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "staged_file.h"
+
 class Delivery {
 public:
-    Delivery() = default;
-    // Removes what was staged and not delivered.
-    ~Delivery();
-    Delivery(const Delivery&) = delete;
-    Delivery& operator=(const Delivery&) = delete;
-
     // Writes bytes to a temporary file beside `to`; false, with error() set,
     // when that fails.
     bool stage(const std::string& bytes, const std::string& to);
@@ -25,7 +21,7 @@ public:
 
 private:
     struct Staged {
-        std::string temporary;
+        daylog::StagedFile file;
         std::string to;
     };
     bool fail(const std::string& to);

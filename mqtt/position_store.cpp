@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "report.h"
+#include "staged_file.h"
 
 namespace fs = std::filesystem;
 
@@ -17,11 +18,6 @@ namespace {
 std::string failure(const char* what)
 {
     return std::string(what) + ": " + strerror(errno);
-}
-
-bool write_all(int fd, const std::string& text)
-{
-    return write(fd, text.data(), text.size()) == ssize_t(text.size());
 }
 
 // The rename is durable once the folder's entry is on disk too.
@@ -59,20 +55,13 @@ std::string PositionStore::write_atomically(const std::string& text) const
         folder = ".";
     std::error_code error;
     fs::create_directories(folder, error);
-    std::string temporary = m_path + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return failure("cannot create a temporary file beside it");
-    bool written = write_all(fd, text) && fsync(fd) == 0;
-    std::string reason = written ? "" : failure("cannot write it");
-    close(fd);
-    if (written && rename(temporary.c_str(), m_path.c_str()) != 0)
-        reason = failure("cannot replace it");
-    if (!reason.empty())
-        unlink(temporary.c_str());
-    else
-        sync_folder(folder);
-    return reason;
+    daylog::StagedFile staged;
+    if (!staged.stage(m_path, text, 0600, true))
+        return failure("cannot write it");
+    if (!staged.put_in_place())
+        return failure("cannot replace it");
+    sync_folder(folder);
+    return "";
 }
 
 void PositionStore::save(const LogPosition& position)

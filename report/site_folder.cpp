@@ -1,18 +1,18 @@
 #include "site_folder.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "staged_file.h"
 
 namespace {
 
@@ -69,23 +69,13 @@ const std::string& SiteFolder::error() const
     return m_error;
 }
 
+// Readable by the web server, whoever runs it.
 bool SiteFolder::publish(const std::string& name, const std::string& text)
 {
-    std::string temporary = file("." + name + ".XXXXXX");
-    std::vector<char> path(temporary.begin(), temporary.end());
-    path.push_back('\0');
-    int fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail("cannot write in " + m_path + ": " + strerror(errno));
-    // Readable by the web server, whoever runs it.
-    FILE* out = fchmod(fd, 0644) == 0 ? fdopen(fd, "w") : nullptr;
-    bool ok = out && fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = (out ? fclose(out) == 0 : close(fd) == 0) && ok;
-    if (ok && rename(path.data(), file(name).c_str()) == 0)
+    daylog::StagedFile page;
+    if (page.stage(file(name), text, 0644, false) && page.put_in_place())
         return true;
-    std::string reason = strerror(errno);
-    unlink(path.data());
-    return fail("cannot write " + file(name) + ": " + reason);
+    return fail("cannot write " + file(name) + ": " + strerror(errno));
 }
 
 bool SiteFolder::publish_copy(const std::string& name, const std::string& from)
