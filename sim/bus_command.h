@@ -6,6 +6,7 @@
 #define SORAMI_EMU_BUS_COMMAND_H
 
 #include "emulated_bus.h"
+#include "spawned_program.h"
 #include "weather_feed.h"
 
 #include <string>
@@ -31,7 +32,7 @@ private:
     std::vector<std::string> m_argv;
     EmulatedBus m_bus;
     WeatherFeed m_feed;
-    pid_t m_nPid = -1;
+    SpawnedProgram m_program;
 };
 
 }

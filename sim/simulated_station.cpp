@@ -2,19 +2,12 @@
 
 #include "private_launch.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string_view>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace emu {
 
@@ -44,24 +37,10 @@ std::string otherPreloads()
 std::vector<std::string> launcherEnvironment()
 {
     std::vector<std::string> variables;
-    for (char** variable = environ; *variable; ++variable)
-        if (!std::string_view(*variable).starts_with(kPreloadVariable))
-            variables.push_back(*variable);
+    for (std::string& variable : ownEnvironment())
+        if (!std::string_view(variable).starts_with(kPreloadVariable))
+            variables.push_back(std::move(variable));
     return variables;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> result;
-    for (std::string& s : strings)
-        result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-int statusOf(int waitStatus)
-{
-    return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : WEXITSTATUS(waitStatus);
 }
 
 } // namespace
@@ -71,13 +50,6 @@ SimulatedStation::SimulatedStation(const StationOptions& options)
 {
 }
 
-SimulatedStation::~SimulatedStation()
-{
-    if (m_nPid > 0) {
-        kill(m_nPid, SIGTERM);
-        wait();
-    }
-}
 
 EmulatedBus& SimulatedStation::bus()
 {
@@ -96,33 +68,21 @@ bool SimulatedStation::start()
     }
     std::vector<std::string> argv =
         launcherArgv(launchOnBus(m_bus, logDir, {m_options.program}, otherPreloads()));
-    std::vector<std::string> env = launcherEnvironment();
-    const std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(env);
-    const int err =
-        posix_spawn(&m_nPid, argv[0].c_str(), nullptr, nullptr, argvPointers.data(), envPointers.data());
+    const int err = m_program.start(argv, launcherEnvironment());
     if (err == 0)
         return true;
-    m_nPid = -1;
     std::cerr << "simulated-station: cannot start " << argv[0] << ": " << strerror(err) << '\n';
     return false;
 }
 
 int SimulatedStation::wait()
 {
-    if (m_nPid <= 0)
-        return -1;
-    int status = 0;
-    pid_t done;
-    do
-        done = waitpid(m_nPid, &status, 0);
-    while (done < 0 && errno == EINTR);
-    m_nPid = -1;
-    return done < 0 ? -1 : statusOf(status);
+    return m_program.wait();
 }
 
 pid_t SimulatedStation::pid() const
 {
-    return m_nPid;
+    return m_program.pid();
 }
 
 }

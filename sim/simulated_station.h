@@ -6,6 +6,7 @@
 #define SORAMI_EMU_SIMULATED_STATION_H
 
 #include "emulated_bus.h"
+#include "spawned_program.h"
 #include "weather_feed.h"
 
 #include <string>
@@ -23,8 +24,6 @@ struct StationOptions {
 class SimulatedStation {
 public:
     explicit SimulatedStation(const StationOptions& options);
-    // A station still running is ended (SIGTERM) and reaped.
-    ~SimulatedStation();
     SimulatedStation(const SimulatedStation&) = delete;
     SimulatedStation& operator=(const SimulatedStation&) = delete;
 
@@ -40,7 +39,7 @@ private:
     StationOptions m_options;
     EmulatedBus m_bus;
     WeatherFeed m_feed;
-    pid_t m_nPid = -1;
+    SpawnedProgram m_program;  // still running at the end: ended and reaped
 };
 
 }
