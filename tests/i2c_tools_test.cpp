@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -32,7 +33,9 @@ Outcome simulatedStation(const std::vector<std::string>& args)
     const fs::path output = scratch.path() / "output";
     std::vector<std::string> argv{"sh", "-c", "exec \"$@\" >\"$0\" 2>&1", output.string(), SIMULATED_STATION};
     argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess child(argv);
+    // Debian puts i2c-tools in /usr/sbin, which a user's PATH lacks.
+    const char* path = getenv("PATH");
+    ChildProcess child(argv, {{"PATH", std::string("/usr/sbin:/sbin:") + (path ? path : "/usr/bin:/bin")}});
     const std::optional<int> status = child.wait(60s);
     std::ifstream in(output);
     return {status.value_or(-1), std::string(std::istreambuf_iterator<char>(in), {})};
