@@ -29,7 +29,8 @@ WebServer::WebServer(const std::filesystem::path& root, const std::filesystem::p
 {
     const std::filesystem::path config = work / "lighttpd.conf";
     write_config(config, root, work, m_nPort);
-    m_server = std::make_unique<ChildProcess>(std::vector<std::string>{"lighttpd", "-D", "-f", config.string()});
+    // By its place: Debian keeps it in /usr/sbin, outside a user's PATH.
+    m_server = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/sbin/lighttpd", "-D", "-f", config.string()});
     for (int tries = 0; tries < 100 && m_server->started() && !m_bAnswers; tries++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_bAnswers = acceptsConnections(m_nPort);
