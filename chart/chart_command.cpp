@@ -103,7 +103,7 @@ int ChartCommand::parse_and_draw(int argc, char** argv)
         fputs(kUsage, stdout);
         return kDrawn;
     case ChartOptions::Parsed::version:
-        print_version(kName);
+        cli::print_version(kName);
         return kDrawn;
     case ChartOptions::Parsed::error:
         return complain(kBadUsage, m_options.error() + " (see sorami-chart --help)");
@@ -131,7 +131,7 @@ bool ChartCommand::load()
 // typed reaches gnuplot.
 std::string ChartCommand::title() const
 {
-    const std::optional<DayDate>& day = m_options.day();
+    const std::optional<daylog::DayDate>& day = m_options.day();
     return day ? std::string(kTitle) + "  " + day->iso() : kTitle;
 }
 

@@ -34,7 +34,7 @@ private:
     // First, so that a signal waits from the start until all is cleared up.
     Interruption m_interruption;
     ChartOptions m_options;
-    DayLog m_log;
+    daylog::DayLog m_log;
 };
 
 #endif

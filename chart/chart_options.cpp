@@ -75,12 +75,12 @@ ChartOptions::Parsed ChartOptions::parse(int argc, char** argv)
 // False for a date that names no real day.
 bool ChartOptions::choose_input(const std::string& argument)
 {
-    if (!DayDate::has_date_form(argument)) {
+    if (!daylog::DayDate::has_date_form(argument)) {
         m_input = argument;
-        m_day = DayDate::from_file_name(fs::path(argument).filename().native());
+        m_day = daylog::DayDate::from_file_name(fs::path(argument).filename().native());
         return true;
     }
-    m_day = DayDate::parse(argument);
+    m_day = daylog::DayDate::parse(argument);
     if (m_day)
         m_input = std::string(daylog::kLogDir) + "/" +
                   daylog::file_name(m_day->year(), m_day->month(), m_day->day());
@@ -124,7 +124,7 @@ bool ChartOptions::want_svg() const
     return m_bSvg;
 }
 
-const std::optional<DayDate>& ChartOptions::day() const
+const std::optional<daylog::DayDate>& ChartOptions::day() const
 {
     return m_day;
 }

@@ -18,7 +18,7 @@ public:
     const std::string& png() const;    // where the PNG goes
     std::string svg() const;           // where the SVG goes, next to the PNG
     bool want_svg() const;
-    const std::optional<DayDate>& day() const;  // when the file names its day
+    const std::optional<daylog::DayDate>& day() const;  // when the file names its day
 
 private:
     Parsed fail(std::string reason);
@@ -29,7 +29,7 @@ private:
     std::string m_input;
     std::string m_png;
     bool m_bSvg = false;
-    std::optional<DayDate> m_day;
+    std::optional<daylog::DayDate> m_day;
 };
 
 #endif

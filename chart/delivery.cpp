@@ -27,7 +27,7 @@ bool Delivery::fail(const std::string& to)
 // the new one.
 bool Delivery::stage(const std::string& bytes, const std::string& to)
 {
-    daylog::StagedFile file;
+    wholefile::StagedFile file;
     if (!file.stage(to, bytes, usual_mode(), true))
         return fail(to);
     m_staged.push_back({std::move(file), to});

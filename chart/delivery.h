@@ -21,7 +21,7 @@ public:
 
 private:
     struct Staged {
-        daylog::StagedFile file;
+        wholefile::StagedFile file;
         std::string to;
     };
     bool fail(const std::string& to);

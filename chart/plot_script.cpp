@@ -13,16 +13,16 @@ namespace {
 const char kFont[] = "Noto Sans CJK JP,11";
 
 struct Panel {
-    double Sample::*value;
+    double daylog::Sample::*value;
     size_t column;  // in the log, and in the data file
     const char* unit;
     const char* colour;
 };
 
 const Panel kPanels[] = {
-    {&Sample::temperature, 1, "°C", "#c0392b"},
-    {&Sample::humidity, 2, "%", "#2471a3"},
-    {&Sample::pressure, 3, "hPa", "#1e8449"},
+    {&daylog::Sample::temperature, 1, "°C", "#c0392b"},
+    {&daylog::Sample::humidity, 2, "%", "#2471a3"},
+    {&daylog::Sample::pressure, 3, "hPa", "#1e8449"},
 };
 
 // A gnuplot string literal: single quotes take everything literally except a
@@ -42,18 +42,18 @@ std::string printed(const char* format, auto... values)
     return text;
 }
 
-double hours(const Sample& sample)
+double hours(const daylog::Sample& sample)
 {
     return sample.second / 3600.0;
 }
 
-bool joined(const Sample& earlier, const Sample& later)
+bool joined(const daylog::Sample& earlier, const daylog::Sample& later)
 {
     return later.second - earlier.second <= PlotScript::kMaxStepSeconds;
 }
 
 // The point of the day's maximum or minimum, with its value and time beside it.
-std::string extreme_label(const Panel& panel, const Sample& sample, bool maximum)
+std::string extreme_label(const Panel& panel, const daylog::Sample& sample, bool maximum)
 {
     double x = hours(sample);
     const char* align = x < 3 ? "left" : x > 21 ? "right" : "center";
@@ -67,9 +67,9 @@ std::string extreme_label(const Panel& panel, const Sample& sample, bool maximum
                    maximum ? 0.9 : -0.9);
 }
 
-std::string extreme_labels(const std::vector<Sample>& samples, const Panel& panel)
+std::string extreme_labels(const std::vector<daylog::Sample>& samples, const Panel& panel)
 {
-    auto by_value = [&](const Sample& a, const Sample& b) {
+    auto by_value = [&](const daylog::Sample& a, const daylog::Sample& b) {
         return a.*panel.value < b.*panel.value;
     };
     // The first time of the day each extreme is reached.
@@ -77,9 +77,9 @@ std::string extreme_labels(const std::vector<Sample>& samples, const Panel& pane
            extreme_label(panel, *std::min_element(samples.begin(), samples.end(), by_value), false);
 }
 
-std::string panel_commands(const std::vector<Sample>& samples, const Panel& panel, bool bottom)
+std::string panel_commands(const std::vector<daylog::Sample>& samples, const Panel& panel, bool bottom)
 {
-    std::vector<std::string_view> names = DayLog::column_names();
+    std::vector<std::string_view> names = daylog::DayLog::column_names();
     std::string title = std::string(names[panel.column]) + " (" + panel.unit + ")";
     std::string text = "unset label\nset title " + quoted(title) + "\n";
     text += "set ylabel " + quoted(panel.unit) + "\n";
@@ -95,7 +95,7 @@ std::string panel_commands(const std::vector<Sample>& samples, const Panel& pane
 
 } // namespace
 
-PlotScript::PlotScript(const std::vector<Sample>& samples, std::string title)
+PlotScript::PlotScript(const std::vector<daylog::Sample>& samples, std::string title)
     : m_samples(samples), m_title(std::move(title))
 {
 }
@@ -104,7 +104,7 @@ std::string PlotScript::data() const
 {
     std::string text;
     for (size_t i = 0; i < m_samples.size(); i++) {
-        const Sample& s = m_samples[i];
+        const daylog::Sample& s = m_samples[i];
         bool after_gap = i == 0 || !joined(m_samples[i - 1], s);
         bool before_gap = i + 1 == m_samples.size() || !joined(s, m_samples[i + 1]);
         if (i > 0 && after_gap)

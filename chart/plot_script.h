@@ -21,7 +21,7 @@ public:
     // Samples further apart than this are not joined by a line.
     static constexpr int kMaxStepSeconds = 180;
 
-    PlotScript(const std::vector<Sample>& samples, std::string title);
+    PlotScript(const std::vector<daylog::Sample>& samples, std::string title);
 
     // Hours, the three values and 1 for a sample alone between two gaps; a
     // blank line at every gap.
@@ -34,7 +34,7 @@ private:
     std::string drawing(const char* terminal, const char* output) const;
     std::string panels() const;
 
-    const std::vector<Sample>& m_samples;
+    const std::vector<daylog::Sample>& m_samples;
     std::string m_title;
 };
 

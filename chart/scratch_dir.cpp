@@ -65,7 +65,7 @@ std::string ScratchDir::read(const char* name) const
 bool ScratchDir::write(const char* name, const std::string& text)
 {
     int fd = open(file(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && daylog::write_whole(fd, text);
+    bool ok = fd >= 0 && wholefile::write_whole(fd, text);
     if (fd >= 0)
         ok = close(fd) == 0 && ok;
     if (!ok)

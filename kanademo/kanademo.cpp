@@ -86,7 +86,7 @@ MainWin::MainWin()
 
 int main(int argc, char** argv)
 {
-    if (answered_version("kanademo", argc, argv))
+    if (cli::answered_version("kanademo", argc, argv))
         return 0;
     prefer_japanese_fonts();
     Gtk::Main kit(argc, argv, true);

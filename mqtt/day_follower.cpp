@@ -9,19 +9,19 @@ namespace fs = std::filesystem;
 
 DayFollower::DayFollower(std::string folder) : m_folder(std::move(folder)) {}
 
-std::vector<DayDate> DayFollower::days() const
+std::vector<daylog::DayDate> DayFollower::days() const
 {
-    std::vector<DayDate> found;
+    std::vector<daylog::DayDate> found;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_folder, error))
-        if (auto day = DayDate::from_file_name(entry.path().filename().native()))
+        if (auto day = daylog::DayDate::from_file_name(entry.path().filename().native()))
             found.push_back(*day);
     std::sort(found.begin(), found.end(),
-              [](const DayDate& a, const DayDate& b) { return a.compact() < b.compact(); });
+              [](const daylog::DayDate& a, const daylog::DayDate& b) { return a.compact() < b.compact(); });
     return found;
 }
 
-bool DayFollower::load(const DayDate& day, bool newest, DayLog& log)
+bool DayFollower::load(const daylog::DayDate& day, bool newest, daylog::DayLog& log)
 {
     const std::string name = day.compact() + ".csv";
     if (!log.load(m_folder + "/" + name)) {
@@ -37,9 +37,9 @@ bool DayFollower::load(const DayDate& day, bool newest, DayLog& log)
 
 // Bad lines are told of as their count grows; the newest file's last line
 // without its CR LF is still being written, not bad.
-void DayFollower::note_problems(const std::string& name, const DayLog& log, bool newest)
+void DayFollower::note_problems(const std::string& name, const daylog::DayLog& log, bool newest)
 {
-    int bad = log.skipped() - (newest ? log.skipped(LineFault::cut_short) : 0);
+    int bad = log.skipped() - (newest ? log.skipped(daylog::LineFault::cut_short) : 0);
     int& reported = m_nBadReported[name];
     if (bad > reported)
         report(name + ": " + log.skip_note());
@@ -56,9 +56,9 @@ void DayFollower::note_once(const std::string& name, const std::string& note)
 
 std::optional<Minute> DayFollower::latest()
 {
-    std::vector<DayDate> found = days();
+    std::vector<daylog::DayDate> found = days();
     for (auto day = found.rbegin(); day != found.rend(); ++day) {
-        DayLog log;
+        daylog::DayLog log;
         if (load(*day, day == found.rbegin(), log) && !log.samples().empty())
             return Minute{*day, log.samples().back()};
     }
@@ -69,12 +69,12 @@ std::vector<Minute> DayFollower::after(const LogPosition& after, size_t limit)
 {
     std::vector<Minute> minutes;
     LogPosition last = after;
-    std::vector<DayDate> found = days();
+    std::vector<daylog::DayDate> found = days();
     for (size_t i = 0; i < found.size() && minutes.size() < limit; i++) {
-        DayLog log;
+        daylog::DayLog log;
         if (found[i].compact() < last.day || !load(found[i], i + 1 == found.size(), log))
             continue;
-        for (const Sample& sample : log.samples()) {
+        for (const daylog::Sample& sample : log.samples()) {
             Minute minute{found[i], sample};
             if (minute.position() <= last || minutes.size() == limit)
                 continue;

@@ -23,9 +23,9 @@ public:
     std::vector<Minute> after(const LogPosition& after, size_t limit);
 
 private:
-    std::vector<DayDate> days() const;  // of the day files, oldest first
-    bool load(const DayDate& day, bool newest, DayLog& log);
-    void note_problems(const std::string& name, const DayLog& log, bool newest);
+    std::vector<daylog::DayDate> days() const;  // of the day files, oldest first
+    bool load(const daylog::DayDate& day, bool newest, daylog::DayLog& log);
+    void note_problems(const std::string& name, const daylog::DayLog& log, bool newest);
     void note_once(const std::string& name, const std::string& note);
 
     std::string m_folder;

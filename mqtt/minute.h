@@ -19,8 +19,8 @@ struct LogPosition {
 };
 
 struct Minute {
-    DayDate day;
-    Sample sample;
+    daylog::DayDate day;
+    daylog::Sample sample;
 
     LogPosition position() const;
     // ISO 8601 local time with the offset that the time zone had then.

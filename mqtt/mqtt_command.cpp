@@ -36,7 +36,7 @@ int MqttCommand::run(int argc, char** argv)
         print_usage(stdout);
         return 0;
     case MqttOptions::Parsed::version:
-        print_version("sorami-mqtt");
+        cli::print_version("sorami-mqtt");
         return 0;
     case MqttOptions::Parsed::error:
         report(options.error());

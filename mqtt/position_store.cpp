@@ -41,7 +41,7 @@ std::optional<LogPosition> PositionStore::load() const
         return std::nullopt;
     LogPosition position;
     in >> position.day >> position.second;
-    if (in && DayDate::parse(position.day) && position.second >= -1 && position.second < 86400)
+    if (in && daylog::DayDate::parse(position.day) && position.second >= -1 && position.second < 86400)
         return position;
     report("state file " + m_path + " is damaged; starting from the latest minute");
     return std::nullopt;
@@ -55,7 +55,7 @@ std::string PositionStore::write_atomically(const std::string& text) const
         folder = ".";
     std::error_code error;
     fs::create_directories(folder, error);
-    daylog::StagedFile staged;
+    wholefile::StagedFile staged;
     if (!staged.stage(m_path, text, 0600, true))
         return failure("cannot write it");
     if (!staged.put_in_place())

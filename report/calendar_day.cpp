@@ -38,7 +38,7 @@ Civil civil_of(int serial)
 
 CalendarDay::CalendarDay(int serial) : m_nSerial(serial) {}
 
-CalendarDay CalendarDay::of(const DayDate& date)
+CalendarDay CalendarDay::of(const daylog::DayDate& date)
 {
     return of(date.year(), date.month(), date.day());
 }
@@ -55,9 +55,9 @@ CalendarDay CalendarDay::local(std::time_t when)
     return of(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
 }
 
-DayDate CalendarDay::date() const
+daylog::DayDate CalendarDay::date() const
 {
-    return *DayDate::of(year(), month(), day());
+    return *daylog::DayDate::of(year(), month(), day());
 }
 
 int CalendarDay::year() const

@@ -10,12 +10,12 @@
 
 class CalendarDay {
 public:
-    static CalendarDay of(const DayDate& date);
+    static CalendarDay of(const daylog::DayDate& date);
     static CalendarDay of(int year, int month, int day);  // a real day
     // The local date at that moment.
     static CalendarDay local(std::time_t when);
 
-    DayDate date() const;
+    daylog::DayDate date() const;
     int year() const;
     int month() const;
     int day() const;

@@ -39,7 +39,7 @@ bool DayBook::scan()
 
 void DayBook::add(const std::string& name)
 {
-    std::optional<DayDate> date = DayDate::from_file_name(name);
+    std::optional<daylog::DayDate> date = daylog::DayDate::from_file_name(name);
     // Only the station's own name for the day's file: no 20240315.csv~ or
     // other copy stands in for it.
     if (date && name == daylog::file_name(date->year(), date->month(), date->day()))
@@ -79,7 +79,7 @@ const DaySummary& DayBook::summary(CalendarDay day)
 {
     std::unique_ptr<DaySummary>& summary = m_summaries[day];
     if (!summary) {
-        DayDate date = day.date();
+        daylog::DayDate date = day.date();
         std::string path = m_logDir + "/" + daylog::file_name(date.year(), date.month(), date.day());
         summary = std::make_unique<DaySummary>(DaySummary::read(path));
     }

@@ -29,7 +29,7 @@ bool DayCharts::fail(std::string reason)
 
 // Each day's script names its files relative to the day's folder; gnuplot
 // goes into it for the day and forgets the day's settings after it.
-bool DayCharts::add(CalendarDay day, const std::vector<Sample>& samples)
+bool DayCharts::add(CalendarDay day, const std::vector<daylog::Sample>& samples)
 {
     if (!m_scratch.error().empty())
         return fail(m_scratch.error());

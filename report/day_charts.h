@@ -14,7 +14,7 @@
 class DayCharts {
 public:
     // False, with error() set, when the scratch folder cannot take the day.
-    bool add(CalendarDay day, const std::vector<Sample>& samples);
+    bool add(CalendarDay day, const std::vector<daylog::Sample>& samples);
     bool empty() const;
     // False, with error() set, when gnuplot cannot draw them or a signal
     // came while it drew.

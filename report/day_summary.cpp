@@ -7,7 +7,7 @@
 DaySummary DaySummary::read(const std::string& path)
 {
     DaySummary summary;
-    DayLog log;
+    daylog::DayLog log;
     summary.m_bReadable = log.load(path);
     if (!summary.m_bReadable) {
         summary.m_reason = log.error();
@@ -24,7 +24,7 @@ DaySummary DaySummary::read(const std::string& path)
 void DaySummary::summarise()
 {
     std::set<int> minutes;
-    for (const Sample& sample : m_samples)
+    for (const daylog::Sample& sample : m_samples)
         minutes.insert(sample.second / 60);
     m_nMinutes = int(minutes.size());
     if (has_samples())
@@ -36,11 +36,11 @@ void DaySummary::summarise()
 // chart's labels do.
 QuantitySummary DaySummary::summary_of(const Quantity& quantity) const
 {
-    const Sample& first = m_samples.front();
+    const daylog::Sample& first = m_samples.front();
     QuantitySummary summary{{first.*quantity.value, first.second},
                             {first.*quantity.value, first.second}, 0};
     double sum = 0;
-    for (const Sample& sample : m_samples) {
+    for (const daylog::Sample& sample : m_samples) {
         double value = sample.*quantity.value;
         if (value > summary.high.value)
             summary.high = {value, sample.second};
@@ -67,12 +67,12 @@ bool DaySummary::has_samples() const
     return !m_samples.empty();
 }
 
-const std::vector<Sample>& DaySummary::samples() const
+const std::vector<daylog::Sample>& DaySummary::samples() const
 {
     return m_samples;
 }
 
-const Sample& DaySummary::last() const
+const daylog::Sample& DaySummary::last() const
 {
     return m_samples.back();
 }

@@ -31,8 +31,8 @@ public:
     bool readable() const;
     const std::string& reason() const;  // why not readable
     bool has_samples() const;
-    const std::vector<Sample>& samples() const;
-    const Sample& last() const;  // with samples only
+    const std::vector<daylog::Sample>& samples() const;
+    const daylog::Sample& last() const;  // with samples only
     const QuantitySummary& quantity(size_t index) const;  // as in kQuantities
     int minutes() const;  // distinct minutes with a sample
     int skipped() const;
@@ -44,7 +44,7 @@ private:
 
     bool m_bReadable = false;
     std::string m_reason;
-    std::vector<Sample> m_samples;
+    std::vector<daylog::Sample> m_samples;
     std::array<QuantitySummary, kQuantityCount> m_quantities{};
     int m_nMinutes = 0;
     int m_nSkipped = 0;

@@ -21,7 +21,7 @@ std::string age(std::time_t seconds)
     return std::to_string(minutes / (24 * 60)) + "日前";
 }
 
-std::string now_row(const Quantity& quantity, const Sample& sample)
+std::string now_row(const Quantity& quantity, const daylog::Sample& sample)
 {
     return "<tr><th>" + quantity.label() + "</th><td>" + page::tenths(sample.*quantity.value) +
            " " + quantity.unit + "</td></tr>\n";
@@ -49,7 +49,7 @@ std::optional<CalendarDay> IndexPage::latest_day() const
 
 std::string IndexPage::latest_of(CalendarDay day) const
 {
-    const Sample& sample = m_book.summary(day).last();
+    const daylog::Sample& sample = m_book.summary(day).last();
     std::time_t seconds = m_now - day.at(sample.second);
     std::string html;
     if (seconds > kStaleSeconds)

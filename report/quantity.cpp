@@ -4,5 +4,5 @@
 
 std::string Quantity::label() const
 {
-    return std::string(DayLog::column_names()[column]);
+    return std::string(daylog::DayLog::column_names()[column]);
 }

@@ -8,7 +8,7 @@
 #include "log_line.h"
 
 struct Quantity {
-    double Sample::*value;
+    double daylog::Sample::*value;
     size_t column;  // in the log's header
     const char* unit;
     const char* colour;  // those of sorami-chart's panels
@@ -17,9 +17,9 @@ struct Quantity {
 };
 
 inline constexpr Quantity kQuantities[] = {
-    {&Sample::temperature, 1, "°C", "#c0392b"},
-    {&Sample::humidity, 2, "%", "#2471a3"},
-    {&Sample::pressure, 3, "hPa", "#1e8449"},
+    {&daylog::Sample::temperature, 1, "°C", "#c0392b"},
+    {&daylog::Sample::humidity, 2, "%", "#2471a3"},
+    {&daylog::Sample::pressure, 3, "hPa", "#1e8449"},
 };
 inline constexpr size_t kQuantityCount = std::size(kQuantities);
 

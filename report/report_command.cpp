@@ -45,7 +45,7 @@ int ReportCommand::run(int argc, char** argv)
         fputs(kUsage, stdout);
         return kDone;
     case ReportOptions::Parsed::version:
-        print_version(kName);
+        cli::print_version(kName);
         return kDone;
     case ReportOptions::Parsed::error:
         tell(m_options.error() + " (see sorami-report --help)");

@@ -72,7 +72,7 @@ const std::string& SiteFolder::error() const
 // Readable by the web server, whoever runs it.
 bool SiteFolder::publish(const std::string& name, const std::string& text)
 {
-    daylog::StagedFile page;
+    wholefile::StagedFile page;
     if (page.stage(file(name), text, 0644, false) && page.put_in_place())
         return true;
     return fail("cannot write " + file(name) + ": " + strerror(errno));

@@ -61,21 +61,21 @@ std::optional<int> last_time(int fd, off_t size)
         return std::nullopt;
     text.remove_suffix(daylog::kLineEnd.size());
     const size_t end = text.rfind(daylog::kLineEnd);
-    return parse_log_time(end == text.npos ? text : text.substr(end + daylog::kLineEnd.size()));
+    return daylog::parse_log_time(end == text.npos ? text : text.substr(end + daylog::kLineEnd.size()));
 }
 
 // A failed write is cut off again, so the file only ever grows by whole
 // lines. Empty on success, else why not.
 std::string append_whole(int fd, off_t size, const std::string& text)
 {
-    if (daylog::write_whole(fd, text))
+    if (wholefile::write_whole(fd, text))
         return fdatasync(fd) == 0 ? "" : strerror(errno); // a Pi loses power without warning
     const std::string reason = strerror(errno);
     (void)!ftruncate(fd, size);
     return reason;
 }
 
-std::string data_line(const Sample& s)
+std::string data_line(const daylog::Sample& s)
 {
     return daylog::format_line(s.second / 3600, s.second / 60 % 60, s.second % 60, s.temperature,
                                s.humidity, s.pressure);
@@ -83,7 +83,7 @@ std::string data_line(const Sample& s)
 
 // Under the lock: the header goes into an empty file, whoever made it, and
 // no minute is written twice or after a later one.
-std::string write_locked(int fd, const Sample& sample)
+std::string write_locked(int fd, const daylog::Sample& sample)
 {
     struct stat info;
     if (fstat(fd, &info) != 0)
@@ -104,14 +104,14 @@ CDayLogWriter::CDayLogWriter(std::string dir) : m_sDir(std::move(dir))
 {
 }
 
-void CDayLogWriter::append(const std::string& name, const Sample& sample)
+void CDayLogWriter::append(const std::string& name, const daylog::Sample& sample)
 {
     mkdir(m_sDir.c_str(), 0775); // usually there already
     const std::string path = m_sDir + "/" + name;
     report(path, write(path, sample));
 }
 
-std::string CDayLogWriter::write(const std::string& path, const Sample& sample)
+std::string CDayLogWriter::write(const std::string& path, const daylog::Sample& sample)
 {
     bool created;
     const int fd = open_day_file(path, created);

@@ -15,10 +15,10 @@ public:
     // missing) unless the file's last line is not earlier. Says on standard
     // output, once, when the log first cannot be written and when it can be
     // again.
-    void append(const std::string& name, const Sample& sample);
+    void append(const std::string& name, const daylog::Sample& sample);
 
 private:
-    std::string write(const std::string& path, const Sample& sample);
+    std::string write(const std::string& path, const daylog::Sample& sample);
     void report(const std::string& path, const std::string& failure);
 
     std::string m_sDir;

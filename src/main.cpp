@@ -195,7 +195,7 @@ MainWin::MainWin()
 
 int main(int argc, char** argv)
 {
-    if (answered_version("sorami", argc, argv))
+    if (cli::answered_version("sorami", argc, argv))
         return 0;
     prefer_japanese_fonts();
     flush_diagnostics_by_line();

@@ -53,7 +53,7 @@ int count_of(const std::string& text, const std::string& part)
     return n;
 }
 
-Sample at(int hour, int minute)
+daylog::Sample at(int hour, int minute)
 {
     return {(hour * 60 + minute) * 60, 25.1, 52.2, 1006.6};
 }
@@ -68,13 +68,13 @@ std::string line(int hour, int minute)
 class LogWriter : public testing::Test {
 protected:
     // Appends and returns what the writer said on standard output.
-    std::string append(const Sample& sample, CDayLogWriter& writer)
+    std::string append(const daylog::Sample& sample, CDayLogWriter& writer)
     {
         testing::internal::CaptureStdout();
         writer.append(kDayFile, sample);
         return testing::internal::GetCapturedStdout();
     }
-    std::string append(const Sample& sample) { return append(sample, m_writer); }
+    std::string append(const daylog::Sample& sample) { return append(sample, m_writer); }
 
     fs::path dir() const { return m_scratch.path() / "weather"; }
     fs::path day() const { return dir() / kDayFile; }
@@ -100,7 +100,7 @@ TEST_F(LogWriter, ANewFileGetsTheHeaderAndModeAndSoDoesAnEmptyOne)
 TEST_F(LogWriter, OnlyAMinuteLaterThanTheLastLineIsWritten)
 {
     CDayLogWriter other{dir().string()};
-    for (const Sample& sample : {at(12, 2), at(12, 1), at(12, 2), at(12, 3), at(2, 59), at(12, 4)})
+    for (const daylog::Sample& sample : {at(12, 2), at(12, 1), at(12, 2), at(12, 3), at(2, 59), at(12, 4)})
         append(sample);
     append(at(12, 4), other);
     append(at(12, 5), other);

@@ -95,14 +95,14 @@ struct Expected {
     int minutes = 0;
 };
 
-Expected expected_of(const std::vector<Sample>& samples)
+Expected expected_of(const std::vector<daylog::Sample>& samples)
 {
     Expected e;
-    double Sample::*members[] = {&Sample::temperature, &Sample::humidity, &Sample::pressure};
+    double daylog::Sample::*members[] = {&daylog::Sample::temperature, &daylog::Sample::humidity, &daylog::Sample::pressure};
     for (int q = 0; q < 3; q++) {
-        const Sample *high = &samples[0], *low = &samples[0];
+        const daylog::Sample *high = &samples[0], *low = &samples[0];
         double sum = 0;
-        for (const Sample& s : samples) {
+        for (const daylog::Sample& s : samples) {
             if (s.*members[q] > high->*members[q])
                 high = &s;
             if (s.*members[q] < low->*members[q])
@@ -116,7 +116,7 @@ Expected expected_of(const std::vector<Sample>& samples)
         e.mean[q] = tenths(sum / double(samples.size()));
     }
     std::set<int> minutes;
-    for (const Sample& s : samples)
+    for (const daylog::Sample& s : samples)
         minutes.insert(s.second / 60);
     e.minutes = int(minutes.size());
     return e;
@@ -203,9 +203,9 @@ protected:
 
     std::string page(const std::string& name) const { return read_file(m_out / name); }
 
-    std::vector<Sample> samples(CivilDay day) const
+    std::vector<daylog::Sample> samples(CivilDay day) const
     {
-        DayLog log;
+        daylog::DayLog log;
         EXPECT_TRUE(log.load(m_days.path(day))) << compact(day);
         return log.samples();
     }
@@ -294,7 +294,7 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     EXPECT_EQ(expected_of(samples(kGap)).minutes, 360 + 440);
     // The week's row of a day missing says so; the index shows the latest minute.
     EXPECT_TRUE(std::regex_search(page("2026-W09.html"), std::regex("2月25日 \\(水\\)</th><td class=\"none\" colspan=\"10\">データなし")));
-    const Sample last = samples(kToday).back();
+    const daylog::Sample last = samples(kToday).back();
     const std::string index = page("index.html");
     EXPECT_NE(index.find("<time class=\"latest\">2026-03-18 14:29</time> (<span class=\"age\">1分前</span>"), index.npos);
     EXPECT_NE(index.find("<th>温度</th><td>" + tenths(last.temperature) + " °C</td>"), index.npos);

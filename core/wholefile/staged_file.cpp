@@ -10,7 +10,7 @@
 
 #include "whole_write.h"
 
-namespace daylog {
+namespace wholefile {
 
 namespace {
 
@@ -68,4 +68,4 @@ bool StagedFile::put_in_place()
     return true;
 }
 
-} // namespace daylog
+} // namespace wholefile

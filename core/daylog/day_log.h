@@ -10,6 +10,8 @@
 #include "day_format.h"
 #include "log_line.h"
 
+namespace daylog {
+
 class DayLog {
 public:
     static constexpr std::string_view kHeader = daylog::kHeader;
@@ -38,5 +40,7 @@ private:
     int m_nLines = 0;
     std::string m_error;
 };
+
+} // namespace daylog
 
 #endif

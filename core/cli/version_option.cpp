@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace cli {
+
 void print_version(const char* program)
 {
     printf("%s %s\n", program, SORAMI_VERSION);
@@ -18,3 +20,5 @@ bool answered_version(const char* program, int argc, char** argv)
     }
     return false;
 }
+
+} // namespace cli

@@ -8,9 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace daylog {
+
 namespace {
 
-using daylog::kLineEnd;
 // A day has 1,440 lines of about 30 bytes; anything far larger is no day log,
 // and reading it whole would only eat memory.
 const off_t kMaxFileSize = 4 << 20;
@@ -165,3 +166,5 @@ std::string DayLog::skip_note() const
     }
     return note + ")";
 }
+
+} // namespace daylog

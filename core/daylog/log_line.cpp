@@ -6,6 +6,8 @@
 
 #include "reading_range.h"
 
+namespace daylog {
+
 namespace {
 
 const size_t kFieldCount = 4;
@@ -84,3 +86,5 @@ LineFault parse_log_line(std::string_view line, Sample& sample)
         return LineFault::out_of_range;
     return LineFault::none;
 }
+
+} // namespace daylog

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace daylog {
+
 namespace {
 
 bool all_digits(std::string_view text)
@@ -96,3 +98,5 @@ int DayDate::day() const
 {
     return m_nDay;
 }
+
+} // namespace daylog

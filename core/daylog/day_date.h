@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace daylog {
+
 class DayDate {
 public:
     // Eight digits, or four, two and two joined by dashes.
@@ -34,5 +36,7 @@ private:
     int m_nMonth;
     int m_nDay;
 };
+
+} // namespace daylog
 
 #endif

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+namespace daylog {
+
 struct Sample {
     int second;          // of the day, 0 to 86399
     double temperature;  // degrees Celsius
@@ -23,5 +25,7 @@ enum class LineFault {
 LineFault parse_log_line(std::string_view line, Sample& sample);
 // The second of the day of a line's time field; nothing when it has none.
 std::optional<int> parse_log_time(std::string_view line);
+
+} // namespace daylog
 
 #endif

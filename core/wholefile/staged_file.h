@@ -2,15 +2,15 @@
 // temporary name and renamed over it only when asked, so that a reader sees
 // the old file or the new one, never part of one. What is staged and never
 // put in place is removed.
-#ifndef SORAMI_DAYLOG_STAGED_FILE_H
-#define SORAMI_DAYLOG_STAGED_FILE_H
+#ifndef SORAMI_WHOLEFILE_STAGED_FILE_H
+#define SORAMI_WHOLEFILE_STAGED_FILE_H
 
 #include <string>
 #include <string_view>
 
 #include <sys/types.h>
 
-namespace daylog {
+namespace wholefile {
 
 class StagedFile {
 public:
@@ -33,6 +33,6 @@ private:
     std::string m_to;
 };
 
-} // namespace daylog
+} // namespace wholefile
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-namespace daylog {
+namespace wholefile {
 
 bool write_whole(int fd, std::string_view text)
 {
@@ -23,4 +23,4 @@ bool write_whole(int fd, std::string_view text)
     return true;
 }
 
-} // namespace daylog
+} // namespace wholefile
