@@ -8,6 +8,7 @@
 #include "gnuplot.h"
 #include "plot_script.h"
 #include "site_plan.h"
+#include "title.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const char kLog[] = "gnuplot.log";
 
 std::string title(CalendarDay day)
 {
-    return "気象データの観測  " + day.date().iso();
+    return std::string(station::kTitle) + "  " + day.date().iso();
 }
 
 } // namespace

@@ -33,19 +33,19 @@ public:
     bool has_samples() const;
     const std::vector<daylog::Sample>& samples() const;
     const daylog::Sample& last() const;  // with samples only
-    const QuantitySummary& quantity(size_t index) const;  // as in kQuantities
+    const QuantitySummary& quantity(size_t index) const;  // as in station::kQuantities
     int minutes() const;  // distinct minutes with a sample
     int skipped() const;
     const std::string& skip_note() const;
 
 private:
     void summarise();
-    QuantitySummary summary_of(const Quantity& quantity) const;
+    QuantitySummary summary_of(const station::Quantity& quantity) const;
 
     bool m_bReadable = false;
     std::string m_reason;
     std::vector<daylog::Sample> m_samples;
-    std::array<QuantitySummary, kQuantityCount> m_quantities{};
+    std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
     int m_nMinutes = 0;
     int m_nSkipped = 0;
     std::string m_skipNote;

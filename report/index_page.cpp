@@ -6,6 +6,7 @@
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
+#include "title.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string age(std::time_t seconds)
     return std::to_string(minutes / (24 * 60)) + "日前";
 }
 
-std::string now_row(const Quantity& quantity, const daylog::Sample& sample)
+std::string now_row(const station::Quantity& quantity, const daylog::Sample& sample)
 {
     return "<tr><th>" + quantity.label() + "</th><td>" + page::tenths(sample.*quantity.value) +
            " " + quantity.unit + "</td></tr>\n";
@@ -58,7 +59,7 @@ std::string IndexPage::latest_of(CalendarDay day) const
     html += "<p>時刻 <time class=\"latest\">" + day.date().iso() + " " +
             page::clock_time(sample.second) + "</time> (<span class=\"age\">" + age(seconds) +
             "</span>に記録)</p>\n<table class=\"now\">\n";
-    for (const Quantity& quantity : kQuantities)
+    for (const station::Quantity& quantity : station::kQuantities)
         html += now_row(quantity, sample);
     return html + "</table>\n";
 }
@@ -111,7 +112,7 @@ std::string IndexPage::archive() const
 
 std::string IndexPage::html(bool has_chart) const
 {
-    HtmlPage html("気象データの観測", m_book.log_dir());
+    HtmlPage html(station::kTitle, m_book.log_dir());
     html.add(latest());
     html.add(today(has_chart));
     html.add(archive());

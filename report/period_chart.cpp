@@ -65,13 +65,13 @@ double PeriodChart::x(size_t day) const
 
 std::string PeriodChart::svg() const
 {
-    int height = int(kQuantityCount) * kPanelHeight;
+    int height = int(station::kQuantityCount) * kPanelHeight;
     std::string text = printed("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" "
                                "height=\"%d\" viewBox=\"0 0 %d %d\" font-family=\"Noto Sans CJK "
                                "JP, sans-serif\" font-size=\"12\">\n",
                                kWidth, height, kWidth, height);
     text += printed("<rect width=\"%d\" height=\"%d\" fill=\"#fff\"/>\n", kWidth, height);
-    for (size_t i = 0; i < kQuantityCount; i++)
+    for (size_t i = 0; i < station::kQuantityCount; i++)
         text += panel(i, int(i) * kPanelHeight);
     return text + "</svg>\n";
 }
@@ -93,7 +93,7 @@ PeriodChart::Scale PeriodChart::scale_of(size_t quantity, int top) const
 
 std::string PeriodChart::panel(size_t quantity, int top) const
 {
-    const Quantity& q = kQuantities[quantity];
+    const station::Quantity& q = station::kQuantities[quantity];
     Scale scale = scale_of(quantity, top);
     std::string text = printed("<text x=\"%d\" y=\"%d\" font-size=\"14\">", kLeft, top + 18) +
                        page::escaped(q.label() + " (" + q.unit + ")  最高・最低・平均") +
@@ -142,7 +142,7 @@ std::string PeriodChart::runs(size_t quantity, const Scale& scale) const
 // at each mean.
 std::string PeriodChart::run(size_t quantity, const Scale& scale, size_t first, size_t end) const
 {
-    const char* colour = kQuantities[quantity].colour;
+    const char* colour = station::kQuantities[quantity].colour;
     double widen = end - first == 1 ? kBandHalfWidth : 0;
     std::string highs, lows, means, dots;
     for (size_t day = first; day < end; day++) {

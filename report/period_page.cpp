@@ -15,7 +15,7 @@ std::string period_link(const Period& period, const std::string& text)
 std::string summary_cells(const DaySummary& summary)
 {
     std::string cells;
-    for (size_t i = 0; i < kQuantityCount; i++) {
+    for (size_t i = 0; i < station::kQuantityCount; i++) {
         const QuantitySummary& q = summary.quantity(i);
         cells += "<td>" + page::tenths(q.high.value) + "</td><td>" + page::tenths(q.low.value) +
                  "</td><td>" + page::tenths(q.mean) + "</td>";
@@ -26,7 +26,7 @@ std::string summary_cells(const DaySummary& summary)
 std::string table_head()
 {
     std::string top = "<tr><th rowspan=\"2\">日</th>", below = "<tr>";
-    for (const Quantity& q : kQuantities) {
+    for (const station::Quantity& q : station::kQuantities) {
         top += "<th colspan=\"3\">" + q.label() + " (" + q.unit + ")</th>";
         below += "<th>最高</th><th>最低</th><th>平均</th>";
     }
