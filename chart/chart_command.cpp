@@ -52,9 +52,7 @@ int ChartCommand::complain(int status, const std::string& message) const
 // says so as the shell's would.
 int ChartCommand::run(int argc, char** argv)
 {
-    const int status = parse_and_draw(argc, argv);
-    const int signo = m_interruption.signal();
-    return signo ? 128 + signo : status;
+    return m_interruption.exit_status(parse_and_draw(argc, argv));
 }
 
 int ChartCommand::parse_and_draw(int argc, char** argv)
@@ -88,13 +86,13 @@ std::string ChartCommand::title() const
 
 int ChartCommand::draw()
 {
-    PlotScript plot(m_log.samples(), title());
-    ScratchDir scratch;
-    if (!scratch.error().empty() || !scratch.write(PlotScript::kDataFile, plot.data()) ||
-        !scratch.write(PlotScript::kScriptFile, plot.script(m_options.want_svg())))
+    plot::PlotScript drawing(m_log.samples(), title());
+    plot::ScratchDir scratch(m_program.name());
+    if (!scratch.error().empty() || !scratch.write(plot::PlotScript::kDataFile, drawing.data()) ||
+        !scratch.write(plot::PlotScript::kScriptFile, drawing.script(m_options.want_svg())))
         return complain(kNotDrawn, scratch.error());
-    Gnuplot gnuplot;
-    if (!gnuplot.run(scratch.path(), PlotScript::kScriptFile, kLog, m_interruption))
+    plot::Gnuplot gnuplot;
+    if (!gnuplot.run(scratch.path(), plot::PlotScript::kScriptFile, kLog, m_interruption))
         return m_interruption.signal() ? kNotDrawn : complain(kNotDrawn, gnuplot.error());
     if (std::string fault = whole_pictures(scratch); !fault.empty())
         return complain(kNotDrawn, fault);
@@ -102,19 +100,19 @@ int ChartCommand::draw()
         return kNotDrawn;
     Delivery delivery;
     std::string error;
-    if (!stage(delivery, scratch.read(PlotScript::kPngFile), m_options.png(), error) ||
+    if (!stage(delivery, scratch.read(plot::PlotScript::kPngFile), m_options.png(), error) ||
         (m_options.want_svg() &&
-         !stage(delivery, scratch.read(PlotScript::kSvgFile), m_options.svg(), error)) ||
+         !stage(delivery, scratch.read(plot::PlotScript::kSvgFile), m_options.svg(), error)) ||
         !delivery.deliver())
         return complain(kNotDrawn, error.empty() ? delivery.error() : error);
     return kDrawn;
 }
 
 // Empty when gnuplot's pictures are whole, else what is wrong.
-std::string ChartCommand::whole_pictures(const ScratchDir& scratch) const
+std::string ChartCommand::whole_pictures(const plot::ScratchDir& scratch) const
 {
-    const char* cut = !is_whole_png(scratch.read(PlotScript::kPngFile)) ? "PNG"
-                      : m_options.want_svg() && !is_whole_svg(scratch.read(PlotScript::kSvgFile))
+    const char* cut = !plot::is_whole_png(scratch.read(plot::PlotScript::kPngFile)) ? "PNG"
+                      : m_options.want_svg() && !plot::is_whole_svg(scratch.read(plot::PlotScript::kSvgFile))
                           ? "SVG"
                           : nullptr;
     if (!cut)

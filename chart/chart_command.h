@@ -30,12 +30,12 @@ private:
     bool load();
     void tell(const std::string& message) const;
     int complain(int status, const std::string& message) const;
-    std::string whole_pictures(const ScratchDir& scratch) const;
+    std::string whole_pictures(const plot::ScratchDir& scratch) const;
     bool stage(Delivery& delivery, const std::string& bytes, const std::string& to,
                std::string& error) const;
 
     // First, so that a signal waits from the start until all is cleared up.
-    Interruption m_interruption;
+    plot::Interruption m_interruption;
     cli::Program m_program;
     ChartOptions m_options;
     daylog::DayLog m_log;

@@ -37,12 +37,12 @@ bool DayCharts::add(CalendarDay day, const std::vector<daylog::Sample>& samples)
     std::string name = SitePlan::day_name(day);
     if (mkdir(m_scratch.file(name.c_str()).c_str(), 0700) != 0)
         return fail("cannot make " + m_scratch.file(name.c_str()) + ": " + strerror(errno));
-    PlotScript plot(samples, title(day));
+    plot::PlotScript drawing(samples, title(day));
     std::string prefix = name + "/";
-    if (!m_scratch.write((prefix + PlotScript::kDataFile).c_str(), plot.data()) ||
-        !m_scratch.write((prefix + PlotScript::kScriptFile).c_str(), plot.svg_script()))
+    if (!m_scratch.write((prefix + plot::PlotScript::kDataFile).c_str(), drawing.data()) ||
+        !m_scratch.write((prefix + plot::PlotScript::kScriptFile).c_str(), drawing.svg_script()))
         return fail(m_scratch.error());
-    m_script += "cd '" + name + "'\nload '" + PlotScript::kScriptFile + "'\nreset\ncd '..'\n";
+    m_script += "cd '" + name + "'\nload '" + plot::PlotScript::kScriptFile + "'\nreset\ncd '..'\n";
     return true;
 }
 
@@ -51,19 +51,19 @@ bool DayCharts::empty() const
     return m_script.empty();
 }
 
-bool DayCharts::draw(Interruption& interruption)
+bool DayCharts::draw(plot::Interruption& interruption)
 {
     if (empty())
         return true;
     if (!m_scratch.write(kScript, m_script))
         return fail(m_scratch.error());
-    Gnuplot gnuplot;
+    plot::Gnuplot gnuplot;
     return gnuplot.run(m_scratch.path(), kScript, kLog, interruption) || fail(gnuplot.error());
 }
 
 std::string DayCharts::picture(CalendarDay day) const
 {
-    return m_scratch.file((SitePlan::day_name(day) + "/" + PlotScript::kSvgFile).c_str());
+    return m_scratch.file((SitePlan::day_name(day) + "/" + plot::PlotScript::kSvgFile).c_str());
 }
 
 const std::string& DayCharts::error() const

@@ -18,14 +18,14 @@ public:
     bool empty() const;
     // False, with error() set, when gnuplot cannot draw them or a signal
     // came while it drew.
-    bool draw(Interruption& interruption);
+    bool draw(plot::Interruption& interruption);
     std::string picture(CalendarDay day) const;  // the SVG drawn
     const std::string& error() const;
 
 private:
     bool fail(std::string reason);
 
-    ScratchDir m_scratch;
+    plot::ScratchDir m_scratch{"sorami-report"};
     std::string m_script;
     std::string m_error;
 };

@@ -38,9 +38,7 @@ int ReportCommand::run(int argc, char** argv)
 {
     if (std::optional<int> status = m_program.settle(m_options.parse(argc, argv), m_options.error()))
         return *status;
-    const int status = report();
-    const int signo = m_interruption.signal();
-    return signo ? 128 + signo : status;
+    return m_interruption.exit_status(report());
 }
 
 int ReportCommand::report()

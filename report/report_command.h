@@ -24,7 +24,7 @@ private:
     void tell(const std::string& message) const;
 
     // SIGINT and SIGTERM end gnuplot and leave no scratch files behind.
-    Interruption m_interruption;
+    plot::Interruption m_interruption;
     cli::Program m_program;
     ReportOptions m_options;
 };

@@ -18,7 +18,7 @@
 class SiteBuilder {
 public:
     // A signal that interruption holds back stops the run after the charts.
-    SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now, Interruption& interruption);
+    SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now, plot::Interruption& interruption);
 
     // False when something could not be drawn or written; problems() says what.
     bool build();
@@ -39,7 +39,7 @@ private:
     DayBook& m_book;
     SiteFolder& m_site;
     std::time_t m_now;
-    Interruption& m_interruption;
+    plot::Interruption& m_interruption;
     SitePlan m_plan;
     ReportState m_old;
     ReportState m_new;

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kHeader[] = "時刻,温度,湿度,気圧\r\n";
-const std::pair<int, int> kPictureSize{PlotScript::kWidth, PlotScript::kHeight};
+const std::pair<int, int> kPictureSize{plot::PlotScript::kWidth, plot::PlotScript::kHeight};
 // Exit status of a child that could not make its private mount namespace.
 const int kNoNamespace = 77;
 
@@ -42,10 +42,10 @@ daylog::Sample at(int second)
 // between two gaps, which gets a dot instead.
 TEST(PlotData, BreaksTheLineOnlyWhereSamplesLieTooFarApart)
 {
-    const int step = PlotScript::kMaxStepSeconds;
+    const int step = plot::PlotScript::kMaxStepSeconds;
     std::vector<daylog::Sample> samples = {at(0), at(step), at(2 * step + 1), at(4 * step),
                                    at(4 * step + 60)};
-    std::string data = PlotScript(samples, "").data();
+    std::string data = plot::PlotScript(samples, "").data();
     std::istringstream lines(data);
     std::vector<std::string> read;
     for (std::string line; std::getline(lines, line);)

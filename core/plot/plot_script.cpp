@@ -7,6 +7,8 @@
 #include "day_log.h"
 #include "quantity.h"
 
+namespace plot {
+
 namespace {
 
 // Noto's JP cut: pango falls back to it for any glyph, and it draws the kanji
@@ -133,3 +135,5 @@ std::string PlotScript::panels() const
         text += panel_commands(m_samples, station::kQuantities[i], i + 1 == station::kQuantityCount);
     return text + "unset multiplot\nunset output\n";
 }
+
+} // namespace plot
