@@ -25,6 +25,7 @@
 #include "named_cases.h"
 #include "scratch_folder.h"
 #include "web_server.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -65,14 +66,6 @@ CivilDay next_day(CivilDay day)
 bool operator==(CivilDay a, CivilDay b)
 {
     return a.year == b.year && a.month == b.month && a.day == b.day;
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string tenths(double value)
@@ -201,7 +194,7 @@ protected:
         return report.wait(60s).value_or(-999);
     }
 
-    std::string page(const std::string& name) const { return read_file(m_out / name); }
+    std::string page(const std::string& name) const { return read_whole_file(m_out / name); }
 
     std::vector<daylog::Sample> samples(CivilDay day) const
     {
@@ -257,7 +250,7 @@ TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
         if (entry.path().extension() == ".svg") {
-            EXPECT_NE(read_file(entry.path()).find("</svg>"), std::string::npos) << entry.path();
+            EXPECT_NE(read_whole_file(entry.path()).find("</svg>"), std::string::npos) << entry.path();
         }
 }
 
@@ -315,7 +308,7 @@ TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out)) {
         if (entry.path().extension() != ".html")
             continue;
-        const std::string text = read_file(entry.path());
+        const std::string text = read_whole_file(entry.path());
         EXPECT_EQ(text.find(kLogFolder), text.npos) << entry.path();
         EXPECT_NE(text.find("log&lt;&amp;&gt;&quot;&#39;</footer>"), text.npos) << entry.path();
     }
@@ -376,9 +369,9 @@ TEST_F(ReportTest, ASignalWhileGnuplotDrawsEndsItAndClearsUp)
         ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()},
                             {{"PATH", slow.string()}, {"PIDFILE", pidfile.string()},
                              {"TMPDIR", tmp.string()}});
-        for (int i = 0; i < 200 && read_file(pidfile).empty(); i++)
+        for (int i = 0; i < 200 && read_whole_file(pidfile).empty(); i++)
             std::this_thread::sleep_for(50ms);
-        const pid_t gnuplot = std::stoi(read_file(pidfile));
+        const pid_t gnuplot = std::stoi(read_whole_file(pidfile));
         report.signal(signo);
         EXPECT_EQ(report.wait(10s), 128 + signo);
         EXPECT_NE(kill(gnuplot, 0), 0) << "gnuplot still runs";
@@ -491,7 +484,7 @@ TEST_F(ReportTest, AReaderDuringRunsNeverGetsPartOfAPage)
     std::thread reader([&] {
         while (!done)
             for (const auto& [name, end] : watched) {
-                const std::string text = read_file(m_out / name);
+                const std::string text = read_whole_file(m_out / name);
                 partial += !text.ends_with(end);
                 reads++;
             }
@@ -575,7 +568,7 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     std::set<std::string> targets;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
         if (entry.path().extension() == ".html")
-            for (const std::string& target : references(read_file(entry.path())))
+            for (const std::string& target : references(read_whole_file(entry.path())))
                 targets.insert(target);
     for (const std::string& target : targets) {
         const std::optional<WebServer::Reply> reply = server.get("/" + target);
@@ -586,7 +579,7 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     std::ofstream(m_out / "probe.html") << kProbe;
     const fs::path dom = m_scratch.path() / "probe-dom.html";
     ASSERT_EQ(chromium(m_scratch.path(), {"--virtual-time-budget=30000", "--dump-dom", server.url("/probe.html")}, dom), 0);
-    const std::string probed = read_file(dom);
+    const std::string probed = read_whole_file(dom);
     ASSERT_NE(probed.find("DONE"), probed.npos) << probed;
     static const std::regex line(R"((\S+) (\d+) content=(\d+) images=(\d+) broken=(\S*))");
     int pages = 0;

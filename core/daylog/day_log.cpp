@@ -70,8 +70,9 @@ std::vector<std::string_view> DayLog::column_names()
     return names;
 }
 
-bool DayLog::fail(std::string reason)
+bool DayLog::fail(LoadFault fault, std::string reason)
 {
+    m_fault = fault;
     m_error = std::move(reason);
     return false;
 }
@@ -81,10 +82,10 @@ bool DayLog::read_file(const std::string& path, std::string& text)
     // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return fail(strerror(errno));
+        return fail(errno == ENOENT ? LoadFault::missing : LoadFault::unreadable, strerror(errno));
     std::string reason = read_regular_file(fd, text);
     close(fd);
-    return reason.empty() || fail(reason);
+    return reason.empty() || fail(LoadFault::unreadable, reason);
 }
 
 bool DayLog::load(const std::string& path)
@@ -93,9 +94,9 @@ bool DayLog::load(const std::string& path)
     if (!read_file(path, text))
         return false;
     if (text.empty())
-        return fail("empty file, not a day log");
+        return fail(LoadFault::empty, "empty file, not a day log");
     if (!std::string_view(text).starts_with(kHeader))
-        return fail("not a day log: the first line is not \"" + std::string(header_line()) + "\"");
+        return fail(LoadFault::not_a_log, "not a day log: the first line is not \"" + std::string(header_line()) + "\"");
     take_lines(std::string_view(text).substr(kHeader.size()));
     return true;
 }
@@ -133,6 +134,11 @@ void DayLog::count_skip(LineFault fault)
 const std::string& DayLog::error() const
 {
     return m_error;
+}
+
+LoadFault DayLog::fault() const
+{
+    return m_fault;
 }
 
 const std::vector<Sample>& DayLog::samples() const
