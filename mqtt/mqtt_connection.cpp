@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include <poll.h>
 
@@ -52,9 +53,9 @@ std::string reason_clause(int code)
 } // namespace
 
 MqttConnection::MqttConnection(const MqttSettings& settings, std::string will_topic, std::string will,
-                               Events events)
+                               Events events, std::string session_topic)
     : m_settings(settings), m_willTopic(std::move(will_topic)), m_will(std::move(will)),
-      m_events(std::move(events))
+      m_events(std::move(events)), m_sessionTopic(std::move(session_topic))
 {
 }
 
@@ -227,7 +228,28 @@ void MqttConnection::on_connect(mosquitto*, void* self, int code, int, const mos
         return;
     }
     connection->m_bAccepted = true;
+    connection->start_session();
     connection->m_events.connected();
+}
+
+// The subscription comes first, so that the broker sends the last token
+// before it takes the new one.
+void MqttConnection::start_session()
+{
+    if (m_sessionTopic.empty())
+        return;
+    if (!m_token.empty())
+        m_previousToken = m_token;
+    m_token = std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}());
+    subscribe(m_sessionTopic);
+    publish(m_sessionTopic, m_token, true);
+}
+
+void MqttConnection::on_session_token(const std::string& token, bool retained)
+{
+    if (retained && !m_previousToken.empty() && token != m_previousToken && token != m_token &&
+        m_events.taken_over)
+        m_events.taken_over();
 }
 
 // The broker's reasons come as MQTT 5 reason codes, from 128 up; below that
@@ -238,9 +260,7 @@ void MqttConnection::on_disconnect(mosquitto*, void* self, int code, const mosqu
     if (code < 128 || !connection->m_reason.empty())
         return;
     connection->m_bTakenOver = code == MQTT_RC_SESSION_TAKEN_OVER;
-    connection->m_reason = connection->m_bTakenOver
-                               ? "another client with the id " + connection->m_settings.client_id + " took the connection"
-                               : "closed by the broker: " + reason_clause(code);
+    connection->m_reason = "closed by the broker: " + reason_clause(code);
 }
 
 void MqttConnection::on_message(mosquitto*, void* self, const mosquitto_message* message)
@@ -249,7 +269,9 @@ void MqttConnection::on_message(mosquitto*, void* self, const mosquitto_message*
     std::string payload;
     if (message->payloadlen > 0)
         payload.assign(static_cast<const char*>(message->payload), size_t(message->payloadlen));
-    if (connection->m_events.message)
+    if (message->topic == connection->m_sessionTopic)
+        connection->on_session_token(payload, message->retain);
+    else if (connection->m_events.message)
         connection->m_events.message(message->topic, payload, message->retain);
 }
 

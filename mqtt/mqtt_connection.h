@@ -24,11 +24,17 @@ public:
         std::function<void(int)> acknowledged;      // a message id
         // A message of a subscription: its topic, its payload and whether it was retained.
         std::function<void(const std::string&, const std::string&, bool)> message;
+        // Another client with the same id connected since the last connection.
+        std::function<void()> taken_over;
     };
 
     // The will goes to will_topic, retained: the broker sends it when the
     // connection ends without a goodbye. An empty will_topic leaves no will.
-    MqttConnection(const MqttSettings& settings, std::string will_topic, std::string will, Events events);
+    // A session_topic keeps, retained, a token of each connection, by which
+    // the next one sees whether another client with its id came between:
+    // not every broker says so when it closes a session taken over.
+    MqttConnection(const MqttSettings& settings, std::string will_topic, std::string will, Events events,
+                   std::string session_topic = "");
     ~MqttConnection();
     MqttConnection(const MqttConnection&) = delete;
     MqttConnection& operator=(const MqttConnection&) = delete;
@@ -67,6 +73,8 @@ private:
     static void on_message(mosquitto* client, void* self, const mosquitto_message* message);
     static void on_log(mosquitto* client, void* self, int level, const char* text);
     bool set_up();
+    void start_session();
+    void on_session_token(const std::string& token, bool retained);
     bool fail(int code);
     bool step(int code);
     void drop();
@@ -78,6 +86,9 @@ private:
     mosquitto* m_pClient = nullptr;
     bool m_bAccepted = false;
     bool m_bTakenOver = false;
+    std::string m_sessionTopic;
+    std::string m_token;          // of this connection
+    std::string m_previousToken;  // of the last one
     std::string m_reason;
     std::string m_lastError;  // libmosquitto's last error log line
 };

@@ -38,7 +38,9 @@ MqttService::MqttService(const MqttSettings& settings)
                    {[this] { on_connected(); }, [this](int mid) { m_publisher.on_acknowledged(mid); },
                     [this](const std::string& topic, const std::string& payload, bool retained) {
                         m_publisher.on_message(topic, payload, retained);
-                    }}),
+                    },
+                    [this] { on_taken_over(); }},
+                   m_topics.session()),
       m_publisher(m_follower, m_store, m_connection, m_topics, start_position(m_store, m_follower))
 {
 }
@@ -142,8 +144,19 @@ void MqttService::connection_ended()
         m_bTakenOver = false;
     }
     bool quiet = m_bTakenOver;
-    m_bTakenOver = m_bTakenOver || m_connection.taken_over();
+    if (m_connection.taken_over())
+        on_taken_over();
     retry_later("connection to " + m_connection.address() + " lost: " + m_connection.reason(), quiet);
+}
+
+// Told when the broker says so as it closes the connection, or else when
+// the next connection finds another client's token.
+void MqttService::on_taken_over()
+{
+    if (!m_bTakenOver)
+        report("another client with the id " + m_settings.client_id + " took the connection to " +
+               m_connection.address() + "; each waits longer to try again");
+    m_bTakenOver = true;
 }
 
 void MqttService::retry_later(const std::string& what, bool quiet)

@@ -36,6 +36,7 @@ private:
     void connect_if_due();
     void on_connected();
     void connection_ended();
+    void on_taken_over();
     void retry_later(const std::string& what, bool quiet);
     void stop();
 

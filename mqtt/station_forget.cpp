@@ -26,7 +26,7 @@ int StationForget::run()
     bool connected = false;
     int pending = 0;
     bool all_sent = true;
-    MqttConnection connection(m_settings, "", "", {[&] { connected = true; }, [&](int) { pending--; }, nullptr});
+    MqttConnection connection(m_settings, "", "", {[&] { connected = true; }, [&](int) { pending--; }, nullptr, nullptr});
     const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
     if (connection.open() && connection.serve_until([&] { return connected; }, deadline)) {
         for (const std::string& topic : topics.retained()) {

@@ -67,6 +67,11 @@ std::string StationTopics::archive() const
     return m_prefix + "/archive";
 }
 
+std::string StationTopics::session() const
+{
+    return m_prefix + "/session";
+}
+
 std::string StationTopics::birth() const
 {
     return m_discoveryPrefix + "/status";
@@ -117,7 +122,7 @@ std::vector<RetainedMessage> StationTopics::discovery() const
 
 std::vector<std::string> StationTopics::retained() const
 {
-    std::vector<std::string> topics{availability(), state()};
+    std::vector<std::string> topics{availability(), state(), session()};
     for (const station::Quantity& quantity : station::kQuantities)
         topics.push_back(config_topic(quantity.key));
     return topics;

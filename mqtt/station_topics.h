@@ -27,6 +27,7 @@ public:
     std::string state() const;         // retained, the latest minute
     std::string availability() const;  // retained, online or offline
     std::string archive() const;       // every minute, QoS 1
+    std::string session() const;       // retained, the token of the connection
     std::string birth() const;         // where Home Assistant says "online" when it starts
     std::vector<RetainedMessage> discovery() const;
     // Every topic that holds a retained message of the station.

@@ -25,7 +25,7 @@ long decode(std::string_view text, size_t at, int length)
     static const long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (length == 0 || at + size_t(length) > text.size())
         return -1;
-    long code = static_cast<unsigned char>(text[at]) & (0x7f >> length);
+    long code = static_cast<unsigned char>(text[at]) & (length == 1 ? 0x7f : 0x7f >> length);
     for (int i = 1; i < length; i++) {
         unsigned char c = static_cast<unsigned char>(text[at + size_t(i)]);
         if ((c & 0xc0) != 0x80)

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 MosquittoBroker::MosquittoBroker(const fs::path& folder, const Users& users,
                                  const TestCertificates& certificates)
-    : m_folder(folder), m_nPort(freeLoopbackPort()), m_nTlsPort(freeLoopbackPort())
+    : m_folder(folder), m_nPort(freeLoopbackPort()), m_nTlsPort(freeLoopbackPort()), m_bIpv6(hasIpv6Loopback())
 {
     while (m_nTlsPort == m_nPort)
         m_nTlsPort = freeLoopbackPort();
@@ -52,8 +52,10 @@ void MosquittoBroker::writeConfig(const TestCertificates& certificates) const
         << "persistence true\n"
         << "persistence_location " << m_folder.string() << "/\n"
         << "log_dest file " << log().string() << "\n"
-        << "listener " << m_nPort << " 127.0.0.1\n"
-        << "listener " << m_nTlsPort << " 127.0.0.1\n"
+        << "listener " << m_nPort << " 127.0.0.1\n";
+    if (m_bIpv6)
+        out << "listener " << m_nPort << " ::1\n";
+    out << "listener " << m_nTlsPort << " 127.0.0.1\n"
         << "cafile " << certificates.ca().string() << "\n"
         << "certfile " << certificates.serverCertificate().string() << "\n"
         << "keyfile " << certificates.serverKey().string() << "\n"

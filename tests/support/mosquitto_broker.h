@@ -1,5 +1,5 @@
 // A Mosquitto broker of a test's own on free loopback ports: a plain
-// listener and, given certificates, a TLS listener that asks for a client
+// listener (on 127.0.0.1 and, where it can be had, on ::1 too) and, given certificates, a TLS listener that asks for a client
 // certificate; users with passwords (made by mosquitto_passwd), and
 // persistence, so that sessions outlive a restart.
 #pragma once
@@ -26,6 +26,8 @@ public:
 
     int port() const { return m_nPort; }
     int tlsPort() const { return m_nTlsPort; }
+    // Whether the plain listener takes connections on ::1 as well.
+    bool onIpv6() const { return m_bIpv6; }
     std::filesystem::path log() const { return m_folder / "mosquitto.log"; }
 
 private:
@@ -36,6 +38,7 @@ private:
     int m_nPort;
     int m_nTlsPort;
     bool m_bReady = false;
+    bool m_bIpv6;
     std::optional<ChildProcess> m_process;
 };
 
