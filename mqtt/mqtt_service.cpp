@@ -97,7 +97,8 @@ void MqttService::step()
         return;
     m_bStop = fds[0].revents != 0;
     if (fds[1].revents) {
-        m_watch.take_events();
+        if (m_watch.take_events())
+            m_follower.relist();
         m_publisher.catch_up();
     }
     if (m_connection.is_open())

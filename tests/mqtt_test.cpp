@@ -328,6 +328,33 @@ TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
     EXPECT_EQ(json::parse(subscriber.payloads(kState)[0])["time"], expected.back());
 }
 
+// The day file is read on from where it was left: junk far longer than a
+// line is skipped and counted, and a file cut shorter or replaced is read
+// again from the top, each minute still published once.
+TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
+{
+    const fs::path today = dayFile("20261222");
+    writeFile(today, std::string(daylog::kHeader) + line(10, 0));
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
+
+    append(today, std::string(5 << 20, 'x'));
+    append(today, "\r\n" + line(10, 1));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:01"))) << errors();
+    // Told as soon as the junk is seen, with the lines read by then.
+    EXPECT_TRUE(waitForErrors("20261222.csv: skipped 1 of ")) << errors();
+    EXPECT_NE(errors().find(" lines (1 with a wrong number of fields)\n"), std::string::npos) << errors();
+
+    writeFile(today, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
+    const fs::path staged = m_logDir / "staged";
+    writeFile(staged, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
+    fs::rename(staged, today);
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:03"))) << errors();
+    EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
+}
+
 TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 {
     fs::remove_all(m_logDir);
@@ -397,6 +424,14 @@ TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)
                               "\nkey_file = " + m_certificates.clientKey().string()));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
     EXPECT_NE(errors().find("connected to localhost:" + std::to_string(m_broker.tlsPort())), std::string::npos);
+}
+
+TEST_F(MqttTest, NamesAnIpv6BrokerWithItsAddressInBrackets)
+{
+    if (!m_broker.onIpv6())
+        GTEST_SKIP() << "no ::1 here";
+    startPublisher(configWith("host = ::1"));
+    EXPECT_TRUE(waitForErrors("connected to [::1]:" + std::to_string(m_broker.port()) + "\n")) << errors();
 }
 
 // ---- a fleet on one broker ----
