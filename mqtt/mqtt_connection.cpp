@@ -10,6 +10,8 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include "certificate_check.h"
+
 namespace {
 
 const int kKeepAliveSeconds = 60;
@@ -69,6 +71,7 @@ void MqttConnection::drop()
     if (m_pClient)
         mosquitto_destroy(m_pClient);
     m_pClient = nullptr;
+
     m_bAccepted = false;
 }
 
@@ -76,8 +79,8 @@ bool MqttConnection::fail(int code)
 {
     if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
         m_reason = clause(strerror(errno));
-    else if (m_reason.empty() && code == MOSQ_ERR_TLS && !m_lastError.empty())
-        m_reason = "TLS: " + openssl_reason(m_lastError);
+    else if (m_reason.empty() && code == MOSQ_ERR_TLS && !tls_reason().empty())
+        m_reason = "TLS: " + tls_reason();
     else if (m_reason.empty() && code == MOSQ_ERR_CONN_LOST)
         m_reason = "closed by the other end";
     else if (m_reason.empty())
@@ -104,10 +107,20 @@ bool MqttConnection::set_up()
         code = mosquitto_username_pw_set(m_pClient, m_settings.username.c_str(),
                                          or_null(m_settings.password));
     if (code == MOSQ_ERR_SUCCESS && m_settings.tls())
-        code = mosquitto_tls_set(m_pClient, m_settings.ca_file.c_str(), nullptr,
-                                 or_null(m_settings.cert_file), or_null(m_settings.key_file),
-                                 nullptr);
+        code = mosquitto_tls_set(m_pClient, m_settings.ca_file.c_str(), nullptr, or_null(m_settings.cert_file),
+                                 or_null(m_settings.key_file), nullptr);
     return code == MOSQ_ERR_SUCCESS || fail(code);
+}
+
+// OpenSSL's error queue says only "certificate verify failed"; a check of
+// our own tells which of the two usual mistakes it is.
+std::string MqttConnection::tls_reason() const
+{
+    std::string reason = openssl_reason(m_lastError);
+    if (reason != "certificate verify failed")
+        return reason;
+    std::string diagnosis = certificate_fault(address(), m_settings.host, m_settings.ca_file);
+    return diagnosis.empty() ? reason : diagnosis;
 }
 
 bool MqttConnection::open()

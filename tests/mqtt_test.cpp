@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "child_process.h"
 #include "day_format.h"
 #include "loopback.h"
@@ -564,7 +566,10 @@ const FailingStart kFailingStarts[] = {
     {"WrongPassword", "password_file = {DIR}/wrong-password",
      "cannot connect to 127.0.0.1:{PORT}: connection refused: not authorised; retrying in 1 s", std::nullopt},
     {"TlsWithTheWrongCa", "host = localhost\nport = {TLS}\nca_file = {DIR}/tls/other-ca.crt",
-     "cannot connect to localhost:{TLS}: TLS: certificate verify failed; retrying in 1 s", std::nullopt},
+     "cannot connect to localhost:{TLS}: TLS: certificate not signed by the CA in ca_file; retrying in 1 s", std::nullopt},
+    // 127.1 reaches 127.0.0.1, but the certificate names only localhost and 127.0.0.1.
+    {"TlsWithACertificateForAnotherHost", "host = 127.1\nport = {TLS}\nca_file = {DIR}/tls/ca.crt",
+     "cannot connect to 127.1:{TLS}: TLS: certificate does not name 127.1; retrying in 1 s", std::nullopt},
     {"BrokerNotRunning", "port = {FREE}", "cannot connect to 127.0.0.1:{FREE}: connection refused; retrying in 1 s",
      std::nullopt},
     {"PasswordFileReadableByOthers", "password_file = {DIR}/open-password",
@@ -618,6 +623,23 @@ TEST_P(FailingStartTest, EndsInItsClearMessageAndNeverShowsThePassword)
     }
     EXPECT_EQ(errors().find(kPassword), std::string::npos) << errors();
     EXPECT_EQ(errors().find(kWrongPassword), std::string::npos) << errors();
+}
+
+// Only a user who may read any file can open another user's password file
+// that its group and others cannot read; even then it is refused.
+TEST_F(MqttTest, RefusesAPasswordFileOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the publisher as another user who can read the file";
+    writeFile(path("mqtt.conf"), config());
+    ChildProcess publisher({"sh", "-c", "exec \"$@\" 2>>\"$0\"", path("mqtt.stderr").string(), "setpriv",
+                            "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_read_search",
+                            "--ambient-caps=+dac_read_search", SORAMI_MQTT, "--config", path("mqtt.conf").string()});
+    EXPECT_EQ(publisher.wait(kWait), 2) << errors();
+    EXPECT_NE(errors().find(":6: password_file " + path("password").string() +
+                            ": owned by another user (uid 0); let the user 65534 that runs sorami-mqtt own it (chown)"),
+              std::string::npos)
+        << errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailingStartTest, testing::ValuesIn(kFailingStarts), emu::byName);
