@@ -2,6 +2,7 @@
 // run, printed as one table; with --soak, a simulated day with faults and
 // its check instead. Runs under umockdev-wrapper (bench/run starts it so).
 #include "day_run.h"
+#include "fleet_run.h"
 #include "mqtt_session.h"
 #include "scratch_folder.h"
 #include "soak_check.h"
@@ -389,6 +390,39 @@ int mqttBenchmark()
     return 0;
 }
 
+int fleetBenchmark()
+{
+    printMachine();
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
+    const std::optional<FleetFigures> f = FleetRun(scratch.path()).run();
+    Table table;
+    if (!f) {
+        std::cout << "the fleet's broker did not start\n";
+        return 1;
+    }
+    const int total = FleetRun::kPublishers * FleetRun::kMinutes;
+    table.add({"fleet: minutes received", std::to_string(f->minutesReceived) + " of " + std::to_string(total),
+               std::to_string(f->stationsWhole) + " of " + std::to_string(f->stations) + " stations whole, in order",
+               "", seconds(f->wallSeconds),
+               std::to_string(FleetRun::kPublishers) + " sorami-mqtt, each its own day folder and a day's backlog "
+               "(1,440 minutes) sent as fast as the broker acknowledges, on one Mosquitto with persistence and "
+               "max_queued_messages 0, restarted " + std::to_string(f->restarts) + " times during the run; one "
+               "subscriber to sorami/+/archive with QoS 1 and a persistent session; the wall time until the last "
+               "message came"});
+    table.add({"fleet: duplicates", std::to_string(f->duplicates), "", "", "",
+               "minutes of the stations of a name of their own that came more than once (after the broker's restarts)"});
+    table.add({"fleet: CPU of the publishers, of the broker", seconds(f->publisherCpu), seconds(f->brokerCpu), "",
+               "", "all publishers together; the broker's three runs together"});
+    table.add({"fleet: the two stations named \"twin\"",
+               std::to_string(f->twinMessages) + " messages on sorami/twin/archive",
+               std::to_string(f->twinFirst) + " + " + std::to_string(f->twinSecond), "", "",
+               "from the first and the second (told apart only by their temperatures); " +
+                   std::to_string(f->twinDistinct) + " distinct times: a consumer cannot tell the two apart, "
+                   "and Home Assistant sees one device"});
+    table.print(std::cout);
+    return f->minutesReceived == total ? 0 : 1;
+}
+
 int benchmark()
 {
     printMachine();
@@ -436,8 +470,10 @@ int main(int argc, char** argv)
         return soakDay(argc >= 3 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2026);
     if (argc == 2 && strcmp(argv[1], "--mqtt") == 0)
         return mqttBenchmark();
+    if (argc == 2 && strcmp(argv[1], "--fleet") == 0)
+        return fleetBenchmark();
     if (argc != 1) {
-        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt]\n";
+        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt | --fleet]\n";
         return 2;
     }
     return benchmark();

@@ -16,8 +16,9 @@ class MosquittoBroker {
 public:
     using Users = std::map<std::string, std::string>;  // name, password
 
+    // `settings`: lines of mosquitto.conf(5) of the caller's, for the broker as a whole.
     MosquittoBroker(const std::filesystem::path& folder, const Users& users,
-                    const TestCertificates& certificates);
+                    const TestCertificates& certificates, const std::string& settings = "");
     ~MosquittoBroker();
 
     // True once both listeners take connections.
@@ -28,11 +29,13 @@ public:
     int tlsPort() const { return m_nTlsPort; }
     // Whether the plain listener takes connections on ::1 as well.
     bool onIpv6() const { return m_bIpv6; }
+    // The running broker's process, or -1.
+    pid_t pid() const { return m_process ? m_process->pid() : -1; }
     std::filesystem::path log() const { return m_folder / "mosquitto.log"; }
 
 private:
     bool writePasswords(const Users& users) const;
-    void writeConfig(const TestCertificates& certificates) const;
+    void writeConfig(const TestCertificates& certificates, const std::string& settings) const;
 
     std::filesystem::path m_folder;
     int m_nPort;
