@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "day_format.h"
 #include "mosquitto_broker.h"
+#include "mqtt_session.h"
 #include "mqtt_subscriber.h"
 #include "process_stats.h"
 #include "test_certificates.h"
@@ -21,22 +22,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char kUser[] = "station";
-const char kPassword[] = "fleet-Pa55";
-const char kWatcher[] = "watcher";
-const char kWatcherPassword[] = "fleet-w4tch";
 const char kTwin[] = "twin";
 const int kTotal = FleetRun::kPublishers * FleetRun::kMinutes;
 const auto kGiveUpAfter = 300s;
 // The subscriber's queue on the broker must hold what a hundred publishers
 // send while it is away: Mosquitto drops QoS 1 messages beyond 1,000 by default.
 const char kBrokerSettings[] = "max_queued_messages 0\n";
-
-void writePrivate(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-}
 
 std::string station(int publisher)
 {
@@ -126,21 +117,21 @@ FleetRun::FleetRun(const fs::path& scratch) : m_scratch(scratch) {}
 std::optional<FleetFigures> FleetRun::run()
 {
     TestCertificates certificates(m_scratch / "tls");
-    MosquittoBroker broker(m_scratch / "broker", {{kUser, kPassword}, {kWatcher, kWatcherPassword}}, certificates,
+    MosquittoBroker broker(m_scratch / "broker", {{kBenchUser, kBenchPassword}, {kBenchWatcher, kBenchWatcherPassword}}, certificates,
                            kBrokerSettings);
-    writePrivate(m_scratch / "password", std::string(kPassword) + "\n");
+    writePrivate(m_scratch / "password", std::string(kBenchPassword) + "\n");
     for (int i = 0; i < kPublishers; i++) {
         const fs::path folder = m_scratch / ("p" + std::to_string(i));
         writeDay(folder, i);
         writePrivate(folder / "mqtt.conf",
                      "host = 127.0.0.1\nport = " + std::to_string(broker.port()) + "\nstation = " + station(i) +
-                         "\nusername = " + kUser + "\npassword_file = " + (m_scratch / "password").string() +
+                         "\nusername = " + kBenchUser + "\npassword_file = " + (m_scratch / "password").string() +
                          "\nlog_dir = " + (folder / "weather").string() +
                          "\nstate_file = " + (folder / "position").string() + "\n");
     }
     if (!certificates.made() || !broker.start())
         return std::nullopt;
-    MqttSubscriber subscriber(broker.port(), kWatcher, kWatcherPassword, "sorami/+/archive");
+    MqttSubscriber subscriber(broker.port(), kBenchWatcher, kBenchWatcherPassword, "sorami/+/archive");
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<ChildProcess>> publishers;
     for (int i = 0; i < kPublishers; i++) {

@@ -10,18 +10,13 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
-
-const char kUser[] = "station";
-const char kPassword[] = "bench-Pa55";
-const char kWatcher[] = "watcher";
-const char kWatcherPassword[] = "bench-w4tch";
-
 void writePrivate(const fs::path& path, const std::string& text)
 {
     std::ofstream(path) << text;
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
+
+namespace {
 
 std::string minuteLine(int minute)
 {
@@ -32,7 +27,7 @@ std::string minuteLine(int minute)
 
 MqttSession::MqttSession(const fs::path& scratch)
     : m_scratch(scratch), m_certificates(scratch / "tls"),
-      m_broker(scratch / "broker", {{kUser, kPassword}, {kWatcher, kWatcherPassword}}, m_certificates)
+      m_broker(scratch / "broker", {{kBenchUser, kBenchPassword}, {kBenchWatcher, kBenchWatcherPassword}}, m_certificates)
 {
 }
 
@@ -59,16 +54,16 @@ bool MqttSession::start(const MqttDay& start)
     day.close();
     if (start.backlog)
         writePrivate(m_scratch / "position", "20261222 -1\n");
-    writePrivate(m_scratch / "password", std::string(kPassword) + "\n");
+    writePrivate(m_scratch / "password", std::string(kBenchPassword) + "\n");
     writePrivate(m_scratch / "mqtt.conf",
                  "host = 127.0.0.1\nport = " + std::to_string(m_broker.port()) + "\nstation = bench\nusername = " +
-                     kUser + "\npassword_file = " + (m_scratch / "password").string() + "\nlog_dir = " +
+                     kBenchUser + "\npassword_file = " + (m_scratch / "password").string() + "\nlog_dir = " +
                      logDir.string() + "\nstate_file = " + (m_scratch / "position").string() + "\n");
     // mosquitto_sub takes its options from its own file, so that the password is no argument.
     fs::create_directories(m_scratch / "config");
     writePrivate(m_scratch / "config/mosquitto_sub",
-                 "-h 127.0.0.1\n-p " + std::to_string(m_broker.port()) + "\n-u " + kWatcher + "\n-P " +
-                     kWatcherPassword + "\n-q 1\n-t sorami/bench/archive\n");
+                 "-h 127.0.0.1\n-p " + std::to_string(m_broker.port()) + "\n-u " + kBenchWatcher + "\n-P " +
+                     kBenchWatcherPassword + "\n-q 1\n-t sorami/bench/archive\n");
     if (!m_certificates.made() || !m_broker.start())
         return false;
     m_subscriber.emplace(std::vector<std::string>{"sh", "-c", "exec mosquitto_sub >\"$0\"", (m_scratch / "received").string()},

@@ -14,6 +14,14 @@
 #include <functional>
 #include <optional>
 
+// The users of the benchmark's brokers: a station that publishes and a watcher.
+inline constexpr char kBenchUser[] = "station";
+inline constexpr char kBenchPassword[] = "bench-Pa55";
+inline constexpr char kBenchWatcher[] = "watcher";
+inline constexpr char kBenchWatcherPassword[] = "bench-w4tch";
+// A file that only its owner may read, as passwords and configurations are.
+void writePrivate(const std::filesystem::path& path, const std::string& text);
+
 struct MqttCost {
     double publisherCpu;   // CPU seconds over the measured time
     double subscriberCpu;
