@@ -114,6 +114,13 @@ double cpuOf(pid_t pid)
 
 FleetRun::FleetRun(const fs::path& scratch) : m_scratch(scratch) {}
 
+fs::path FleetRun::publisherFolder(int publisher) const
+{
+    std::string name = "publisher-";
+    name += std::to_string(publisher);
+    return m_scratch / name;
+}
+
 std::optional<FleetFigures> FleetRun::run()
 {
     TestCertificates certificates(m_scratch / "tls");
@@ -121,7 +128,7 @@ std::optional<FleetFigures> FleetRun::run()
                            kBrokerSettings);
     writePrivate(m_scratch / "password", std::string(kBenchPassword) + "\n");
     for (int i = 0; i < kPublishers; i++) {
-        const fs::path folder = m_scratch / ("p" + std::to_string(i));
+        const fs::path folder = publisherFolder(i);
         writeDay(folder, i);
         writePrivate(folder / "mqtt.conf",
                      "host = 127.0.0.1\nport = " + std::to_string(broker.port()) + "\nstation = " + station(i) +
@@ -135,7 +142,7 @@ std::optional<FleetFigures> FleetRun::run()
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<ChildProcess>> publishers;
     for (int i = 0; i < kPublishers; i++) {
-        const fs::path folder = m_scratch / ("p" + std::to_string(i));
+        const fs::path folder = publisherFolder(i);
         publishers.push_back(std::make_unique<ChildProcess>(
             std::vector<std::string>{"sh", "-c", "exec \"$@\" 2>\"$0\"", (folder / "stderr").string(), SORAMI_MQTT,
                                      "--config", (folder / "mqtt.conf").string()},

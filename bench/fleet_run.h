@@ -33,6 +33,8 @@ public:
     std::optional<FleetFigures> run();
 
 private:
+    std::filesystem::path publisherFolder(int publisher) const;
+
     std::filesystem::path m_scratch;
 };
 
