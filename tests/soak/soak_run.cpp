@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <poll.h>
+#include <sys/poll.h>  // not <poll.h>: tests/support has a poll.h of its own
 #include <semaphore.h>
 #include <sstream>
 #include <sys/mman.h>
