@@ -27,7 +27,7 @@
 #include "scratch_folder.h"
 #include "test_certificates.h"
 #include "text_files.h"
-#include "poll.h"
+#include "poll_until.h"
 
 namespace {
 

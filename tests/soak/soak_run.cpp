@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <sys/poll.h>  // not <poll.h>: tests/support has a poll.h of its own
+#include <poll.h>
 #include <semaphore.h>
 #include <sstream>
 #include <sys/mman.h>

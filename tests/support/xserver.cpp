@@ -7,7 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <sys/poll.h>  // not <poll.h>: tests/support has a poll.h of its own
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
