@@ -86,7 +86,7 @@ std::string ChartCommand::title() const
 
 int ChartCommand::draw()
 {
-    plot::PlotScript drawing(m_log.samples(), title());
+    plot::PlotScript drawing(m_log.samples(), title(), m_options.day());
     plot::ScratchDir scratch(m_program.name());
     if (!scratch.error().empty() || !scratch.write(plot::PlotScript::kDataFile, drawing.data()) ||
         !scratch.write(plot::PlotScript::kScriptFile, drawing.script(m_options.want_svg())))
