@@ -11,7 +11,8 @@
 #include <sys/types.h>
 
 // Runs argv[0] (searched in PATH) with the test's environment plus some
-// changes, its standard output and error going to a file when one is named.
+// changes, its standard output and error going to a file when one is named,
+// and `passed` (a descriptor of the caller's) as its descriptor 3 when given.
 // A child still running when the object goes is ended (SIGTERM, then
 // SIGKILL) and reaped, so a failed test leaves no process behind.
 class ChildProcess {
@@ -20,7 +21,7 @@ public:
     using Environment = std::map<std::string, std::optional<std::string>>;
 
     explicit ChildProcess(const std::vector<std::string>& argv, const Environment& changes = {},
-                          const std::filesystem::path& output = {});
+                          const std::filesystem::path& output = {}, int passed = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
