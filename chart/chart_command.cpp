@@ -37,14 +37,9 @@ const char kUsage[] =
 
 ChartCommand::ChartCommand() : m_program("sorami-chart", kUsage) {}
 
-void ChartCommand::tell(const std::string& message) const
-{
-    m_program.tell(message);
-}
-
 int ChartCommand::complain(int status, const std::string& message) const
 {
-    tell(message);
+    m_program.tell(message);
     return status;
 }
 
@@ -66,13 +61,13 @@ bool ChartCommand::load()
 {
     const std::string& input = m_options.input();
     if (!m_log.load(input)) {
-        tell(input + ": " + m_log.error());
+        m_program.tell(input + ": " + m_log.error());
         return false;
     }
     if (m_log.skipped() > 0)
-        tell("note: " + input + ": " + m_log.skip_note());
+        m_program.tell("note: " + input + ": " + m_log.skip_note());
     if (m_log.samples().empty())
-        tell(input + ": no readings to draw");
+        m_program.tell(input + ": no readings to draw");
     return !m_log.samples().empty();
 }
 
@@ -86,7 +81,7 @@ std::string ChartCommand::title() const
 
 int ChartCommand::draw()
 {
-    plot::PlotScript drawing(m_log.samples(), title());
+    plot::PlotScript drawing(m_log.samples(), title(), m_options.day());
     plot::ScratchDir scratch(m_program.name());
     if (!scratch.error().empty() || !scratch.write(plot::PlotScript::kDataFile, drawing.data()) ||
         !scratch.write(plot::PlotScript::kScriptFile, drawing.script(m_options.want_svg())))

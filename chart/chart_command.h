@@ -28,7 +28,6 @@ private:
     int parse_and_draw(int argc, char** argv);
     int draw();
     bool load();
-    void tell(const std::string& message) const;
     int complain(int status, const std::string& message) const;
     std::string whole_pictures(const plot::ScratchDir& scratch) const;
     bool stage(Delivery& delivery, const std::string& bytes, const std::string& to,

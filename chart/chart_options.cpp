@@ -19,26 +19,26 @@ std::string with_extension(const std::string& name, const std::string& from, con
 
 } // namespace
 
-ChartOptions::ChartOptions() : m_line{{'o', "output", "a file name"}, {0, "svg", nullptr}} {}
+ChartOptions::ChartOptions() : CommandLine{{'o', "output", "a file name"}, {0, "svg", nullptr}} {}
 
 ChartOptions::Parsed ChartOptions::parse(int argc, char** argv)
 {
     std::string output;
-    const Parsed parsed = m_line.parse(argc, argv, [&](const cli::Option& option, const char* value) {
+    const Parsed parsed = CommandLine::parse(argc, argv, [&](const cli::Option& option, const char* value) {
         if (option.letter == 'o') {
             output = value;
-            return !output.empty() || m_line.fail("option -o needs a file name, not an empty one");
+            return !output.empty() || fail("option -o needs a file name, not an empty one");
         }
         m_bSvg = true;
         return true;
     });
     if (parsed != Parsed::run)
         return parsed;
-    const std::vector<std::string>& days = m_line.operands();
+    const std::vector<std::string>& days = operands();
     if (days.size() != 1)
-        return m_line.refuse(days.empty() ? "no day file or date given" : "more than one day given");
+        return refuse(days.empty() ? "no day file or date given" : "more than one day given");
     if (!choose_input(days[0]))
-        return m_line.refuse("no such date: " + days[0]);
+        return refuse("no such date: " + days[0]);
     choose_png(output);
     return Parsed::run;
 }
@@ -70,11 +70,6 @@ void ChartOptions::choose_png(const std::string& output)
         m_png = (fs::path(output) / fs::path(beside).filename()).native();
     else
         m_png = output;
-}
-
-const std::string& ChartOptions::error() const
-{
-    return m_line.error();
 }
 
 const std::string& ChartOptions::input() const

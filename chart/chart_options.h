@@ -8,15 +8,15 @@
 #include "command_line.h"
 #include "day_date.h"
 
-class ChartOptions {
+class ChartOptions : private cli::CommandLine {
 public:
-    using Parsed = cli::CommandLine::Parsed;
+    using CommandLine::error;
+    using CommandLine::Parsed;
 
     ChartOptions();
 
     Parsed parse(int argc, char** argv);
 
-    const std::string& error() const;
     const std::string& input() const;  // the day file to read
     const std::string& png() const;    // where the PNG goes
     std::string svg() const;           // where the SVG goes, next to the PNG
@@ -27,7 +27,6 @@ private:
     bool choose_input(const std::string& argument);
     void choose_png(const std::string& output);
 
-    cli::CommandLine m_line;
     std::string m_input;
     std::string m_png;
     bool m_bSvg = false;

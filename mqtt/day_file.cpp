@@ -38,7 +38,7 @@ void DayFile::start_over()
     m_bHeaderRead = false;
     m_pending.clear();
     m_bSkipping = false;
-    m_log = daylog::DayLog();
+    m_log = daylog::DayLog(m_day);
 }
 
 // Whether it is still the file read so far; a new one is read from the top.

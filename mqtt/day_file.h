@@ -52,7 +52,7 @@ private:
     bool m_bHeaderRead = false;
     std::string m_pending;      // the start of a line without its CR LF yet
     bool m_bSkipping = false;   // within a line too long to be one
-    daylog::DayLog m_log;
+    daylog::DayLog m_log{m_day};
     std::string m_error;
     bool m_bMissing = false;
 };

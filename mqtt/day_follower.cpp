@@ -124,7 +124,7 @@ std::vector<Minute> DayFollower::after(const LogPosition& after, size_t limit)
         auto next = samples.begin();
         if (found[i].compact() == after.day)
             next = std::upper_bound(samples.begin(), samples.end(), after.second,
-                                    [](int second, const daylog::Sample& s) { return second < s.second; });
+                                    [](int second, const daylog::Sample& s) { return second < s.elapsed; });
         for (; next != samples.end() && minutes.size() < limit; ++next)
             minutes.push_back(Minute{found[i], *next});
     }

@@ -1,14 +1,13 @@
 #include "minute.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "json_text.h"
 #include "quantity.h"
 
 LogPosition Minute::position() const
 {
-    return {day.compact(), sample.second};
+    return {day.compact(), sample.elapsed};
 }
 
 namespace {
@@ -24,20 +23,14 @@ std::string offset_text(long seconds)
 
 } // namespace
 
+// The offset is the one the reader gave the line: the repeated hour of the
+// end of summer time has the winter offset the second time.
 std::string Minute::iso_time() const
 {
-    std::tm local{};
-    strptime(day.iso().c_str(), "%Y-%m-%d", &local);
-    local.tm_hour = sample.second / 3600;
-    local.tm_min = sample.second / 60 % 60;
-    local.tm_sec = sample.second % 60;
-    // Let the zone's rules decide whether summer time applies then.
-    local.tm_isdst = -1;
-    std::tm normalised = local;
-    mktime(&normalised);
     char text[48];
-    snprintf(text, sizeof text, "T%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-    return day.iso() + text + offset_text(normalised.tm_gmtoff);
+    snprintf(text, sizeof text, "T%02d:%02d:%02d", sample.second / 3600, sample.second / 60 % 60,
+             sample.second % 60);
+    return day.iso() + text + offset_text(sample.utc_offset);
 }
 
 std::string Minute::json() const

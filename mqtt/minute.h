@@ -8,9 +8,9 @@
 #include "day_date.h"
 #include "log_line.h"
 
-// Where a minute stands in the log: the day file and the second of that day.
-// A second of -1 stands before the day's first line; the default stands
-// before every day.
+// Where a minute stands in the log: the day file and the second of that day
+// in true time (past 86399 on the day that repeats an hour). A second of -1
+// stands before the day's first line; the default stands before every day.
 struct LogPosition {
     std::string day;  // "YYYYMMDD"
     int second = -1;

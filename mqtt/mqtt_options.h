@@ -7,22 +7,21 @@
 
 #include "command_line.h"
 
-class MqttOptions {
+class MqttOptions : private cli::CommandLine {
 public:
-    using Parsed = cli::CommandLine::Parsed;
+    using CommandLine::error;
+    using CommandLine::Parsed;
 
     MqttOptions();
 
     Parsed parse(int argc, char** argv);
 
-    const std::string& error() const;
     const std::string& config() const;
     // The default file may be missing; a file named on the command line may not.
     bool config_required() const;
     const std::string& forget() const;  // the station to forget; empty to publish
 
 private:
-    cli::CommandLine m_line;
     std::string m_config;
     std::string m_forget;
 };

@@ -22,7 +22,7 @@ LogPosition start_position(const PositionStore& store, DayFollower& follower)
     if (std::optional<LogPosition> kept = store.load())
         return *kept;
     if (std::optional<Minute> latest = follower.latest())
-        return {latest->day.compact(), latest->sample.second - 1};
+        return {latest->day.compact(), latest->sample.elapsed - 1};
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "local_day.h"
 #include "report.h"
 #include "staged_file.h"
 
@@ -41,7 +42,8 @@ std::optional<LogPosition> PositionStore::load() const
         return std::nullopt;
     LogPosition position;
     in >> position.day >> position.second;
-    if (in && daylog::DayDate::parse(position.day) && position.second >= -1 && position.second < 86400)
+    if (in && daylog::DayDate::parse(position.day) && position.second >= -1 &&
+        position.second < daylog::kLongestDay)
         return position;
     report("state file " + m_path + " is damaged; starting from the latest minute");
     return std::nullopt;

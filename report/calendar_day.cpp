@@ -1,5 +1,7 @@
 #include "calendar_day.h"
 
+#include "local_day.h"
+
 namespace {
 
 // The proleptic Gregorian calendar in whole days, after H. Hinnant's
@@ -92,15 +94,7 @@ int CalendarDay::weekday() const
     return (from_monday < 0 ? from_monday + 7 : from_monday) + 1;
 }
 
-std::time_t CalendarDay::at(int second_of_day) const
+std::time_t CalendarDay::at(int elapsed) const
 {
-    struct tm fields = {};
-    fields.tm_year = year() - 1900;
-    fields.tm_mon = month() - 1;
-    fields.tm_mday = day();
-    fields.tm_hour = second_of_day / 3600;
-    fields.tm_min = second_of_day / 60 % 60;
-    fields.tm_sec = second_of_day % 60;
-    fields.tm_isdst = -1;
-    return mktime(&fields);
+    return daylog::LocalDay(date()).start() + elapsed;
 }

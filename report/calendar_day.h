@@ -22,8 +22,8 @@ public:
     CalendarDay plus(int days) const;
     int days_since(CalendarDay earlier) const;
     int weekday() const;  // 1 Monday to 7 Sunday
-    // When the local clock showed that second of this day.
-    std::time_t at(int second_of_day) const;
+    // The moment that many seconds after the day began, in true time.
+    std::time_t at(int elapsed) const;
 
     auto operator<=>(const CalendarDay&) const = default;
 

@@ -37,7 +37,7 @@ bool DayCharts::add(CalendarDay day, const std::vector<daylog::Sample>& samples)
     std::string name = SitePlan::day_name(day);
     if (mkdir(m_scratch.file(name.c_str()).c_str(), 0700) != 0)
         return fail("cannot make " + m_scratch.file(name.c_str()) + ": " + strerror(errno));
-    plot::PlotScript drawing(samples, title(day));
+    plot::PlotScript drawing(samples, title(day), day.date());
     std::string prefix = name + "/";
     if (!m_scratch.write((prefix + plot::PlotScript::kDataFile).c_str(), drawing.data()) ||
         !m_scratch.write((prefix + plot::PlotScript::kScriptFile).c_str(), drawing.svg_script()))

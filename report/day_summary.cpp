@@ -14,6 +14,7 @@ DaySummary DaySummary::read(const std::string& path)
         return summary;
     }
     summary.m_samples = log.samples();
+    summary.m_nDayMinutes = log.day_length() / 60;
     summary.m_nSkipped = log.skipped();
     if (summary.m_nSkipped > 0)
         summary.m_skipNote = log.skip_note();
@@ -25,7 +26,7 @@ void DaySummary::summarise()
 {
     std::set<int> minutes;
     for (const daylog::Sample& sample : m_samples)
-        minutes.insert(sample.second / 60);
+        minutes.insert(sample.elapsed / 60);
     m_nMinutes = int(minutes.size());
     if (has_samples())
         for (size_t i = 0; i < station::kQuantityCount; i++)
@@ -95,4 +96,9 @@ int DaySummary::skipped() const
 const std::string& DaySummary::skip_note() const
 {
     return m_skipNote;
+}
+
+int DaySummary::minutes_of_day() const
+{
+    return m_nDayMinutes;
 }

@@ -23,8 +23,6 @@ struct QuantitySummary {
 
 class DaySummary {
 public:
-    static constexpr int kMinutesOfDay = 1440;
-
     // Reads the file with the day-log reader and its rules for bad lines.
     static DaySummary read(const std::string& path);
 
@@ -35,6 +33,7 @@ public:
     const daylog::Sample& last() const;  // with samples only
     const QuantitySummary& quantity(size_t index) const;  // as in station::kQuantities
     int minutes() const;  // distinct minutes with a sample
+    int minutes_of_day() const;  // 1440, or an hour more or less where the clock changes
     int skipped() const;
     const std::string& skip_note() const;
 
@@ -47,6 +46,7 @@ private:
     std::vector<daylog::Sample> m_samples;
     std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
     int m_nMinutes = 0;
+    int m_nDayMinutes = 1440;
     int m_nSkipped = 0;
     std::string m_skipNote;
 };

@@ -51,7 +51,7 @@ std::optional<CalendarDay> IndexPage::latest_day() const
 std::string IndexPage::latest_of(CalendarDay day) const
 {
     const daylog::Sample& sample = m_book.summary(day).last();
-    std::time_t seconds = m_now - day.at(sample.second);
+    std::time_t seconds = m_now - day.at(sample.elapsed);
     std::string html;
     if (seconds > kStaleSeconds)
         html += "<p class=\"notice\">最新の記録は" + age(seconds) + "のものです。" + kStopped +

@@ -42,7 +42,7 @@ std::string day_facts(const DaySummary& summary)
 {
     std::string html = summary.has_samples()
                            ? "<p>記録: <span class=\"minutes\">" + std::to_string(summary.minutes()) +
-                                 "</span> / " + std::to_string(DaySummary::kMinutesOfDay) + " 分</p>\n"
+                                 "</span> / " + std::to_string(summary.minutes_of_day()) + " 分</p>\n"
                            : "<p class=\"none\">" + no_data(summary) + "</p>\n";
     if (summary.skipped() > 0)
         html += "<p class=\"skipped\">読み飛ばした行: " + escaped(summary.skip_note()) + "</p>\n";

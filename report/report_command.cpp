@@ -28,12 +28,6 @@ const char kUsage[] =
 
 ReportCommand::ReportCommand() : m_program("sorami-report", kUsage) {}
 
-// Folder names may hold anything; the program's messages keep it printable.
-void ReportCommand::tell(const std::string& message) const
-{
-    m_program.tell(message);
-}
-
 int ReportCommand::run(int argc, char** argv)
 {
     if (std::optional<int> status = m_program.settle(m_options.parse(argc, argv), m_options.error()))
@@ -45,16 +39,16 @@ int ReportCommand::report()
 {
     SiteFolder site(m_options.out());
     if (!site.open()) {
-        tell(site.error());
+        m_program.tell(site.error());
         return kTrouble;
     }
     DayBook book(m_options.log_dir());
     bool listed = book.scan();
     if (!listed)
-        tell(book.error());
+        m_program.tell(book.error());
     SiteBuilder builder(book, site, std::time(nullptr), m_interruption);
     bool built = builder.build();
     for (const std::string& problem : builder.problems())
-        tell(problem);
+        m_program.tell(problem);
     return listed && built ? kDone : kTrouble;
 }

@@ -21,7 +21,6 @@ public:
 
 private:
     int report();
-    void tell(const std::string& message) const;
 
     // SIGINT and SIGTERM end gnuplot and leave no scratch files behind.
     plot::Interruption m_interruption;

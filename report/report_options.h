@@ -7,20 +7,19 @@
 
 #include "command_line.h"
 
-class ReportOptions {
+class ReportOptions : private cli::CommandLine {
 public:
-    using Parsed = cli::CommandLine::Parsed;
+    using CommandLine::error;
+    using CommandLine::Parsed;
 
     ReportOptions();
 
     Parsed parse(int argc, char** argv);
 
-    const std::string& error() const;
     const std::string& log_dir() const;
     const std::string& out() const;
 
 private:
-    cli::CommandLine m_line;
     std::string m_logDir;
     std::string m_out;
 };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include "day_format.h"
+#include "day_log.h"
+#include "local_day.h"
 #include "whole_write.h"
 
 namespace {
@@ -81,9 +84,40 @@ std::string data_line(const daylog::Sample& s)
                                s.humidity, s.pressure);
 }
 
+// Where a line of the clock's time `second` stands in the day, in true
+// time; `offset` tells the two passes of a repeated hour apart, and without
+// it the reader of the whole file does, as every reader will.
+int elapsed_of(const daylog::LocalDay& day, int second, std::optional<int> offset,
+               const std::string& path)
+{
+    const std::vector<int> passes = day.elapsed_at(second);
+    for (int elapsed : passes)
+        if (offset && day.utc_offset(elapsed) == *offset)
+            return elapsed;
+    if (passes.size() > 1 && !offset) {
+        daylog::DayLog log;
+        if (log.load(path) && !log.samples().empty() && log.samples().back().second == second)
+            return log.samples().back().elapsed;
+    }
+    return passes.front();
+}
+
+// Strictly in order of true time: the clock going back by the zone's own
+// change at the end of summer time goes on, any other step back does not.
+bool is_later(const std::string& path, int last, const daylog::Sample& sample)
+{
+    const std::optional<daylog::DayDate> date =
+        daylog::DayDate::from_file_name(std::filesystem::path(path).filename().native());
+    if (!date)
+        return sample.second > last;
+    const daylog::LocalDay day(*date);
+    return elapsed_of(day, sample.second, sample.utc_offset, path) >
+           elapsed_of(day, last, std::nullopt, path);
+}
+
 // Under the lock: the header goes into an empty file, whoever made it, and
 // no minute is written twice or after a later one.
-std::string write_locked(int fd, const daylog::Sample& sample)
+std::string write_locked(int fd, const std::string& path, const daylog::Sample& sample)
 {
     struct stat info;
     if (fstat(fd, &info) != 0)
@@ -93,7 +127,7 @@ std::string write_locked(int fd, const daylog::Sample& sample)
     if (info.st_size == 0)
         return append_whole(fd, 0, std::string(daylog::kHeader) + data_line(sample));
     const std::optional<int> last = last_time(fd, info.st_size);
-    if (last && *last >= sample.second)
+    if (last && !is_later(path, *last, sample))
         return "";
     return append_whole(fd, info.st_size, data_line(sample));
 }
@@ -119,7 +153,7 @@ std::string CDayLogWriter::write(const std::string& path, const daylog::Sample& 
         return strerror(errno);
     if (created)
         fchmod(fd, 0755); // whatever the umask
-    const std::string failure = lock(fd) ? write_locked(fd, sample) : "locked by another process";
+    const std::string failure = lock(fd) ? write_locked(fd, path, sample) : "locked by another process";
     close(fd);
     return failure;
 }

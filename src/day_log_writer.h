@@ -1,5 +1,5 @@
 // The station's writer of the day log: one line a minute, strictly in order
-// of time within a day, however many stations write into one folder.
+// of true time within a day, however many stations write into one folder.
 #ifndef SORAMI_DAY_LOG_WRITER_H
 #define SORAMI_DAY_LOG_WRITER_H
 
@@ -12,9 +12,10 @@ public:
     explicit CDayLogWriter(std::string dir);
 
     // Appends the sample to the day file `name` in the folder (made when
-    // missing) unless the file's last line is not earlier. Says on standard
-    // output, once, when the log first cannot be written and when it can be
-    // again.
+    // missing) unless the file's last line is not earlier in true time: the
+    // sample's utc_offset tells the two passes of a repeated hour apart.
+    // Says on standard output, once, when the log first cannot be written
+    // and when it can be again.
     void append(const std::string& name, const daylog::Sample& sample);
 
 private:

@@ -49,6 +49,16 @@ std::string todays_log_name()
     return name;
 }
 
+// Seconds east of UTC: in the hour that the end of summer time repeats, it
+// tells the writer which pass of the hour the clock is in.
+int utc_offset_now()
+{
+    GDateTime* now = g_date_time_new_now_local();
+    const int offset = int(g_date_time_get_utc_offset(now) / G_TIME_SPAN_SECOND);
+    g_date_time_unref(now);
+    return offset;
+}
+
 // The bus diagnostics should reach a terminal or the journal as they happen.
 void flush_diagnostics_by_line()
 {
@@ -172,10 +182,12 @@ void MyDrawArea::log_once_a_minute(GDateTime* now, double temp, double humidi, d
     m_nLoggedMinute = minute;
 }
 
-// The date is the clock's at the moment of writing, the time the panel's.
+// The date and the zone's offset are the clock's at the moment of writing,
+// the time the panel's.
 void MyDrawArea::WriteCsv(gint h, gint m, gint s, double temp, double humidi, double press)
 {
-    m_logWriter.append(todays_log_name(), {(h * 60 + m) * 60 + s, temp, humidi, press});
+    const int second = (h * 60 + m) * 60 + s;
+    m_logWriter.append(todays_log_name(), {second, temp, humidi, press, second, utc_offset_now()});
 }
 
 class MainWin : public Gtk::Window {

@@ -35,7 +35,7 @@ const int kNoNamespace = 77;
 
 daylog::Sample at(int second)
 {
-    return daylog::Sample{second, 20.0, 50.0, 1000.0};
+    return daylog::Sample{second, 20.0, 50.0, 1000.0, second};
 }
 
 // A blank line breaks gnuplot's line; the last column marks a sample alone

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -10,11 +11,14 @@
 
 #include "child_process.h"
 #include "command_line.h"
+#include "day_format.h"
 #include "day_log.h"
 #include "log_line.h"
+#include "plot_script.h"
 #include "printable.h"
 #include "scratch_folder.h"
 #include "text_files.h"
+#include "time_zone.h"
 
 namespace {
 
@@ -86,6 +90,72 @@ TEST(DayLog, SaysWhatKindOfFileItCouldNotRead)
         EXPECT_EQ(log.load(dir / name), fault == daylog::LoadFault::none) << name;
         EXPECT_EQ(log.fault(), fault) << name << ": " << log.error();
     }
+}
+
+class AutumnDay : public testing::Test {
+protected:
+    daylog::DayLog loaded(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(m_scratch.path() / name, std::ios::binary) << text;
+        daylog::DayLog log;
+        EXPECT_TRUE(log.load(m_scratch.path() / name)) << log.error();
+        return log;
+    }
+
+    TimeZone m_zone{kAutumnZone};
+    ScratchFolder m_scratch{"sorami-autumn"};
+};
+
+// The repeated hour comes after the first, each line with the offset of its
+// pass; a step back within either pass is still one.
+TEST_F(AutumnDay, TheReaderTakesTheRepeatedHourInTrueTimeWithItsOffsets)
+{
+    const daylog::DayLog log = loaded(kAutumnDayFile, kLogHeader + autumn_day_lines());
+    EXPECT_EQ(log.skipped(), 0) << log.skip_note();
+    ASSERT_EQ(log.samples().size(), 1500u);
+    for (int minute = 0; minute < 1500; ++minute) {
+        const daylog::Sample& sample = log.samples()[size_t(minute)];
+        const ClockMinute clock = autumn_minute(minute);
+        EXPECT_EQ(sample.second, (clock.hour * 60 + clock.minute) * 60) << minute;
+        EXPECT_EQ(sample.elapsed, minute * 60) << minute;
+        EXPECT_EQ(sample.utc_offset, clock.offset) << minute;
+    }
+    EXPECT_EQ(log.day_length(), 90000);
+    std::string stepped = kLogHeader;
+    for (int minute : {170, 179, 180, 200, 190, 201, 185})  // 2:50, 2:59, 2:00, 2:20, 2:10, 2:21, 2:05
+        stepped += autumn_line(minute);
+    EXPECT_EQ(loaded(kAutumnDayFile, stepped).skipped(daylog::LineFault::out_of_order), 2);
+}
+
+// Without its day in its name a file has no zone rules to go by: its lines
+// go by the clock, and the repeated hour is skipped as a step back.
+TEST_F(AutumnDay, AFileNotNamedAfterItsDayGoesByTheClock)
+{
+    const daylog::DayLog log = loaded("copy.csv", kLogHeader + autumn_day_lines());
+    EXPECT_EQ(log.samples().size(), 1440u);
+    EXPECT_EQ(log.skipped(daylog::LineFault::out_of_order), 60);
+    EXPECT_EQ(log.day_length(), 86400);
+    EXPECT_EQ(loaded("20260329.csv", kLogHeader).day_length(), 82800);  // an hour skipped
+}
+
+// sorami-chart and sorami-report draw the day's 25 hours in order, with the
+// clock's hours where they fell.
+TEST_F(AutumnDay, TheChartHasTwentyFiveHoursInOrder)
+{
+    const daylog::DayLog log = loaded(kAutumnDayFile, kLogHeader + autumn_day_lines());
+    const plot::PlotScript script(log.samples(), "", daylog::DayDate::of(2026, 10, 25));
+    std::istringstream data(script.data());
+    double last = -1;
+    int points = 0;
+    for (double hours; data >> hours; data.ignore(1000, '\n'), ++points) {
+        EXPECT_GT(hours, last);
+        last = hours;
+    }
+    EXPECT_EQ(points, 1500);
+    EXPECT_NEAR(last, 24 + 59 / 60.0, 1e-4);
+    const std::string text = script.script(false);
+    EXPECT_NE(text.find("set xrange [0:25.00000]"), text.npos) << text;
+    EXPECT_NE(text.find("'2:00' 2.00000, '4:00' 5.00000"), text.npos) << text;
 }
 
 // What a terminal must never be given: controls of either range and bytes

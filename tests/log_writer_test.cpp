@@ -28,6 +28,7 @@
 #include "xserver.h"
 #include "text_files.h"
 #include "poll_until.h"
+#include "time_zone.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -61,10 +62,11 @@ std::string line(int hour, int minute)
 class LogWriter : public testing::Test {
 protected:
     // Appends and returns what the writer said on standard output.
-    std::string append(const daylog::Sample& sample, CDayLogWriter& writer)
+    std::string append(const daylog::Sample& sample, CDayLogWriter& writer,
+                       const char* name = kDayFile)
     {
         testing::internal::CaptureStdout();
-        writer.append(kDayFile, sample);
+        writer.append(name, sample);
         return testing::internal::GetCapturedStdout();
     }
     std::string append(const daylog::Sample& sample) { return append(sample, m_writer); }
@@ -100,6 +102,55 @@ TEST_F(LogWriter, OnlyAMinuteLaterThanTheLastLineIsWritten)
     append(at(12, 5));
     EXPECT_EQ(day_text(), kLogHeader + line(12, 2) + line(12, 3) + line(12, 4) + line(12, 5));
 }
+
+struct AutumnCase {
+    const char* name;
+    std::vector<ClockMinute> written;
+    std::vector<ClockMinute> logged;
+};
+
+const AutumnCase kAutumnCases[] = {
+    {"repeated_hour_goes_on",
+     {{2, 58, kSummerOffset}, {2, 59, kSummerOffset}, {2, 0, kWinterOffset}, {2, 1, kWinterOffset},
+      {2, 59, kWinterOffset}, {3, 0, kWinterOffset}},
+     {{2, 58, kSummerOffset}, {2, 59, kSummerOffset}, {2, 0, kWinterOffset}, {2, 1, kWinterOffset},
+      {2, 59, kWinterOffset}, {3, 0, kWinterOffset}}},
+    {"station_off_across_the_change",
+     {{2, 30, kSummerOffset}, {2, 10, kWinterOffset}},
+     {{2, 30, kSummerOffset}, {2, 10, kWinterOffset}}},
+    {"back_within_the_second_pass",
+     {{2, 59, kSummerOffset}, {2, 30, kWinterOffset}, {2, 10, kWinterOffset}, {2, 31, kWinterOffset}},
+     {{2, 59, kSummerOffset}, {2, 30, kWinterOffset}, {2, 31, kWinterOffset}}},
+    {"back_within_the_first_pass",
+     {{2, 30, kSummerOffset}, {2, 10, kSummerOffset}, {2, 31, kSummerOffset}},
+     {{2, 30, kSummerOffset}, {2, 31, kSummerOffset}}},
+    {"an_hour_back_without_the_change",
+     {{2, 59, kSummerOffset}, {2, 0, kSummerOffset}, {4, 0, kWinterOffset}, {3, 0, kWinterOffset}},
+     {{2, 59, kSummerOffset}, {4, 0, kWinterOffset}}},
+    {"back_into_summer_time",
+     {{2, 59, kSummerOffset}, {2, 0, kWinterOffset}, {2, 10, kWinterOffset}, {2, 50, kSummerOffset}},
+     {{2, 59, kSummerOffset}, {2, 0, kWinterOffset}, {2, 10, kWinterOffset}}},
+};
+
+class LogWriterAutumn : public LogWriter, public testing::WithParamInterface<AutumnCase> {};
+
+// The clock going back by the zone's own hour at its own change goes on in
+// true time; every other step back is refused as on any day.
+TEST_P(LogWriterAutumn, WritesTheRepeatedHourAndRefusesEveryOtherStepBack)
+{
+    const TimeZone zone(kAutumnZone);
+    std::string expected = kLogHeader;
+    for (const ClockMinute& m : GetParam().written) {
+        daylog::Sample sample = at(m.hour, m.minute);
+        sample.utc_offset = m.offset;
+        append(sample, m_writer, kAutumnDayFile);
+    }
+    for (const ClockMinute& m : GetParam().logged)
+        expected += line(m.hour, m.minute);
+    EXPECT_EQ(read_whole_file(dir() / kAutumnDayFile), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogWriterAutumn, testing::ValuesIn(kAutumnCases), emu::byName);
 
 // A last line of another form does not stop the log.
 TEST_F(LogWriter, ALastLineWithoutATimeIsFollowedAnyway)
@@ -277,6 +328,18 @@ TEST_F(LogWriterStation, AClockSteppedBackWritesNoEarlierMinute)
     std::this_thread::sleep_for(2s);
     close(earlier);
     EXPECT_EQ(day(), kLogHeader + line(12, 2));
+}
+
+// Berlin's clock going from 02:59 CEST to 02:00 CET: the hour it shows again
+// is weather too.
+TEST_F(LogWriterStation, WritesTheHourThatTheEndOfSummerTimeRepeats)
+{
+    Run& run = start({std::string("TZ=") + kAutumnZone, "FAKETIME_FMT=%s",
+                      std::string("FAKETIME=@") + kBeforeTheAutumnChange + " x10"});
+    ASSERT_TRUE(wait_for(weather() / kAutumnDayFile, line(2, 1), 40s)) << day(kAutumnDayFile);
+    close(run);
+    const std::string expected = kLogHeader + line(2, 58) + line(2, 59) + line(2, 0) + line(2, 1);
+    EXPECT_EQ(day(kAutumnDayFile).substr(0, expected.size()), expected);
 }
 
 // A FIFO at the day's path would block an open that waits for a reader.

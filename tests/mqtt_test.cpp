@@ -28,6 +28,7 @@
 #include "test_certificates.h"
 #include "text_files.h"
 #include "poll_until.h"
+#include "time_zone.h"
 
 namespace {
 
@@ -313,6 +314,29 @@ TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
     ASSERT_TRUE(waitForArchive(subscriber, "2026-03-29T03:00:00+02:00")) << errors();
     EXPECT_EQ(archiveTimes(subscriber),
               (std::vector<std::string>{"2026-03-29T01:59:00+01:00", "2026-03-29T03:00:00+02:00"}));
+}
+
+// The hour that the end of summer time repeats goes out twice, each pass
+// with its own offset, and nothing of either is skipped.
+TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
+{
+    std::string day(daylog::kHeader);
+    std::vector<std::string> expected;
+    for (int minute = 179 - 60; minute <= 240 + 1; minute++) {  // 1:59 CEST to 3:01 CET
+        const ClockMinute clock = autumn_minute(minute);
+        day += line(clock.hour, clock.minute);
+        char time[48];
+        snprintf(time, sizeof time, "2026-10-25T%02d:%02d:00+0%d:00", clock.hour, clock.minute,
+                 clock.offset / 3600);
+        expected.push_back(time);
+    }
+    writeFile(dayFile("20261025"), day);
+    fs::create_directories(path("state"));
+    writeFile(path("state/position"), "20261025 -1\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config(), kAutumnZone);
+    ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
+    EXPECT_EQ(archiveTimes(subscriber), expected);
 }
 
 // More minutes than it lets out at once: they go in steps, in order.

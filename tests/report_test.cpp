@@ -26,6 +26,7 @@
 #include "scratch_folder.h"
 #include "web_server.h"
 #include "text_files.h"
+#include "time_zone.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -208,6 +209,15 @@ protected:
     fs::path m_out;
     DayFiles m_days;
 };
+
+// The day that Berlin's summer time ends has 25 hours, every minute counted.
+TEST_F(ReportTest, TheDayThatRepeatsAnHourCountsItsFifteenHundredMinutes)
+{
+    m_days.append({2026, 10, 25}, kLogHeader + autumn_day_lines());
+    ASSERT_EQ(run("2026-10-26 12:00:00", {{"TZ", kAutumnZone}}), 0);
+    const std::string html = page("20261025.html");
+    EXPECT_NE(html.find("<span class=\"minutes\">1500</span> / 1500 分"), html.npos) << html;
+}
 
 TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
 {

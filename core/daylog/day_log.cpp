@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 #include <fcntl.h>
@@ -70,6 +71,8 @@ std::vector<std::string_view> DayLog::column_names()
     return names;
 }
 
+DayLog::DayLog(const DayDate& day) : m_day(day) {}
+
 bool DayLog::fail(LoadFault fault, std::string reason)
 {
     m_fault = fault;
@@ -97,6 +100,9 @@ bool DayLog::load(const std::string& path)
         return fail(LoadFault::empty, "empty file, not a day log");
     if (!std::string_view(text).starts_with(kHeader))
         return fail(LoadFault::not_a_log, "not a day log: the first line is not \"" + std::string(header_line()) + "\"");
+    std::optional<DayDate> day = DayDate::from_file_name(std::filesystem::path(path).filename().native());
+    if (day && !m_day)
+        m_day.emplace(*day);
     take_lines(std::string_view(text).substr(kHeader.size()));
     return true;
 }
@@ -122,12 +128,35 @@ void DayLog::take_line(std::string_view line)
     Sample sample;
     LineFault fault = parse_log_line(line, sample);
     // A clock stepped back repeats or reverses times; drawn, they would spike.
-    if (fault == LineFault::none && !m_samples.empty() && sample.second <= m_samples.back().second)
+    if (fault == LineFault::none && !place(sample))
         fault = LineFault::out_of_order;
     if (fault == LineFault::none)
         m_samples.push_back(sample);
     else
         count_skip(fault);
+}
+
+// The earliest moment of the day at which the clock showed the line's time
+// that is later than the line before: the first pass of a repeated hour
+// before the second. False when there is none.
+bool DayLog::place(Sample& sample) const
+{
+    const int after = m_samples.empty() ? -1 : m_samples.back().elapsed;
+    if (!m_day)
+        return sample.second > after;
+    for (int elapsed : m_day->elapsed_at(sample.second)) {
+        if (elapsed > after) {
+            sample.elapsed = elapsed;
+            sample.utc_offset = m_day->utc_offset(elapsed);
+            return true;
+        }
+    }
+    return false;
+}
+
+int DayLog::day_length() const
+{
+    return m_day ? m_day->length() : 86400;
 }
 
 void DayLog::count_skip(LineFault fault)

@@ -3,11 +3,13 @@
 #define SORAMI_DAYLOG_DAY_LOG_H
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "day_format.h"
+#include "local_day.h"
 #include "log_line.h"
 
 namespace daylog {
@@ -23,14 +25,25 @@ public:
     static std::string_view header_line();  // without its CR LF
     static std::vector<std::string_view> column_names();
 
+    // A log of that day: its lines go by the day's zone rules whatever the
+    // file is called (for a reader that takes them a line at a time).
+    DayLog() = default;
+    explicit DayLog(const DayDate& day);
+
     // False, with error() saying why and fault() what kind of trouble it
     // was, when the file is no day log at all. Bad lines in a good file are
-    // skipped and counted instead.
+    // skipped and counted instead. A file named after its day has its
+    // lines in the order of true time by the zone's rules (TZ), an hour
+    // that the clock repeats included, each with its offset; any other
+    // file in the order of its clock times.
     bool load(const std::string& path);
 
     const std::string& error() const;
     LoadFault fault() const;
-    const std::vector<Sample>& samples() const;  // strictly in order of time
+    const std::vector<Sample>& samples() const;  // strictly in order of true time
+    // Of a file named after its day: that day's length in seconds (an hour
+    // more or less where the clock changes); 86400 for any other.
+    int day_length() const;
     int skipped() const;
     int skipped(LineFault fault) const;  // of one kind
     std::string skip_note() const;  // what was skipped and why
@@ -44,8 +57,10 @@ private:
     bool read_file(const std::string& path, std::string& text);
     bool fail(LoadFault fault, std::string reason);
     void take_lines(std::string_view body);
+    bool place(Sample& sample) const;
     void count_skip(LineFault fault);
 
+    std::optional<LocalDay> m_day;
     std::vector<Sample> m_samples;
     std::array<int, size_t(LineFault::kinds)> m_nSkipped{};
     int m_nLines = 0;

@@ -77,6 +77,8 @@ LineFault parse_log_line(std::string_view line, Sample& sample)
         return LineFault::field_count;
     if (!parse_time(fields[0], sample.second))
         return LineFault::bad_time;
+    sample.elapsed = sample.second;
+    sample.utc_offset = 0;
     if (!parse_reading(fields[1], sample.temperature) ||
         !parse_reading(fields[2], sample.humidity) || !parse_reading(fields[3], sample.pressure))
         return LineFault::bad_value;

@@ -8,15 +8,21 @@
 namespace daylog {
 
 struct Sample {
-    int second;          // of the day, 0 to 86399
+    int second;          // of the day on the clock, 0 to 86399, as the line says
     double temperature;  // degrees Celsius
     double humidity;     // percent relative humidity
     double pressure;     // hectopascals
+    // In true time: seconds since the day began, past 86399 on a day with
+    // an hour repeated, and the zone's offset east of UTC then. The reader
+    // of a day file works them out; a line alone has its clock's second and
+    // no offset.
+    int elapsed = 0;
+    int utc_offset = 0;
 };
 
 // Why a line was not taken; none for a good line. cut_short (a last line
-// without its CR LF) and out_of_order (a time not later than the line
-// before) only the reader of the whole file can tell.
+// without its CR LF) and out_of_order (a time not later in true time than
+// the line before) only the reader of the whole file can tell.
 enum class LineFault {
     none, field_count, bad_time, bad_value, out_of_range, cut_short, out_of_order, kinds
 };

@@ -32,22 +32,25 @@ std::string printed(const char* format, auto... values)
     return text;
 }
 
+// In true time, so that a repeated hour comes after the first.
 double hours(const daylog::Sample& sample)
 {
-    return sample.second / 3600.0;
+    return sample.elapsed / 3600.0;
 }
 
 bool joined(const daylog::Sample& earlier, const daylog::Sample& later)
 {
-    return later.second - earlier.second <= PlotScript::kMaxStepSeconds;
+    return later.elapsed - earlier.elapsed <= PlotScript::kMaxStepSeconds;
 }
 
 // The point of the day's maximum or minimum, with its value and time beside it.
-std::string extreme_label(const station::Quantity& panel, const daylog::Sample& sample, bool maximum)
+std::string extreme_label(const station::Quantity& panel, const daylog::Sample& sample, bool maximum,
+                          double hours_shown)
 {
     double x = hours(sample);
-    const char* align = x < 3 ? "left" : x > 21 ? "right" : "center";
-    int dx = x < 3 ? 1 : x > 21 ? -1 : 0;
+    const bool late = x > hours_shown - 3;
+    const char* align = x < 3 ? "left" : late ? "right" : "center";
+    int dx = x < 3 ? 1 : late ? -1 : 0;
     std::string label = printed("%s %.1f %s (%d:%02d)", maximum ? "最高" : "最低",
                                 sample.*panel.value, panel.unit, sample.second / 3600,
                                 sample.second / 60 % 60);
@@ -57,23 +60,27 @@ std::string extreme_label(const station::Quantity& panel, const daylog::Sample& 
                    maximum ? 0.9 : -0.9);
 }
 
-std::string extreme_labels(const std::vector<daylog::Sample>& samples, const station::Quantity& panel)
+std::string extreme_labels(const std::vector<daylog::Sample>& samples, const station::Quantity& panel,
+                           double hours_shown)
 {
     auto by_value = [&](const daylog::Sample& a, const daylog::Sample& b) {
         return a.*panel.value < b.*panel.value;
     };
     // The first time of the day each extreme is reached.
-    return extreme_label(panel, *std::max_element(samples.begin(), samples.end(), by_value), true) +
-           extreme_label(panel, *std::min_element(samples.begin(), samples.end(), by_value), false);
+    return extreme_label(panel, *std::max_element(samples.begin(), samples.end(), by_value), true,
+                         hours_shown) +
+           extreme_label(panel, *std::min_element(samples.begin(), samples.end(), by_value), false,
+                         hours_shown);
 }
 
-std::string panel_commands(const std::vector<daylog::Sample>& samples, const station::Quantity& panel, bool bottom)
+std::string panel_commands(const std::vector<daylog::Sample>& samples, const station::Quantity& panel,
+                           bool bottom, double hours_shown)
 {
     std::string title = panel.label() + " (" + panel.unit + ")";
     std::string text = "unset label\nset title " + quoted(title) + "\n";
     text += "set ylabel " + quoted(panel.unit) + "\n";
     text += "set xlabel " + quoted(bottom ? daylog::DayLog::column_names()[0] : "") + "\n";
-    text += extreme_labels(samples, panel);
+    text += extreme_labels(samples, panel, hours_shown);
     // A lone sample between two gaps has no line to show it: it gets a dot.
     return text + printed("plot %s using 1:%zu with lines lw 1.5 lc rgb '%s' notitle, \\\n"
                           "  '' using 1:($5 > 0 ? $%zu : NaN) with points pt 7 ps 0.7 lc rgb '%s' "
@@ -84,9 +91,30 @@ std::string panel_commands(const std::vector<daylog::Sample>& samples, const sta
 
 } // namespace
 
-PlotScript::PlotScript(const std::vector<daylog::Sample>& samples, std::string title)
+PlotScript::PlotScript(const std::vector<daylog::Sample>& samples, std::string title,
+                       std::optional<daylog::DayDate> day)
     : m_samples(samples), m_title(std::move(title))
 {
+    if (day)
+        m_day.emplace(*day);
+}
+
+double PlotScript::hours_shown() const
+{
+    return m_day ? m_day->length() / 3600.0 : 24;
+}
+
+// A day of 24 hours has a tic every two; a longer or shorter one has its
+// even clock hours where they fell, the first pass of a repeated hour.
+std::string PlotScript::hours_axis() const
+{
+    if (!m_day || m_day->length() == 86400)
+        return "set xrange [0:24]\nset xtics 0,2,24 format '%.0f:00'\nset mxtics 2\n";
+    std::string tics;
+    for (int hour = 0; hour < 24; hour += 2)
+        tics += printed("'%d:00' %.5f, ", hour, m_day->elapsed_at(hour * 3600).front() / 3600.0);
+    return printed("set xrange [0:%.5f]\n", hours_shown()) + "set xtics (" + tics +
+           printed("'24:00' %.5f)\n", hours_shown());
 }
 
 std::string PlotScript::data() const
@@ -125,14 +153,15 @@ std::string PlotScript::svg_script() const
 std::string PlotScript::panels() const
 {
     std::string text = "set multiplot layout 3,1 title " + quoted(m_title) + "\n";
-    text += "set xrange [0:24]\nset xtics 0,2,24 format '%.0f:00'\nset mxtics 2\n";
+    text += hours_axis();
     text += "set grid xtics mxtics ytics\nset format y '%g'\n";
     // Room above the maximum and below the minimum for their labels, which
     // hide the grid behind them.
     text += "set autoscale yfix\nset offsets 0,0,graph 0.35,graph 0.35\n";
     text += "set style textbox opaque noborder\nset lmargin 11\nset rmargin 4\n";
     for (size_t i = 0; i < station::kQuantityCount; i++)
-        text += panel_commands(m_samples, station::kQuantities[i], i + 1 == station::kQuantityCount);
+        text += panel_commands(m_samples, station::kQuantities[i], i + 1 == station::kQuantityCount,
+                               hours_shown());
     return text + "unset multiplot\nunset output\n";
 }
 

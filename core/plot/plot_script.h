@@ -2,10 +2,13 @@
 #ifndef SORAMI_PLOT_PLOT_SCRIPT_H
 #define SORAMI_PLOT_PLOT_SCRIPT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "day_date.h"
+#include "local_day.h"
 #include "log_line.h"
 
 namespace plot {
@@ -23,7 +26,10 @@ public:
     // Samples further apart than this are not joined by a line.
     static constexpr int kMaxStepSeconds = 180;
 
-    PlotScript(const std::vector<daylog::Sample>& samples, std::string title);
+    // With the day, its hours are drawn as they passed: 25 on the day that
+    // repeats an hour, 23 on the day that skips one.
+    PlotScript(const std::vector<daylog::Sample>& samples, std::string title,
+               std::optional<daylog::DayDate> day = std::nullopt);
 
     // Hours, the three values and 1 for a sample alone between two gaps; a
     // blank line at every gap.
@@ -35,9 +41,12 @@ public:
 private:
     std::string drawing(const char* terminal, const char* output) const;
     std::string panels() const;
+    std::string hours_axis() const;
+    double hours_shown() const;
 
     const std::vector<daylog::Sample>& m_samples;
     std::string m_title;
+    std::optional<daylog::LocalDay> m_day;
 };
 
 } // namespace plot

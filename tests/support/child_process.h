@@ -11,9 +11,8 @@
 #include <sys/types.h>
 
 // Runs argv[0] (searched in PATH) with the test's environment plus some
-// changes, its standard output and error going to a file when one is named.
-// The program gets no descriptor of the caller's but the standard three and,
-// when one is given, `inherited` as descriptor 3.
+// changes, its standard output and error going to a file when one is named,
+// and `passed` (a descriptor of the caller's) as its descriptor 3 when given.
 // A child still running when the object goes is ended (SIGTERM, then
 // SIGKILL) and reaped, so a failed test leaves no process behind.
 class ChildProcess {
@@ -22,8 +21,7 @@ public:
     using Environment = std::map<std::string, std::optional<std::string>>;
 
     explicit ChildProcess(const std::vector<std::string>& argv, const Environment& changes = {},
-                          const std::filesystem::path& output = {},
-                          std::optional<int> inherited = std::nullopt);
+                          const std::filesystem::path& output = {}, int passed = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -113,6 +113,7 @@ XServer::XServer(const std::string& screen)
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0)
         throw std::runtime_error("no pipe for Xvfb");
+    // Xvfb gets this end as its descriptor 3.
     m_xvfb.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen,
                                             "-nolisten", "tcp"},
                    ChildProcess::Environment{}, std::filesystem::path{}, pipe_fds[1]);
