@@ -32,17 +32,8 @@ protected:
     const int m_fd;
 };
 
-int combined(int fd, std::vector<i2c_msg> msgs)
-{
-    i2c_rdwr_ioctl_data data{msgs.data(), __u32(msgs.size())};
-    return ioctl(fd, I2C_RDWR, &data);
-}
-
-int smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data)
-{
-    i2c_smbus_ioctl_data args{readWrite, command, size, data};
-    return ioctl(fd, I2C_SMBUS, &args);
-}
+using requests::combined;
+using requests::smbus;
 
 int selectSensor(int fd)
 {

@@ -20,18 +20,6 @@ uint8_t g_buffer[8193];
 uint8_t g_large[10000];
 i2c_smbus_data g_data;
 
-long combined(int fd, std::vector<i2c_msg> msgs)
-{
-    i2c_rdwr_ioctl_data data{msgs.data(), __u32(msgs.size())};
-    return ioctl(fd, I2C_RDWR, &data);
-}
-
-long smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data)
-{
-    i2c_smbus_ioctl_data args{readWrite, command, size, data};
-    return ioctl(fd, I2C_SMBUS, &args);
-}
-
 i2c_msg readOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor)
 {
     return {addr, __u16(I2C_M_RD | flags), len, g_buffer};
@@ -342,6 +330,19 @@ std::span<const Row> rows()
 {
     return kRows;
 }
+
+long combined(int fd, std::vector<i2c_msg> msgs)
+{
+    i2c_rdwr_ioctl_data data{msgs.data(), __u32(msgs.size())};
+    return ioctl(fd, I2C_RDWR, &data);
+}
+
+long smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data)
+{
+    i2c_smbus_ioctl_data args{readWrite, command, size, data};
+    return ioctl(fd, I2C_SMBUS, &args);
+}
+
 
 Answer run(const Row& row, int fd)
 {

@@ -7,9 +7,12 @@
 #ifndef SORAMI_TESTS_I2C_REQUEST_TABLE_H
 #define SORAMI_TESTS_I2C_REQUEST_TABLE_H
 
+#include <cstdint>
+#include <linux/i2c.h>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace requests {
 
@@ -34,6 +37,9 @@ struct Row {
 constexpr int kOwnedAddress = 0x3C;
 
 std::span<const Row> rows();
+// The ioctls as a client makes them.
+long combined(int fd, std::vector<i2c_msg> msgs);
+long smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data);
 Answer run(const Row&, int fd);
 // "name result ERRNAME", e.g. "SelectWiderThan7Bits -1 EINVAL"; "0" for no errno.
 std::string line(const Row&, const Answer&);
