@@ -110,9 +110,9 @@ void onVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
     adapterOf(self).forget(client);
 }
 
-// A new descriptor starts as i2c-dev's do, with no address, 7-bit and
-// without PEC: its client may take the place of one closed just before,
-// whose vanishing umockdev may report after the new one's first requests.
+// A new descriptor starts as i2c-dev's do: no address, 7-bit, no PEC. Its
+// client can take the memory of a closed one whose end umockdev has not
+// reported (client-vanished), and would get that one's settings.
 void onConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
 {
     adapterOf(self).forget(client);

@@ -127,6 +127,24 @@ TEST_F(I2cDev, ReportsTheFunctionalityOfAPisBus)
     EXPECT_EQ(funcs & ~(I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL), 0u) << std::hex << funcs;
 }
 
+// Each open is a new client of i2c-dev, whatever the descriptors closed before it set.
+TEST_F(I2cDev, ANewDescriptorHasNoneOfAClosedOnesSettings)
+{
+    for (int i = 0; i < 50; ++i) {
+        int fd = open("/dev/i2c-1", O_RDWR);
+        ASSERT_EQ(ioctl(fd, I2C_TENBIT, 1), 0);
+        ASSERT_EQ(ioctl(fd, I2C_PEC, 1), 0);
+        ASSERT_EQ(ioctl(fd, I2C_SLAVE, 0x3F6), 0);
+        close(fd);
+        fd = open("/dev/i2c-1", O_RDWR);
+        i2c_smbus_data data{};
+        EXPECT_EQ(smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &data), -1) << "no address selected";
+        ASSERT_EQ(selectSensor(fd), 0) << strerror(errno);
+        EXPECT_EQ(smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &data), 0) << i << ": " << strerror(errno);
+        close(fd);
+    }
+}
+
 // The register written, then read after a repeated start: no other client
 // can move the pointer in between, and no address was selected.
 TEST_F(I2cDev, CombinedWriteThenReadContinuesFromTheWrittenRegister)
