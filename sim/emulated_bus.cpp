@@ -110,6 +110,14 @@ void onVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
     adapterOf(self).forget(client);
 }
 
+// A new descriptor starts as i2c-dev's do: no address, 7-bit, no PEC. Its
+// client can take the memory of a closed one whose end umockdev has not
+// reported (client-vanished), and would get that one's settings.
+void onConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    adapterOf(self).forget(client);
+}
+
 void check(gboolean ok, GError* error, const char* what)
 {
     if (ok)
@@ -160,6 +168,7 @@ EmulatedBus::EmulatedBus(const Calibration& calibration, Raw raw)
     g_signal_connect(m_handler, "handle-write", G_CALLBACK(onWrite), &m_adapter);
     g_signal_connect(m_handler, "handle-read", G_CALLBACK(onRead), &m_adapter);
     g_signal_connect(m_handler, "client-vanished", G_CALLBACK(onVanished), &m_adapter);
+    g_signal_connect(m_handler, "client-connected", G_CALLBACK(onConnected), &m_adapter);
     check(umockdev_testbed_attach_ioctl(m_testbed, kNode, m_handler, &error), error,
           "attaching the bus handler");
 }

@@ -39,7 +39,10 @@ public:
     // Everything since construction or clearLog(), Select entries included
     // (one per I2C_SLAVE or I2C_SLAVE_FORCE ioctl), one entry per SMBus or
     // plain transfer and per message of an I2C_RDWR transfer. Other
-    // addresses than 0x76 have no device: their transfers fail with ENXIO.
+    // addresses than 0x76 have no device: their transfers fail with
+    // EREMOTEIO, as the Pi's controller reports an address not acknowledged.
+    // An I2C_RDWR transfer with a read message before its last one fails with
+    // EOPNOTSUPP, as on the Pi, and is logged so.
     // A zero-length plain write (the "is anybody there" probe) succeeds when
     // the addressed device is present.
     std::vector<Transfer> log() const;
@@ -51,7 +54,7 @@ public:
     I2cAdapter::TimedLog takeLog();
 
     // Faults, switchable at any time, also while another thread or process talks to the bus.
-    void setAbsent(int addr, bool absent);  // transfers to addr fail with ENXIO (no ACK)
+    void setAbsent(int addr, bool absent);  // transfers to addr fail with EREMOTEIO (no ACK)
     void setRefused(int addr, int err);     // I2C_SLAVE for addr fails with err (0 clears),
                                             // as for an address a driver owns; I2C_SLAVE_FORCE
                                             // takes it. Addresses > 0x7F (> 0x3FF after

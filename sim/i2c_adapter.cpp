@@ -11,6 +11,26 @@ namespace {
 constexpr unsigned long kMaxAddress = 0x7F;
 constexpr unsigned long kMaxTenBitAddress = 0x3FF;
 
+// The Pi's I2C controller as the kernel's i2c-bcm2835 driver runs it
+// (drivers/i2c/busses/i2c-bcm2835.c, bcm2835_i2c_xfer):
+// - a transfer whose read message is not the last one is refused before
+//   anything moves, with -EOPNOTSUPP ("only one read message supported, has
+//   to be last"): the controller can start a repeated start only after a
+//   write;
+// - an address or a byte that is not acknowledged sets the controller's ERR
+//   status, which the driver returns as -EREMOTEIO (a clock-stretch timeout,
+//   CLKT, is -EIO, and no interrupt in time -ETIMEDOUT);
+// - it sets no limits of its own on a message's length or on the number of
+//   messages (its only quirk is I2C_AQ_NO_CLK_STRETCH): i2c-dev's 8192 bytes
+//   and 42 messages are the limits.
+constexpr int kNotAcknowledged = EREMOTEIO;
+
+bool readBeforeTheLast(const std::vector<Message>& messages)
+{
+    return std::any_of(messages.begin(), messages.empty() ? messages.end() : messages.end() - 1,
+                       [](const Message& m) { return m.read; });
+}
+
 }
 
 I2cAdapter::I2cAdapter(const Calibration& calibration, Raw raw) : m_sensor(calibration, raw) {}
@@ -113,6 +133,8 @@ void I2cAdapter::forget(Client client)
 // sets its register pointer, a read continues from it.
 int I2cAdapter::run(std::vector<Message>& messages)
 {
+    if (readBeforeTheLast(messages))
+        return EOPNOTSUPP;
     const int err = fault(messages);
     if (err)
         return err;
@@ -136,7 +158,7 @@ int I2cAdapter::fault(const std::vector<Message>& messages)
     }
     for (const Message& m : messages)
         if (m.tenBit || m.addr != kBme280Address || m_absent.count(m.addr))
-            return ENXIO;
+            return kNotAcknowledged;
     if (m_randomFailure(m_random)) {
         ++m_randomFailures;
         return m_randomErr;

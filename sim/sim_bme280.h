@@ -24,6 +24,9 @@ Calibration typicalCalibration();
 
 struct Raw { uint32_t T, P, H; };   // 20-, 20- and 16-bit raw values
 constexpr Raw kPowerOnRaw{0x80000, 0x80000, 0x8000};
+// The datasheet's worked example: with typicalCalibration() 25.08 degC and
+// 1006.56 hPa (and 52.22 %).
+constexpr Raw kExampleRaw{519888, 415148, 29500};
 
 // Thread-safe: the bus serves it from umockdev's worker thread while a test
 // changes its raw values.

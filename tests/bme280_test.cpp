@@ -125,8 +125,7 @@ void expectAllNaN(const Reading& r)
     EXPECT_TRUE(std::isnan(r.hPa)) << r.hPa;
 }
 
-// Temperature 25.08 degC, pressure 1006.56 hPa, humidity 52.22 %.
-const emu::Raw kExampleRaw{519888, 415148, 29500};
+using emu::kExampleRaw;
 
 class Bme280Bus : public ::testing::Test {
 protected:
@@ -325,7 +324,7 @@ TEST_F(Bme280Bus, PressureStaysRightWhereTheDivisionChangesForm)
 TEST_F(Bme280Bus, AbsentSensorGivesNaNWithOneErrorLineACycle)
 {
     std::vector<Transfer> attempt;
-    expectOp(attempt, Op::ByteRead, 0xD0, {}, ENXIO);
+    expectOp(attempt, Op::ByteRead, 0xD0, {}, EREMOTEIO);
     bus.setAbsent(kAddr, true);
     sensor.init(&i2c);
     EXPECT_EQ(bus.log(), attempt);

@@ -156,7 +156,7 @@ TEST(EmulatedBus, EachDescriptorKeepsItsOwnAddress)
     uint8_t byte = 0;
     EXPECT_EQ(read(first.GetFd(), &byte, 1), 1);
     EXPECT_EQ(read(second.GetFd(), &byte, 1), -1);
-    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(errno, EREMOTEIO);
 }
 
 // An empty transfer with a buffer makes umockdev read an empty payload,
@@ -167,7 +167,7 @@ TEST(EmulatedBus, EmptyTransfersProbeTheAddress)
     emu::EmulatedBus bus;
     CI2C i2c;
     uint8_t byte = 0;
-    for (auto [addr, err] : {std::pair{0x76, 0}, {0x77, ENXIO}}) {
+    for (auto [addr, err] : {std::pair{0x76, 0}, {0x77, EREMOTEIO}}) {
         ASSERT_EQ(ioctl(i2c.GetFd(), I2C_SLAVE, addr), 0);
         bus.clearLog();
         const int result = err ? -1 : 0;

@@ -1,6 +1,7 @@
 // The emulated /dev/i2c-1 as i2c-dev answers clients: each request's checks
 // and errors, the transfers it builds, and the functionality it reports.
 #include "emulated_bus.h"
+#include "i2c_request_table.h"
 #include "named_cases.h"
 
 #include <cerrno>
@@ -31,17 +32,8 @@ protected:
     const int m_fd;
 };
 
-int combined(int fd, std::vector<i2c_msg> msgs)
-{
-    i2c_rdwr_ioctl_data data{msgs.data(), __u32(msgs.size())};
-    return ioctl(fd, I2C_RDWR, &data);
-}
-
-int smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data)
-{
-    i2c_smbus_ioctl_data args{readWrite, command, size, data};
-    return ioctl(fd, I2C_SMBUS, &args);
-}
+using requests::combined;
+using requests::smbus;
 
 int selectSensor(int fd)
 {
@@ -61,77 +53,34 @@ i2c_msg writeOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor)
     return {addr, flags, len, g_buffer};
 }
 
-// A block of `count` bytes for an SMBus or I2C block transfer.
-i2c_smbus_data* block(uint8_t count)
+// The requests of the table shared with the kernel's bus: the emulated bus
+// answers each as a Pi does.
+class Requests : public I2cDev, public testing::WithParamInterface<requests::Row> {};
+
+TEST_P(Requests, AnswerAsOnAPi)
 {
-    g_data = {};
-    g_data.block[0] = count;
-    return &g_data;
+    const requests::Row& row = GetParam();
+    const requests::Answer answer = requests::run(row, m_fd);
+    EXPECT_EQ(requests::line(row, answer), requests::line(row, row.pi));
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, Requests, testing::ValuesIn(requests::rows().begin(), requests::rows().end()),
+                         emu::byName);
+
+// Answers that only the emulated bus's switches bring about.
 struct Request {
     const char* name;
-    std::function<int(emu::EmulatedBus&, int fd)> call;   // the ioctl's (or read's) result
+    std::function<int(emu::EmulatedBus&, int fd)> call;   // the ioctl's result
     int result;   // what it returns; -1 with err
     int err;
 };
 
-const Request kRequests[] = {
-    // I2C_RDWR: the array and each message checked before anything moves.
-    {"CombinedWithoutMessages", [](auto&, int fd) { return combined(fd, {}); }, -1, EINVAL},
-    {"CombinedWithANullArray",
-     [](auto&, int fd) {
-         i2c_rdwr_ioctl_data data{nullptr, 1};
-         return ioctl(fd, I2C_RDWR, &data);
-     }, -1, EINVAL},
-    {"Combined42Messages", [](auto&, int fd) { return combined(fd, std::vector<i2c_msg>(42, readOf(1))); }, 42, 0},
-    {"Combined43Messages", [](auto&, int fd) { return combined(fd, std::vector<i2c_msg>(43, readOf(1))); }, -1, EINVAL},
-    {"CombinedRead8192Bytes", [](auto&, int fd) { return combined(fd, {readOf(8192)}); }, 1, 0},
-    {"CombinedRead8193Bytes", [](auto&, int fd) { return combined(fd, {writeOf(1), readOf(8193)}); }, -1, EINVAL},
-    {"CombinedEmptyWriteProbes", [](auto&, int fd) { return combined(fd, {writeOf(0)}); }, 1, 0},
-    {"CombinedReadToNoDevice", [](auto&, int fd) { return combined(fd, {writeOf(1), readOf(1, 0, 0x77)}); }, -1, ENXIO},
-    {"CombinedTenBitAddress", [](auto&, int fd) { return combined(fd, {readOf(1, I2C_M_TEN)}); }, -1, ENXIO},
-    {"CombinedLengthFromDeviceOnAWrite",
-     [](auto&, int fd) { return combined(fd, {writeOf(33, I2C_M_RECV_LEN)}); }, -1, EINVAL},
-    {"CombinedLengthFromDeviceTooShortABuffer",
-     [](auto&, int fd) {
-         g_buffer[0] = 1;
-         return combined(fd, {readOf(32, I2C_M_RECV_LEN)});
-     }, -1, EINVAL},
-    {"CombinedLengthFromDeviceNotOffered",
-     [](auto&, int fd) {
-         g_buffer[0] = 1;
-         return combined(fd, {readOf(33, I2C_M_RECV_LEN)});
-     }, -1, EOPNOTSUPP},
+const Request kSwitchedRequests[] = {
     {"CombinedTransferFails",
      [](emu::EmulatedBus& bus, int fd) {
          bus.failNth(1, EIO);
          return combined(fd, {writeOf(1), readOf(1)});
      }, -1, EIO},
-    // Addresses.
-    {"SelectWiderThan7Bits", [](auto&, int fd) { return ioctl(fd, I2C_SLAVE, 0x80); }, -1, EINVAL},
-    {"SelectTenBitAddress",
-     [](auto&, int fd) {
-         ioctl(fd, I2C_TENBIT, 1);
-         return ioctl(fd, I2C_SLAVE, 0x3FF);
-     }, 0, 0},
-    {"SelectWiderThan10Bits",
-     [](auto&, int fd) {
-         ioctl(fd, I2C_TENBIT, 1);
-         return ioctl(fd, I2C_SLAVE, 0x400);
-     }, -1, EINVAL},
-    {"TenBitAddressHasNoDevice",
-     [](auto&, int fd) {
-         ioctl(fd, I2C_TENBIT, 1);
-         selectSensor(fd);
-         return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
-     }, -1, ENXIO},
-    {"SevenBitAgainAfterTenBit",
-     [](auto&, int fd) {
-         ioctl(fd, I2C_TENBIT, 1);
-         ioctl(fd, I2C_TENBIT, 0);
-         return ioctl(fd, I2C_SLAVE, 0x176);
-     }, -1, EINVAL},
     {"SelectAnAddressADriverOwns",
      [](emu::EmulatedBus& bus, int fd) {
          bus.setRefused(kSensor, EBUSY);
@@ -143,76 +92,18 @@ const Request kRequests[] = {
          ioctl(fd, I2C_SLAVE_FORCE, kSensor);
          return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
      }, 0, 0},
-    {"ForceWiderThan7Bits", [](auto&, int fd) { return ioctl(fd, I2C_SLAVE_FORCE, 0x80); }, -1, EINVAL},
-    // I2C_SMBUS: size and direction first; only quick and send byte go without data.
-    {"SmbusUnknownSize", [](auto&, int fd) { return smbus(fd, I2C_SMBUS_READ, 0, 9, &g_data); }, -1, EINVAL},
-    {"SmbusUnknownDirection",
-     [](auto&, int fd) { return smbus(fd, 2, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data); }, -1, EINVAL},
-    {"SmbusByteDataWithoutData",
-     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, nullptr); }, -1, EINVAL},
-    {"SmbusQuickWithoutData",
-     [](auto&, int fd) {
-         selectSensor(fd);
-         return smbus(fd, I2C_SMBUS_WRITE, 0, I2C_SMBUS_QUICK, nullptr);
-     }, 0, 0},
-    {"SmbusSendByteWithoutData",
-     [](auto&, int fd) {
-         selectSensor(fd);
-         return smbus(fd, I2C_SMBUS_WRITE, 0xD0, I2C_SMBUS_BYTE, nullptr);
-     }, 0, 0},
-    {"SmbusQuickToNoDevice",
-     [](auto&, int fd) {
-         ioctl(fd, I2C_SLAVE, 0x77);
-         return smbus(fd, I2C_SMBUS_WRITE, 0, I2C_SMBUS_QUICK, nullptr);
-     }, -1, ENXIO},
-    {"SmbusReceiveByteFromNoDevice",
-     [](auto&, int fd) {
-         ioctl(fd, I2C_SLAVE, 0x50);
-         return smbus(fd, I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, &g_data);
-     }, -1, ENXIO},
-    {"SmbusBlockReadNotOffered",
-     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_READ, 0x88, I2C_SMBUS_BLOCK_DATA, block(0)); }, -1, EOPNOTSUPP},
-    {"SmbusBlockProcessCallNotOffered",
-     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_WRITE, 0x88, I2C_SMBUS_BLOCK_PROC_CALL, block(1)); }, -1,
-     EOPNOTSUPP},
-    {"SmbusBlockWriteOf33Bytes",
-     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_WRITE, 0xF4, I2C_SMBUS_BLOCK_DATA, block(33)); }, -1, EINVAL},
-    {"I2cBlockWriteOf33Bytes",
-     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_WRITE, 0xF4, I2C_SMBUS_I2C_BLOCK_DATA, block(33)); }, -1, EINVAL},
-    {"I2cBlockReadOf33Bytes",
-     [](auto&, int fd) { return smbus(fd, I2C_SMBUS_READ, 0x88, I2C_SMBUS_I2C_BLOCK_DATA, block(33)); }, -1, EINVAL},
-    // The sensor sends no PEC byte: what follows the data is the next register.
-    {"PecReadFromADeviceWithoutPec",
-     [](auto&, int fd) {
-         ioctl(fd, I2C_PEC, 1);
-         selectSensor(fd);
-         return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
-     }, -1, EBADMSG},
-    {"PecOffAgain",
-     [](auto&, int fd) {
-         ioctl(fd, I2C_PEC, 1);
-         ioctl(fd, I2C_PEC, 0);
-         selectSensor(fd);
-         return smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
-     }, 0, 0},
-    // Settings the bus takes and has no use for; others are unknown to i2c-dev.
-    {"Retries", [](auto&, int fd) { return ioctl(fd, I2C_RETRIES, 3UL); }, 0, 0},
-    {"RetriesOverIntMax", [](auto&, int fd) { return ioctl(fd, I2C_RETRIES, INT_MAX + 1UL); }, -1, EINVAL},
-    {"Timeout", [](auto&, int fd) { return ioctl(fd, I2C_TIMEOUT, 100UL); }, 0, 0},
-    {"TimeoutOverIntMax", [](auto&, int fd) { return ioctl(fd, I2C_TIMEOUT, INT_MAX + 1UL); }, -1, EINVAL},
-    {"UnknownRequest", [](auto&, int fd) { return ioctl(fd, 0x0709, 0UL); }, -1, ENOTTY},
-    // A plain read or write moves at most 8192 bytes and says how many.
-    {"PlainReadOver8192Bytes",
-     [](auto&, int fd) {
-         selectSensor(fd);
-         static uint8_t buffer[10000];
-         return int(read(fd, buffer, sizeof buffer));
-     }, 8192, 0},
+    // Refused before the bus: no fault counts it.
+    {"ReadBeforeTheLastMessageIsNoTransfer",
+     [](emu::EmulatedBus& bus, int fd) {
+         bus.failNth(1, EIO);
+         combined(fd, {readOf(1), writeOf(1)});
+         return selectSensor(fd) < 0 ? -1 : smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &g_data);
+     }, -1, EIO},
 };
 
-class Requests : public I2cDev, public testing::WithParamInterface<Request> {};
+class SwitchedRequests : public I2cDev, public testing::WithParamInterface<Request> {};
 
-TEST_P(Requests, AnswerAsI2cDevDoes)
+TEST_P(SwitchedRequests, AnswerAsI2cDevDoes)
 {
     const Request& r = GetParam();
     errno = 0;
@@ -223,7 +114,7 @@ TEST_P(Requests, AnswerAsI2cDevDoes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Requests, testing::ValuesIn(kRequests), emu::byName);
+INSTANTIATE_TEST_SUITE_P(Table, SwitchedRequests, testing::ValuesIn(kSwitchedRequests), emu::byName);
 
 TEST_F(I2cDev, ReportsTheFunctionalityOfAPisBus)
 {
@@ -234,6 +125,24 @@ TEST_F(I2cDev, ReportsTheFunctionalityOfAPisBus)
                                   I2C_FUNC_SMBUS_WRITE_BLOCK_DATA, I2C_FUNC_SMBUS_I2C_BLOCK, I2C_FUNC_SMBUS_PEC})
         EXPECT_EQ(funcs & offered, offered) << std::hex << offered;
     EXPECT_EQ(funcs & ~(I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL), 0u) << std::hex << funcs;
+}
+
+// Each open is a new client of i2c-dev, whatever the descriptors closed before it set.
+TEST_F(I2cDev, ANewDescriptorHasNoneOfAClosedOnesSettings)
+{
+    for (int i = 0; i < 50; ++i) {
+        int fd = open("/dev/i2c-1", O_RDWR);
+        ASSERT_EQ(ioctl(fd, I2C_TENBIT, 1), 0);
+        ASSERT_EQ(ioctl(fd, I2C_PEC, 1), 0);
+        ASSERT_EQ(ioctl(fd, I2C_SLAVE, 0x3F6), 0);
+        close(fd);
+        fd = open("/dev/i2c-1", O_RDWR);
+        i2c_smbus_data data{};
+        EXPECT_EQ(smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &data), -1) << "no address selected";
+        ASSERT_EQ(selectSensor(fd), 0) << strerror(errno);
+        EXPECT_EQ(smbus(fd, I2C_SMBUS_READ, 0xD0, I2C_SMBUS_BYTE_DATA, &data), 0) << i << ": " << strerror(errno);
+        close(fd);
+    }
 }
 
 // The register written, then read after a repeated start: no other client

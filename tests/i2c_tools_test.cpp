@@ -1,10 +1,9 @@
 // Debian's i2c-tools against the simulated sensor, each run as a user runs
 // it: simulated-station --run COMMAND, its output read back.
-#include "child_process.h"
+#include "i2c_tools_output.h"
 #include "named_cases.h"
 #include "scratch_folder.h"
 #include "sim_bme280.h"
-#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +22,9 @@ namespace {
 
 using emu::PrintTo;
 
-struct Outcome {
-    int status;
-    std::string output;   // standard output and error
-};
-
 Outcome simulatedStation(const std::vector<std::string>& args, const fs::path& program = SIMULATED_STATION)
 {
-    ScratchFolder scratch("sorami-i2c-tools");
-    const fs::path output = scratch.path() / "output";
-    std::vector<std::string> argv{"sh", "-c", "exec \"$@\" >\"$0\" 2>&1", output.string(), program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    // Debian puts i2c-tools in /usr/sbin, which a user's PATH lacks.
-    const char* path = getenv("PATH");
-    ChildProcess child(argv, {{"PATH", std::string("/usr/sbin:/sbin:") + (path ? path : "/usr/bin:/bin")}});
-    const std::optional<int> status = child.wait(60s);
-    return {status.value_or(-1), read_whole_file(output)};
+    return ::simulatedStation(program, args);
 }
 
 Outcome runOnBus(std::vector<std::string> command)
@@ -53,16 +39,6 @@ Outcome scriptOnBus(const std::string& script)
     return runOnBus({"sh", "-ec", script});
 }
 
-// The bytes of "0x.." words, in order.
-std::vector<int> hexWords(const std::string& text)
-{
-    std::istringstream words(text);
-    std::vector<int> values;
-    for (std::string word; words >> word;)
-        values.push_back(std::stoi(word, nullptr, 16));
-    return values;
-}
-
 std::vector<int> sensorRegisters(int first, int count)
 {
     const emu::SimBme280 sensor;
@@ -70,39 +46,6 @@ std::vector<int> sensorRegisters(int first, int count)
     for (int reg = first; reg < first + count; ++reg)
         values.push_back(sensor.reg(reg));
     return values;
-}
-
-// i2cdump's table: "80: 00 00 ..." rows of 16 registers.
-std::vector<int> dumped(const std::string& dump, int first, int count)
-{
-    std::vector<int> all(256, -1);
-    std::istringstream lines(dump);
-    for (std::string line; std::getline(lines, line);) {
-        unsigned row;
-        if (line.size() < 52 || line[2] != ':' || sscanf(line.c_str(), "%x:", &row) != 1)
-            continue;
-        for (int column = 0; column < 16; ++column)
-            all[row + column] = std::stoi(line.substr(4 + 3 * column, 2), nullptr, 16);
-    }
-    return std::vector<int>(all.begin() + first, all.begin() + first + count);
-}
-
-// The cells of i2cdetect's table that show an address (or UU) instead of "--".
-std::set<int> detected(const std::string& table)
-{
-    std::set<int> found;
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);) {
-        unsigned row;
-        if (line.size() < 4 || line[2] != ':' || sscanf(line.c_str(), "%x:", &row) != 1)
-            continue;
-        for (int column = 0; column < 16 && 4 + 3 * column + 2 <= int(line.size()); ++column) {
-            const std::string cell = line.substr(4 + 3 * column, 2);
-            if (cell != "--" && cell != "  ")
-                found.insert(row + column);
-        }
-    }
-    return found;
 }
 
 struct Scan {
@@ -156,6 +99,14 @@ TEST(I2cTools, GetFromAnAddressWithoutADeviceFails)
     EXPECT_NE(run.output.find("Read failed"), std::string::npos) << run.output;
 }
 
+// As on a Pi: its controller starts a repeated start only after a write.
+TEST(I2cTools, TransferWithAReadBeforeTheLastMessageFails)
+{
+    const Outcome run = runOnBus({"i2ctransfer", "-y", "1", "r1@0x76", "w1@0x76", "0xd0"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("Operation not supported"), std::string::npos) << run.output;
+}
+
 // Temperature and pressure words at 0x88-0x9F and dig_H1 at 0xA1 (26
 // registers), the humidity words at 0xE1-0xE7.
 TEST(I2cTools, DumpAndTransferShowTheSensorsCalibration)
@@ -167,7 +118,9 @@ TEST(I2cTools, DumpAndTransferShowTheSensorsCalibration)
         EXPECT_EQ(dumped(dump.output, 0xE1, 7), sensorRegisters(0xE1, 7)) << mode;
         EXPECT_EQ(dumped(dump.output, 0xD0, 1), std::vector<int>{0x60}) << mode;
     }
-    const Outcome transfer = runOnBus({"i2ctransfer", "-y", "1", "w1@0x76", "0x88", "r26", "w1@0x76", "0xe1", "r7"});
+    // One read per transfer, and it last: the Pi's controller takes no other.
+    const Outcome transfer = scriptOnBus("i2ctransfer -y 1 w1@0x76 0x88 r26\n"
+                                         "i2ctransfer -y 1 w1@0x76 0xe1 r7\n");
     ASSERT_EQ(transfer.status, 0) << transfer.output;
     std::vector<int> expected = sensorRegisters(0x88, 26);
     for (int value : sensorRegisters(0xE1, 7))
@@ -202,7 +155,8 @@ TEST(I2cTools, WritesToReadOnlyRegistersChangeNothing)
 {
     const Outcome run = scriptOnBus("i2cset -y 1 0x76 0xd0 0x11\n"
                                 "i2cset -y 1 0x76 0x88 0x11\n"
-                                "i2ctransfer -y 1 w1@0x76 0xd0 r1 w1@0x76 0x88 r1\n");
+                                "i2ctransfer -y 1 w1@0x76 0xd0 r1\n"
+                                "i2ctransfer -y 1 w1@0x76 0x88 r1\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(hexWords(run.output), (std::vector<int>{0x60, sensorRegisters(0x88, 1)[0]})) << run.output;
 }

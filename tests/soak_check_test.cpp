@@ -108,7 +108,7 @@ const Case kCases[] = {
     {"minute missing where the sensor failed but was not away",
      [](std::string& log, soak::RunRecord& record) {
          replace(log, lineOf(kMinute), "");
-         failAt(record, kMinute, ENXIO);
+         failAt(record, kMinute, EREMOTEIO);
      },
      "which no fault explains", ""},
     {"minute missing while the log was full",

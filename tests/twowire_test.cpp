@@ -268,8 +268,8 @@ struct Fault {
 const Fault kFaults[] = {
     {"AddressWiderThan7Bits", 0x176, [](emu::EmulatedBus&) {}, true, EINVAL},
     {"AddressOwnedByADriver", kSensor, [](emu::EmulatedBus& bus) { bus.setRefused(kSensor, EBUSY); }, true, EBUSY},
-    {"NoDeviceAtAddress", 0x77, [](emu::EmulatedBus&) {}, false, ENXIO},
-    {"SensorGone", kSensor, [](emu::EmulatedBus& bus) { bus.setAbsent(kSensor, true); }, false, ENXIO},
+    {"NoDeviceAtAddress", 0x77, [](emu::EmulatedBus&) {}, false, EREMOTEIO},
+    {"SensorGone", kSensor, [](emu::EmulatedBus& bus) { bus.setAbsent(kSensor, true); }, false, EREMOTEIO},
     {"TransferFails", kSensor, [](emu::EmulatedBus& bus) { bus.failNth(1, EIO); }, false, EIO},
 };
 
@@ -402,7 +402,7 @@ TEST_P(WakeUps, AttemptUntilTheDeviceAnswers)
 {
     const WakeUp& c = GetParam();
     if (c.addr == kSensor)
-        m_bus.failNext(c.unanswered, ENXIO);
+        m_bus.failNext(c.unanswered, EREMOTEIO);
     int result = -2;
     auto returned = emu::I2cAdapter::Clock::now();
     const std::string message = printed([&] {
@@ -414,7 +414,7 @@ TEST_P(WakeUps, AttemptUntilTheDeviceAnswers)
 
     Transfers expected{selection(c.addr)};
     for (int i = 0; i < c.attempts; ++i)
-        expected.push_back({Op::RawWrite, c.addr, -1, {}, i < c.unanswered ? ENXIO : 0});
+        expected.push_back({Op::RawWrite, c.addr, -1, {}, i < c.unanswered ? EREMOTEIO : 0});
     EXPECT_EQ(m_bus.log(), expected);
 
     std::vector<emu::I2cAdapter::Clock::time_point> times = m_bus.logTimes();

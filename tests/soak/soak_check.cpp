@@ -247,7 +247,7 @@ void SoakCheck::explainMissing(std::time_t minute)
                 " read the sensor well and the log could take it");
     else if (redraw->error == EIO)
         ++m_report.missing[kRandomFailure];
-    else if (redraw->error == ENXIO &&
+    else if (redraw->error == EREMOTEIO &&
              std::any_of(m_record.faults.begin(), m_record.faults.end(), [&](const AppliedFault& f) {
                  return f.kind == FaultKind::SensorAway && during(redraw->start, f.beginFrom, f.endTo);
              }))

@@ -1,0 +1,49 @@
+// One table of i2c-dev requests, each made on a descriptor of its own on
+// /dev/i2c-1 with the sensor at 0x76: what a Pi's bus answers (the
+// emulated bus is held to it), and what the kernel's i2c-stub answers where
+// that adapter must differ, with the reason. The same rows run in-process on
+// the emulated bus, and as the program i2c-requests on the emulated bus and
+// on a real kernel with i2c-stub.
+#ifndef SORAMI_TESTS_I2C_REQUEST_TABLE_H
+#define SORAMI_TESTS_I2C_REQUEST_TABLE_H
+
+#include <cstdint>
+#include <linux/i2c.h>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace requests {
+
+// A call's result, and its errno when it failed (result -1).
+struct Answer {
+    long result;
+    int err;
+    bool operator==(const Answer&) const = default;
+};
+
+struct Row {
+    const char* name;
+    long (*call)(int fd);
+    Answer pi;
+    // On i2c-stub, where its answer differs from a Pi's, and why.
+    std::optional<Answer> stub;
+    const char* why;
+};
+
+// A driver owns this address on the kernel's bus (the i2c core's dummy
+// driver, bound by the test); on the emulated bus nothing does.
+constexpr int kOwnedAddress = 0x3C;
+
+std::span<const Row> rows();
+// The ioctls as a client makes them.
+long combined(int fd, std::vector<i2c_msg> msgs);
+long smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data);
+Answer run(const Row&, int fd);
+// "name result ERRNAME", e.g. "SelectWiderThan7Bits -1 EINVAL"; "0" for no errno.
+std::string line(const Row&, const Answer&);
+
+}
+
+#endif

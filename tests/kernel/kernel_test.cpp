@@ -1,0 +1,182 @@
+// The station's driver, Debian's i2c-tools and the table of i2c-dev requests
+// on the real kernel: i2c-dev with i2c-stub at 0x76, in a virtual machine
+// that KernelBoot ran once; here its console is read back.
+#include "i2c_request_table.h"
+#include "i2c_tools_output.h"
+#include "sim_bme280.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The console's lines by the part of the run they came in.
+std::map<std::string, Lines> readConsole()
+{
+    std::map<std::string, Lines> parts;
+    std::ifstream in(VM_CONSOLE);
+    Lines* part = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("@@ ", 0) == 0)
+            part = &parts[line.substr(3)];
+        else if (part)
+            part->push_back(line);
+    }
+    return parts;
+}
+
+class Kernel : public testing::Test {
+protected:
+    static void SetUpTestSuite() { s_parts = readConsole(); }
+
+    void SetUp() override
+    {
+        if (!s_parts.count("end"))
+            GTEST_SKIP() << "the virtual machine did not run to its end (see KernelBoot): " << VM_CONSOLE;
+    }
+
+    static const Lines& part(const std::string& name) { return s_parts[name]; }
+
+    static std::string text(const std::string& name)
+    {
+        std::string all;
+        for (const std::string& line : part(name))
+            all += line + "\n";
+        return all;
+    }
+
+    static std::map<std::string, Lines> s_parts;
+};
+
+std::map<std::string, Lines> Kernel::s_parts;
+
+struct Reading {
+    double celsius, percent, hPa;
+};
+
+// The lines of three numbers, as stub-sensor prints its cycles.
+std::vector<Reading> readings(const Lines& lines)
+{
+    std::vector<Reading> found;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        std::string t, h, p;
+        if (in >> t >> h >> p)
+            found.push_back({strtod(t.c_str(), nullptr), strtod(h.c_str(), nullptr), strtod(p.c_str(), nullptr)});
+    }
+    return found;
+}
+
+Lines messages(const Lines& lines)
+{
+    Lines said;
+    for (const std::string& line : lines)
+        if (line.empty() || !(isdigit(static_cast<unsigned char>(line[0])) || line.rfind("nan", 0) == 0))
+            said.push_back(line);
+    return said;
+}
+
+std::vector<int> simulatedRegisters(int first, int count)
+{
+    const emu::SimBme280 sensor;
+    std::vector<int> values;
+    for (int reg = first; reg < first + count; ++reg)
+        values.push_back(sensor.reg(reg));
+    return values;
+}
+
+// The datasheet's example, exactly as on the simulated bus.
+TEST_F(Kernel, DriverReadsTheDatasheetExample)
+{
+    const std::vector<Reading> cycles = readings(part("bme280"));
+    ASSERT_EQ(cycles.size(), 2u) << text("bme280");
+    for (const Reading& r : cycles) {
+        EXPECT_DOUBLE_EQ(r.celsius, 25.08);
+        EXPECT_NEAR(r.percent, 52.22, 0.01);
+        EXPECT_DOUBLE_EQ(r.hPa, 1006.56);
+    }
+    EXPECT_EQ(messages(part("bme280")), Lines{});
+}
+
+// Power-on zeros before, the driver's settings after.
+TEST_F(Kernel, SetUpWritesAreInTheStubsRegisters)
+{
+    EXPECT_EQ(part("controls-before"), (Lines{"0x00", "0x00", "0x00"}));
+    EXPECT_EQ(part("controls"), (Lines{"0x01", "0x47", "0xa0"}));
+}
+
+TEST_F(Kernel, ABmp280HasNoHumidity)
+{
+    const std::vector<Reading> cycles = readings(part("bmp280"));
+    ASSERT_EQ(cycles.size(), 2u) << text("bmp280");
+    for (const Reading& r : cycles) {
+        EXPECT_DOUBLE_EQ(r.celsius, 25.08);
+        EXPECT_TRUE(std::isnan(r.percent)) << r.percent;
+        EXPECT_DOUBLE_EQ(r.hPa, 1006.56);
+    }
+    EXPECT_EQ(messages(part("bmp280")), Lines{});
+}
+
+TEST_F(Kernel, AForeignChipIsNamedOnceAndGivesNoReadings)
+{
+    EXPECT_EQ(part("foreign"), (Lines{"address=118 chip id=0x55 is no BME280", "nan nan nan", "nan nan nan"}));
+}
+
+// The set-up's chip id read fails, and each cycle's new attempt: the
+// address is selected, the transfer fails.
+TEST_F(Kernel, AbsentSensorGivesNaNWithOneErrorLineAnAttempt)
+{
+    EXPECT_EQ(part("absent"),
+              (Lines{"SetSmbus err", "SetSmbus err", "nan nan nan", "SetSmbus err", "nan nan nan"}));
+}
+
+TEST_F(Kernel, DetectFindsTheStubsChip)
+{
+    EXPECT_EQ(detected(text("detect")), std::set<int>{0x76}) << text("detect");
+}
+
+// The stub holds the simulated sensor's registers; i2cdump shows what
+// i2cget's block reads get.
+TEST_F(Kernel, DumpShowsWhatGetReads)
+{
+    const Lines& got = part("get");
+    ASSERT_EQ(got.size(), 3u) << text("get");
+    std::vector<int> calibration = simulatedRegisters(0x88, 26);
+    EXPECT_EQ(hexWords(got[0]), calibration);
+    EXPECT_EQ(dumped(text("dump"), 0x88, 26), calibration) << text("dump");
+    EXPECT_EQ(hexWords(got[1]), simulatedRegisters(0xE1, 7));
+    EXPECT_EQ(dumped(text("dump"), 0xE1, 7), simulatedRegisters(0xE1, 7));
+    EXPECT_EQ(got[2], "0x60");
+    EXPECT_EQ(dumped(text("dump"), 0xD0, 1), std::vector<int>{0x60});
+}
+
+// Each row's answer on the emulated bus is a Pi's; on the kernel the same,
+// or the stub's where the table says why the adapters differ.
+TEST_F(Kernel, RequestsAnswerAsOnTheEmulatedBusOrTheTableSaysWhy)
+{
+    const Outcome emulated = simulatedStation(SIMULATED_STATION, {"--run", I2C_REQUESTS});
+    ASSERT_EQ(emulated.status, 0) << emulated.output;
+    std::istringstream emulatedLines(emulated.output);
+    const Lines& kernel = part("requests");
+    const std::span<const requests::Row> rows = requests::rows();
+    ASSERT_EQ(kernel.size(), rows.size()) << text("requests");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const requests::Row& row = rows[i];
+        std::string onEmulatedBus;
+        std::getline(emulatedLines, onEmulatedBus);
+        EXPECT_EQ(onEmulatedBus, requests::line(row, row.pi)) << "on the emulated bus";
+        EXPECT_EQ(kernel[i], requests::line(row, row.stub.value_or(row.pi))) << "on the kernel";
+        if (kernel[i] != onEmulatedBus)
+            std::cout << "differs: " << onEmulatedBus << " | kernel: " << kernel[i] << " | "
+                      << (row.why ? row.why : "NO REASON") << '\n';
+    }
+}
+
+}
