@@ -1,11 +1,16 @@
 // bench_report: what sorami-report costs on a year of day files of the
-// simulated weather, the first run and a run after one new minute; printed,
-// and taken into bench_station's table.
+// simulated weather, the first run and runs after one new minute each: wall
+// and CPU time, files and bytes written, the most scratch space it took in
+// its temporary folder. Printed, and taken into bench_station's table.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const int kDays = 365;
+const int kMinuteRuns = 5;
 
 CivilDay local_day(std::time_t when)
 {
@@ -34,62 +40,100 @@ int minute_of(std::time_t when)
     return fields.tm_hour * 60 + fields.tm_min;
 }
 
-double cpu_of_children()
+struct Usage {
+    double cpu;
+    long written_blocks;  // of 512 bytes: the children's write_bytes of /proc/PID/io
+};
+
+Usage usage_of_children()
 {
     rusage usage;
     getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+            usage.ru_oublock};
 }
 
 std::map<std::string, std::pair<ino_t, long>> marks(const fs::path& dir)
 {
     std::map<std::string, std::pair<ino_t, long>> result;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
         struct stat info;
-        if (stat(entry.path().c_str(), &info) == 0)
-            result[entry.path().filename()] = {info.st_ino, info.st_mtim.tv_nsec};
+        if (stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            result[entry.path()] = {info.st_ino, info.st_mtim.tv_nsec};
     }
     return result;
+}
+
+std::uintmax_t size_of(const fs::path& dir)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator i(dir, ignored), end; i != end; i.increment(ignored)) {
+        struct stat info;
+        if (lstat(i->path().c_str(), &info) == 0)
+            bytes += std::uintmax_t(info.st_blocks) * 512;
+    }
+    return bytes;
 }
 
 struct RunCost {
     double seconds;
     double cpu;
-    int written;
+    int files;
+    double kib;       // written to the storage
+    double scratch;   // MB, the most seen in the temporary folder
     int status;
 };
 
-RunCost run_report(const fs::path& log, const fs::path& out)
+// The site and the state both count as written; so does the temporary folder.
+RunCost run_report(const fs::path& log, const fs::path& out, const fs::path& state, const fs::path& tmp)
 {
-    const auto before = fs::exists(out) ? marks(out) : decltype(marks(out)){};
-    const double cpu = cpu_of_children();
+    const auto before = marks(state.parent_path());
+    const Usage usage = usage_of_children();
+    std::atomic<bool> done = false;
+    std::uintmax_t scratch = 0;
+    std::thread watcher([&] {
+        while (!done) {
+            scratch = std::max(scratch, size_of(tmp));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     const auto start = std::chrono::steady_clock::now();
-    ChildProcess report({SORAMI_REPORT, "--log-dir", log.string(), "--out", out.string()});
+    ChildProcess report({SORAMI_REPORT, "--log-dir", log.string(), "--out", out.string()},
+                        {{"XDG_STATE_HOME", state.string()}, {"TMPDIR", tmp.string()}});
     const int status = report.wait(std::chrono::minutes(30)).value_or(-1);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    int written = 0;
-    for (const auto& [name, mark] : marks(out))
-        written += !before.contains(name) || before.at(name) != mark;
-    return {seconds, cpu_of_children() - cpu, written, status};
+    done = true;
+    watcher.join();
+    const Usage after = usage_of_children();
+    int files = 0;
+    for (const auto& [name, mark] : marks(state.parent_path()))
+        files += !before.contains(name) || before.at(name) != mark;
+    return {seconds, after.cpu - usage.cpu, files, double(after.written_blocks - usage.written_blocks) / 2,
+            double(scratch) / 1e6, status};
 }
 
 void print(const char* what, const RunCost& cost)
 {
-    printf("%s: %.3f s (CPU %.3f s, gnuplot included), %d files written, exit status %d\n", what,
-           cost.seconds, cost.cpu, cost.written, cost.status);
+    printf("%s: %.3f s (CPU %.3f s, children included), %d files, %.0f KiB written, scratch %.1f MB, "
+           "exit status %d\n",
+           what, cost.seconds, cost.cpu, cost.files, cost.kib, cost.scratch, cost.status);
 }
 
 } // namespace
 
 int main()
 {
+    // On the disk, not in memory: a file system in memory writes nothing to storage.
     const ScratchFolder scratch("sorami-bench-report");
-    const fs::path log = scratch.path() / "weather", out = log / "report";
-    fs::create_directory(log);
+    const fs::path log = scratch.path() / "weather", out = log / "report", state = scratch.path() / "state",
+                   tmp = scratch.path() / "tmp";
+    for (const fs::path& dir : {log, state, tmp})
+        fs::create_directory(dir);
     const DayFiles days(log);
     const std::time_t now = std::time(nullptr);
-    const int minute = minute_of(now);
+    const int minute = std::min(minute_of(now), 1440 - kMinuteRuns);
     // From noon, so that a change of clocks keeps to the day.
     const std::time_t noon = DayFiles::local_time(local_day(now), 12 * 60);
     for (int back = kDays - 1; back > 0; back--)
@@ -100,10 +144,21 @@ int main()
         bytes += entry.is_regular_file() ? entry.file_size() : 0;
     printf("sorami-report over a year of day files: %d days, %.1f MB, in %s\n", kDays, bytes / 1e6,
            scratch.path().c_str());
-    const RunCost first = run_report(log, out);
+    sync();
+    const RunCost first = run_report(log, out, state, tmp);
     print("first run", first);
-    days.write(local_day(now), minute, minute + 1);
-    const RunCost next = run_report(log, out);
-    print("after one new minute", next);
-    return first.status == 0 && next.status == 0 ? 0 : 1;
+    std::vector<RunCost> minutes;
+    for (int run = 0; run < kMinuteRuns; run++) {
+        days.write(local_day(now), minute + run, minute + run + 1);
+        sync();
+        minutes.push_back(run_report(log, out, state, tmp));
+    }
+    std::sort(minutes.begin(), minutes.end(), [](const RunCost& a, const RunCost& b) { return a.seconds < b.seconds; });
+    print("after one new minute", minutes[kMinuteRuns / 2]);
+    printf("(the median of %d runs, each after one new minute; the slowest %.3f s)\n", kMinuteRuns,
+           minutes.back().seconds);
+    bool ok = first.status == 0;
+    for (const RunCost& cost : minutes)
+        ok = ok && cost.status == 0;
+    return ok ? 0 : 1;
 }

@@ -50,7 +50,7 @@ std::vector<std::string> DayPage::links() const
 std::string DayPage::html(bool has_chart, const std::string& chart_error) const
 {
     const DaySummary& summary = m_book.summary(m_day);
-    HtmlPage html(page::long_day(m_day), m_book.log_dir());
+    HtmlPage html(page::long_day(m_day));
     html.nav(links());
     if (has_chart)
         html.add(page::chart(chart_name(m_day), page::long_day(m_day) + "の温度、湿度、気圧", "day"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "day_log.h"
 #include "log_line.h"
 #include "quantity.h"
 
@@ -29,14 +30,20 @@ public:
     static DaySummary read(const std::string& path);
 
     bool readable() const;
-    const std::string& reason() const;  // why not readable
+    const std::string& reason() const;  // why not readable, as the reader says it
+    daylog::DayLog::Fault fault() const;
+    // The system refused the file (no right to read it, a failing card):
+    // the run fails until it can be read.
+    bool refused() const;
+    int error_number() const;  // the system's reason when refused
     bool has_samples() const;
     const std::vector<daylog::Sample>& samples() const;
     const daylog::Sample& last() const;  // with samples only
     const QuantitySummary& quantity(size_t index) const;  // as in kQuantities
     int minutes() const;  // distinct minutes with a sample
+    int lines() const;    // after the header
     int skipped() const;
-    const std::string& skip_note() const;
+    int skipped(daylog::LineFault fault) const;
 
 private:
     void summarise();
@@ -44,11 +51,13 @@ private:
 
     bool m_bReadable = false;
     std::string m_reason;
+    daylog::DayLog::Fault m_fault = daylog::DayLog::Fault::none;
+    int m_nErrno = 0;
     std::vector<daylog::Sample> m_samples;
     std::array<QuantitySummary, kQuantityCount> m_quantities{};
     int m_nMinutes = 0;
-    int m_nSkipped = 0;
-    std::string m_skipNote;
+    int m_nLines = 0;
+    std::array<int, size_t(daylog::LineFault::kinds)> m_nSkipped{};
 };
 
 #endif

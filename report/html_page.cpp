@@ -22,10 +22,7 @@ const char kStyle[] =
 
 } // namespace
 
-HtmlPage::HtmlPage(std::string_view title, std::string_view log_dir)
-    : m_title(title), m_logDir(log_dir)
-{
-}
+HtmlPage::HtmlPage(std::string_view title) : m_title(title) {}
 
 void HtmlPage::nav(const std::vector<std::string>& links)
 {
@@ -44,8 +41,8 @@ std::string HtmlPage::text() const
 {
     return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<meta http-equiv=\"refresh\" content=\"60\">\n"
            "<title>" + page::escaped(m_title) + "</title>\n<style>" + kStyle +
            "</style>\n</head>\n<body>\n<h1>" + page::escaped(m_title) + "</h1>\n" + m_body +
-           "<footer>sorami-report " SORAMI_VERSION " · 記録: " + page::escaped(m_logDir) +
-           "</footer>\n</body>\n</html>\n";
+           "<footer>sorami-report " SORAMI_VERSION "</footer>\n</body>\n</html>\n";
 }

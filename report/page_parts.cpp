@@ -1,14 +1,69 @@
 #include "page_parts.h"
 
+#include <cerrno>
+#include <iterator>
+
 #include "page_text.h"
 
 namespace page {
 
 namespace {
 
+// Indexed by daylog::LineFault: why lines were skipped, in the pages' words.
+const char* const kSkipReasons[] = {"",
+                                    "項目の数が違う行",
+                                    "時刻が正しくない行",
+                                    "数値が正しくない行",
+                                    "センサーの範囲外の値の行",
+                                    "途中で切れた行",
+                                    "時刻が前の行と同じか前の行"};
+static_assert(std::size(kSkipReasons) == size_t(daylog::LineFault::kinds));
+
+std::string system_reason(int number)
+{
+    switch (number) {
+    case EACCES:
+    case EPERM: return "読む権限がありません";
+    case ENOENT: return "ファイルがありません";
+    case ELOOP: return "シンボリックリンクをたどれません";
+    case EIO: return "読み取りエラー (カードかディスクの故障かもしれません)";
+    default: return "システムのエラー (番号 " + std::to_string(number) + ")";
+    }
+}
+
+std::string fault_reason(const DaySummary& summary)
+{
+    switch (summary.fault()) {
+    case daylog::DayLog::Fault::unreadable: return "読めません: " + system_reason(summary.error_number());
+    case daylog::DayLog::Fault::directory: return "フォルダーで、日の記録ではありません";
+    case daylog::DayLog::Fault::not_regular: return "普通のファイルではありません";
+    case daylog::DayLog::Fault::too_large: return "日の記録には大きすぎます";
+    case daylog::DayLog::Fault::empty: return "空のファイルで、日の記録ではありません";
+    case daylog::DayLog::Fault::no_header:
+        return "日の記録ではありません: 1行目が「" + std::string(daylog::DayLog::header_line()) + "」ではありません";
+    case daylog::DayLog::Fault::none: break;
+    }
+    return "";
+}
+
+std::string skip_note(const DaySummary& summary)
+{
+    std::string note = std::to_string(summary.lines()) + "行のうち" + std::to_string(summary.skipped()) +
+                       "行 (";
+    const char* separator = "";
+    for (size_t kind = 1; kind < size_t(daylog::LineFault::kinds); kind++) {
+        int n = summary.skipped(daylog::LineFault(kind));
+        if (n == 0)
+            continue;
+        note += separator + std::string(kSkipReasons[kind]) + " " + std::to_string(n);
+        separator = "、";
+    }
+    return note + ")";
+}
+
 std::string extreme_cell(const Extreme& extreme)
 {
-    return "<td>" + tenths(extreme.value) + " <time>" + clock_time(extreme.second) + "</time></td>";
+    return "<td>" + tenths(extreme.value) + " " + time_element(extreme.second) + "</td>";
 }
 
 std::string stats_row(const Quantity& quantity, const QuantitySummary& summary)
@@ -34,7 +89,7 @@ std::string stats_table(const DaySummary& summary)
 std::string no_data(const DaySummary& summary)
 {
     if (!summary.readable())
-        return "データなし: " + escaped(summary.reason());
+        return "データなし: " + escaped(fault_reason(summary));
     return summary.has_samples() ? "" : "データなし: 読める記録の行がありません";
 }
 
@@ -45,7 +100,7 @@ std::string day_facts(const DaySummary& summary)
                                  "</span> / " + std::to_string(DaySummary::kMinutesOfDay) + " 分</p>\n"
                            : "<p class=\"none\">" + no_data(summary) + "</p>\n";
     if (summary.skipped() > 0)
-        html += "<p class=\"skipped\">読み飛ばした行: " + escaped(summary.skip_note()) + "</p>\n";
+        html += "<p class=\"skipped\">読み飛ばした行: " + escaped(skip_note(summary)) + "</p>\n";
     return html;
 }
 

@@ -50,6 +50,36 @@ std::string clock_time(int second_of_day)
     return text;
 }
 
+namespace {
+
+std::string time_tag(std::string_view machine, std::string_view shown, std::string_view css_class)
+{
+    std::string tag = "<time";
+    if (!css_class.empty())
+        tag += " class=\"" + std::string(css_class) + "\"";
+    return tag + " datetime=\"" + std::string(machine) + "\">" + std::string(shown) + "</time>";
+}
+
+std::string machine_time(int second_of_day)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%02d:%02d", second_of_day / 3600, second_of_day / 60 % 60);
+    return text;
+}
+
+} // namespace
+
+std::string time_element(int second_of_day, std::string_view css_class)
+{
+    return time_tag(machine_time(second_of_day), clock_time(second_of_day), css_class);
+}
+
+std::string moment_element(CalendarDay day, int second_of_day, std::string_view css_class)
+{
+    return time_tag(day.date().iso() + "T" + machine_time(second_of_day),
+                    day.date().iso() + " " + clock_time(second_of_day), css_class);
+}
+
 std::string weekday(CalendarDay day)
 {
     return kWeekdays[day.weekday() - 1];

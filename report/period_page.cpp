@@ -114,7 +114,7 @@ std::string PeriodPage::html() const
     if (m_period.kind() == Period::Kind::week)
         title += " (" + page::short_day(m_period.first()) + "〜" + page::short_day(m_period.last()) +
                  ")";
-    HtmlPage html(title, m_book.log_dir());
+    HtmlPage html(title);
     html.nav(links());
     html.add(page::chart(chart_name(), title + "の日ごとの最高、最低、平均", "period"));
     html.add(table());

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <csignal>
 #include <ctime>
 
 #include "day_book.h"
 #include "site_builder.h"
 #include "site_folder.h"
+#include "state_folder.h"
 #include "version_option.h"
 
 namespace {
@@ -58,20 +60,27 @@ int ReportCommand::run(int argc, char** argv)
     return signo ? 128 + signo : status;
 }
 
+// A log folder that cannot be read (mistyped, a drive not mounted yet)
+// makes nothing: the site keeps the pages of its days until it is back.
 int ReportCommand::report()
 {
-    SiteFolder site(m_options.out());
-    if (!site.open()) {
-        tell(site.error());
+    // A file-size limit makes a write fail with a reason, not the run end.
+    signal(SIGXFSZ, SIG_IGN);
+    DayBook book(m_options.log_dir());
+    if (!book.scan()) {
+        tell(book.error());
         return kTrouble;
     }
-    DayBook book(m_options.log_dir());
-    bool listed = book.scan();
-    if (!listed)
-        tell(book.error());
-    SiteBuilder builder(book, site, std::time(nullptr), m_interruption);
+    SiteFolder site(m_options.out());
+    StateFolder state(m_options.out());
+    if (!site.open() || !state.open()) {
+        tell(site.error().empty() ? state.error() : site.error());
+        return kTrouble;
+    }
+    site.clear_leftovers();
+    SiteBuilder builder(book, site, state, std::time(nullptr), m_interruption);
     bool built = builder.build();
     for (const std::string& problem : builder.problems())
         tell(problem);
-    return listed && built ? kDone : kTrouble;
+    return built ? kDone : kTrouble;
 }

@@ -16,16 +16,32 @@ std::string origin(const std::string& log_dir)
 
 } // namespace
 
-SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now,
+SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
                          Interruption& interruption)
-    : m_book(book), m_site(site), m_now(now), m_interruption(interruption), m_plan(book.days(), CalendarDay::local(now)),
-      m_old(origin(book.log_dir())), m_new(origin(book.log_dir()))
+    : m_book(book), m_site(site), m_state(state), m_now(now), m_interruption(interruption),
+      m_plan(book.days(), CalendarDay::local(now)), m_old(origin(book.log_dir())), m_new(origin(book.log_dir()))
 {
-    m_old.parse(m_site.read(ReportState::kFile));
+    m_old.load(m_state);
+}
+
+// The days the last run made pages of.
+bool SiteBuilder::had_days() const
+{
+    for (const auto& [name, key] : m_old.files())
+        if (name.size() == 13 && name.ends_with(".html") && isdigit((unsigned char)name[0]))
+            return true;
+    return false;
 }
 
 bool SiteBuilder::build()
 {
+    // A log folder left empty (a drive that did not mount on it) takes no
+    // page away; a day's page goes only with its file, while others remain.
+    if (m_plan.days().empty() && had_days()) {
+        note("no day files in the log folder " + m_book.log_dir() +
+             "; the site is left as it was (is the drive mounted?)");
+        return false;
+    }
     draw_days();
     if (m_interruption.signal())
         return false;
@@ -37,12 +53,9 @@ bool SiteBuilder::build()
         m_nWritten++;
     else
         note(m_site.error());
-    // A log folder that cannot be listed (a drive not mounted yet) takes
-    // nothing away: the pages of its days come back with it.
-    if (m_book.error().empty())
-        remove_stale();
-    if (!m_site.publish(ReportState::kFile, m_new.text()))
-        note(m_site.error());
+    remove_stale();
+    if (!m_new.save(m_state, m_old))
+        note(m_new.error());
     return m_problems.empty();
 }
 
@@ -60,7 +73,8 @@ void SiteBuilder::publish(const std::string& name, const std::string& text, cons
 {
     if (!m_site.publish(name, text))
         return note(m_site.error());
-    m_new.set(name, key);
+    if (!key.empty())
+        m_new.set(name, key);
     m_nWritten++;
 }
 
@@ -72,7 +86,8 @@ bool SiteBuilder::chart_day(CalendarDay day, DayCharts& charts)
     const DaySummary& summary = m_book.summary(day);
     if (!summary.has_samples()) {
         m_site.remove(name);
-        m_new.set(name, m_book.stamp(day));
+        if (!summary.refused())
+            m_new.set(name, m_book.stamp(day));
         return true;
     }
     m_undrawn.insert(day);
@@ -128,10 +143,14 @@ void SiteBuilder::write_days()
             continue;
         }
         bool undrawn = m_undrawn.contains(day);
+        const DaySummary& summary = m_book.summary(day);
+        // Read again by every run until it can be read.
+        if (summary.refused())
+            note("cannot read " + m_book.path(day) + ": " + summary.reason());
         publish(page.name(),
                 page.html(!undrawn && m_site.exists(DayPage::chart_name(day)),
                           undrawn ? m_chartError : ""),
-                page.key());
+                summary.refused() ? "" : page.key());
     }
 }
 
@@ -146,8 +165,12 @@ void SiteBuilder::write_periods()
             m_new.set(page.chart_name(), page.key());
             continue;
         }
-        publish(page.chart_name(), page.svg(), page.key());
-        publish(page.name(), page.html(), page.key());
+        // A day that could not be read is read again next run, its period too.
+        bool refused = false;
+        for (CalendarDay day : period.days())
+            refused = refused || m_book.refused(day);
+        publish(page.chart_name(), page.svg(), refused ? "" : page.key());
+        publish(page.name(), page.html(), refused ? "" : page.key());
     }
 }
 

@@ -14,11 +14,13 @@
 #include "report_state.h"
 #include "site_folder.h"
 #include "site_plan.h"
+#include "state_folder.h"
 
 class SiteBuilder {
 public:
     // A signal that interruption holds back stops the run after the charts.
-    SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now, Interruption& interruption);
+    SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
+                Interruption& interruption);
 
     // False when something could not be drawn or written; problems() says what.
     bool build();
@@ -26,6 +28,7 @@ public:
     int written() const;  // files written by this run
 
 private:
+    bool had_days() const;
     void draw_days();
     bool chart_day(CalendarDay day, DayCharts& charts);
     void deliver_charts(const DayCharts& charts);
@@ -38,6 +41,7 @@ private:
 
     DayBook& m_book;
     SiteFolder& m_site;
+    StateFolder& m_state;
     std::time_t m_now;
     Interruption& m_interruption;
     SitePlan m_plan;

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +15,15 @@
 
 namespace {
 
-const char kLockFile[] = ".sorami-report.lock";
+// Where earlier versions kept their state and lock, served with the site.
+const char* const kOldStateFiles[] = {".sorami-report-state", ".sorami-report.lock"};
+
+// ".20261126.svg.k3Xz9Q": a file staged beside its place and never put there.
+bool is_staging_name(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return name.starts_with('.') && dot != name.npos && dot > 1 && name.size() - dot == 7;
+}
 
 std::optional<std::string> whole_file(const std::string& path)
 {
@@ -31,12 +38,6 @@ std::optional<std::string> whole_file(const std::string& path)
 } // namespace
 
 SiteFolder::SiteFolder(std::string path) : m_path(std::move(path)) {}
-
-SiteFolder::~SiteFolder()
-{
-    if (m_nLock >= 0)
-        close(m_nLock);
-}
 
 bool SiteFolder::fail(std::string reason)
 {
@@ -55,13 +56,19 @@ bool SiteFolder::open()
     std::filesystem::create_directories(m_path, code);
     if (code)
         return fail("cannot make the folder " + m_path + ": " + code.message());
-    m_nLock = ::open(file(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_nLock < 0)
-        return fail("cannot open " + file(kLockFile) + ": " + strerror(errno));
-    while (flock(m_nLock, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return fail("cannot lock " + file(kLockFile) + ": " + strerror(errno));
     return true;
+}
+
+// A run killed or cut off by a power failure while it wrote leaves its
+// staging file; under the state's lock no other run is writing one.
+void SiteFolder::clear_leftovers()
+{
+    std::error_code code;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_path, code))
+        if (is_staging_name(entry.path().filename()) && entry.is_regular_file(code))
+            std::filesystem::remove(entry.path(), code);
+    for (const char* name : kOldStateFiles)
+        remove(name);
 }
 
 const std::string& SiteFolder::error() const
@@ -98,4 +105,9 @@ void SiteFolder::remove(const std::string& name)
 std::string SiteFolder::read(const std::string& name) const
 {
     return whole_file(file(name)).value_or("");
+}
+
+const std::string& SiteFolder::path() const
+{
+    return m_path;
 }

@@ -1,7 +1,6 @@
 // The folder the site is written to. Every file goes in whole: written
 // beside its place under a temporary name and renamed over it, so a web
-// server serves the old page or the new one, never half of one. A lock
-// keeps two runs from writing at once.
+// server serves the old page or the new one, never half of one.
 #ifndef SORAMI_REPORT_SITE_FOLDER_H
 #define SORAMI_REPORT_SITE_FOLDER_H
 
@@ -10,13 +9,14 @@
 class SiteFolder {
 public:
     explicit SiteFolder(std::string path);
-    ~SiteFolder();
     SiteFolder(const SiteFolder&) = delete;
     SiteFolder& operator=(const SiteFolder&) = delete;
 
-    // Makes the folder if need be and waits for the lock; false, with
-    // error() set, when either fails.
+    // Makes the folder if need be; false, with error() set, when that fails.
     bool open();
+    const std::string& path() const;
+    // Removes what an interrupted run left: files staged and never put in place.
+    void clear_leftovers();
     const std::string& error() const;
 
     bool publish(const std::string& name, const std::string& text);
@@ -33,7 +33,6 @@ private:
 
     std::string m_path;
     std::string m_error;
-    int m_nLock = -1;
 };
 
 #endif

@@ -82,10 +82,12 @@ std::string tenths(double value)
     return text;
 }
 
+// As the pages show it: <time datetime="09:05">9:05</time>.
 std::string clock_time(int second)
 {
-    char text[16];
-    snprintf(text, sizeof text, "%d:%02d", second / 3600, second / 60 % 60);
+    char text[64];
+    snprintf(text, sizeof text, "<time datetime=\"%02d:%02d\">%d:%02d</time>", second / 3600, second / 60 % 60,
+             second / 3600, second / 60 % 60);
     return text;
 }
 
@@ -196,10 +198,14 @@ protected:
     int run(const std::string& now = kNow, ChildProcess::Environment environment = {})
     {
         environment.insert({{"LD_PRELOAD", FAKETIME_LIB}, {"FAKETIME", now}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone},
-                            {"ASAN_OPTIONS", kFakedClockAsanOptions}});
-        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()}, environment);
+                            {"ASAN_OPTIONS", kFakedClockAsanOptions}, {"XDG_STATE_HOME", m_state.string()},
+                            {"HOME", (m_scratch.path() / "home").string()}});
+        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()}, environment,
+                            m_scratch.path() / "stderr");
         return report.wait(60s).value_or(-999);
     }
+
+    std::string said() const { return read_file(m_scratch.path() / "stderr"); }
 
     std::string page(const std::string& name) const { return read_file(m_out / name); }
 
@@ -213,6 +219,7 @@ protected:
     ScratchFolder m_scratch;
     fs::path m_log;
     fs::path m_out;
+    fs::path m_state = m_scratch.path() / "state";
     DayFiles m_days;
 };
 
@@ -274,8 +281,8 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
         const std::string html = page(compact(day) + ".html");
         std::vector<std::string> row;
         for (int q = 0; q < 3; q++) {
-            EXPECT_NE(html.find(std::string("<tr><th>") + labels[q] + "</th><td>" + e.high[q] + " <time>" + e.high_time[q] +
-                                "</time></td><td>" + e.low[q] + " <time>" + e.low_time[q] + "</time></td><td>" +
+            EXPECT_NE(html.find(std::string("<tr><th>") + labels[q] + "</th><td>" + e.high[q] + " " + e.high_time[q] +
+                                "</td><td>" + e.low[q] + " " + e.low_time[q] + "</td><td>" +
                                 e.mean[q] + "</td></tr>"),
                       html.npos)
                 << compact(day) << " " << labels[q];
@@ -290,13 +297,18 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     // The bad lines are skipped and counted, never shown: the 99 °C least of all.
     const std::string bad = page(compact(kBadLines) + ".html");
     EXPECT_EQ(bad.find("99.0"), bad.npos);
-    EXPECT_NE(bad.find("skipped 5 of 1445 lines"), bad.npos);
+    EXPECT_NE(bad.find("読み飛ばした行: 1445行のうち5行 (項目の数が違う行 1、時刻が正しくない行 1、数値が正しくない行 1、"
+                       "センサーの範囲外の値の行 1、途中で切れた行 1)"),
+              bad.npos);
     EXPECT_EQ(expected_of(samples(kGap)).minutes, 360 + 440);
     // The week's row of a day missing says so; the index shows the latest minute.
     EXPECT_TRUE(std::regex_search(page("2026-W09.html"), std::regex("2月25日 \\(水\\)</th><td class=\"none\" colspan=\"10\">データなし")));
     const daylog::Sample last = samples(kToday).back();
     const std::string index = page("index.html");
-    EXPECT_NE(index.find("<time class=\"latest\">2026-03-18 14:29</time> (<span class=\"age\">1分前</span>"), index.npos);
+    EXPECT_NE(index.find("<time class=\"latest\" datetime=\"2026-03-18T14:29\">2026-03-18 14:29</time> (<span "
+                         "class=\"age\">1分前</span>の記録)<br>このページの作成 <time class=\"written\" "
+                         "datetime=\"2026-03-18T14:30\">2026-03-18 14:30</time>"),
+              index.npos);
     EXPECT_NE(index.find("<th>温度</th><td>" + tenths(last.temperature) + " °C</td>"), index.npos);
     EXPECT_NE(index.find("<th>湿度</th><td>" + tenths(last.humidity) + " %</td>"), index.npos);
     EXPECT_NE(index.find("<th>気圧</th><td>" + tenths(last.pressure) + " hPa</td>"), index.npos);
@@ -308,16 +320,14 @@ TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
     fs::create_directory(m_days.path(kMissing));
     ASSERT_EQ(run(), 0);
     const std::string html = page(compact(kNotALog) + ".html");
-    EXPECT_NE(html.find("データなし: not a day log: the first line is not &quot;時刻,温度,湿度,気圧&quot;"), html.npos);
-    EXPECT_NE(page(compact(kMissing) + ".html").find("データなし: is a directory, not a day log"), std::string::npos);
-    EXPECT_NE(page("2026-W08.html").find("データなし: not a day log"), std::string::npos);
-    // The log folder's name, shown on every page, comes escaped.
+    EXPECT_NE(html.find("データなし: 日の記録ではありません: 1行目が「時刻,温度,湿度,気圧」ではありません"), html.npos);
+    EXPECT_NE(page(compact(kMissing) + ".html").find("データなし: フォルダーで、日の記録ではありません"), std::string::npos);
+    EXPECT_NE(page("2026-W08.html").find("データなし: 日の記録ではありません"), std::string::npos);
+    // No page tells a visitor where the log lies (the user's home).
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out)) {
-        if (entry.path().extension() != ".html")
-            continue;
         const std::string text = read_file(entry.path());
-        EXPECT_EQ(text.find(kLogFolder), text.npos) << entry.path();
-        EXPECT_NE(text.find("log&lt;&amp;&gt;&quot;&#39;</footer>"), text.npos) << entry.path();
+        EXPECT_EQ(text.find("log&lt;"), text.npos) << entry.path();
+        EXPECT_EQ(text.find(m_scratch.path().string()), text.npos) << entry.path();
     }
 }
 
@@ -391,16 +401,22 @@ TEST_F(ReportTest, ASignalWhileGnuplotDrawsEndsItAndClearsUp)
 struct NoticeCase {
     const char* name;
     const char* now;
-    bool notice;
+    const char* notice;  // what it says; nullptr for none
     const char* age;
 };
 
+const char kStopped[] = "観測が止まっているか";
+const char kBehind[] = "この機器の時計が記録より遅れています";
+
 const NoticeCase kNoticeCases[] = {
-    {"a_minute_after", "2026-03-18 14:30:00", false, "1分前"},
-    {"five_minutes_after", "2026-03-18 14:34:00", false, "5分前"},
-    {"a_second_more", "2026-03-18 14:34:01", true, "5分前"},
-    {"next_morning", "2026-03-19 09:00:00", true, "18時間31分前"},
-    {"days_later", "2026-03-25 09:00:00", true, "6日前"},
+    {"a_minute_after", "2026-03-18 14:30:00", nullptr, "1分前"},
+    {"five_minutes_after", "2026-03-18 14:34:00", nullptr, "5分前"},
+    {"a_second_more", "2026-03-18 14:34:01", kStopped, "5分前"},
+    {"next_morning", "2026-03-19 09:00:00", kStopped, "18時間31分前"},
+    {"days_later", "2026-03-25 09:00:00", kStopped, "6日前"},
+    // The station's second 0 a little ahead of a clock: no notice.
+    {"the_same_minute", "2026-03-18 14:29:00", nullptr, "0分前"},
+    {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kBehind, "今の時刻より23時間59分後"},
 };
 
 class ReportNoticeTest : public ReportTest, public testing::WithParamInterface<NoticeCase> {};
@@ -411,9 +427,18 @@ TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
     m_days.write(kToday, 0, kTodayMinutes);
     ASSERT_EQ(run(GetParam().now), 0);
     const std::string index = page("index.html");
-    EXPECT_EQ(index.find("class=\"notice\"") != index.npos, GetParam().notice);
+    EXPECT_EQ(index.find("class=\"notice\"") != index.npos, GetParam().notice != nullptr);
+    if (GetParam().notice)
+        EXPECT_NE(index.find(GetParam().notice), index.npos);
     EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
     EXPECT_NE(index.find("2026-03-18 14:29</time>"), index.npos);
+    // A page left open reloads itself, and tells when it was made.
+    EXPECT_NE(index.find("<meta http-equiv=\"refresh\" content=\"60\">"), index.npos);
+    const std::string made = std::string(GetParam().now).substr(0, 16);
+    const std::string shown = made.substr(0, 11) + (made[11] == '0' ? made.substr(12) : made.substr(11));
+    EXPECT_NE(index.find("このページの作成 <time class=\"written\" datetime=\"" + made.substr(0, 10) + "T" +
+                         made.substr(11) + "\">" + shown + "</time>"),
+              index.npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReportNoticeTest, testing::ValuesIn(kNoticeCases), emu::byName);
@@ -422,15 +447,99 @@ TEST_F(ReportTest, WithoutDayFilesTheSiteSaysSo)
 {
     ASSERT_EQ(run(), 0);
     EXPECT_NE(page("index.html").find("<p class=\"notice\">記録がありません。"), std::string::npos);
+}
+
+// A log folder that is not there (mistyped, a drive not mounted yet) or that
+// is empty (the mount point of a drive that did not mount) takes nothing away
+// and makes nothing: the run says so and fails.
+TEST_F(ReportTest, ALogFolderMissingOrEmptyLeavesTheSiteAsItWas)
+{
+    m_days.write({2026, 3, 17});
     m_days.write(kToday, 0, kTodayMinutes);
     ASSERT_EQ(run(), 0);
-    // A log folder gone for a while keeps the pages of its days.
-    fs::rename(m_log, m_scratch.path() / "away");
-    EXPECT_EQ(run(), 1);
-    EXPECT_NE(page("index.html").find("データなし: cannot read the log folder"), std::string::npos);
-    for (const std::string& target : references(page("index.html")))
-        EXPECT_TRUE(fs::is_regular_file(m_out / target)) << target;
-    EXPECT_TRUE(fs::exists(m_out / "20260318.html"));
+    const std::map<std::string, FileMark> before = marks(m_out);
+    ASSERT_TRUE(before.contains("20260317.html"));
+
+    const fs::path away = m_scratch.path() / "away";
+    fs::rename(m_log, away);
+    EXPECT_EQ(run("2026-03-18 14:31:00"), 1);
+    EXPECT_NE(said().find("sorami-report: cannot read the log folder " + m_log.string() + ": No such file or directory"),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(marks(m_out), before);
+
+    fs::create_directory(m_log);
+    EXPECT_EQ(run("2026-03-18 14:32:00"), 1);
+    EXPECT_NE(said().find("sorami-report: no day files in the log folder " + m_log.string() +
+                          "; the site is left as it was"),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(marks(m_out), before);
+
+    fs::remove(m_log);
+    fs::rename(away, m_log);
+    EXPECT_EQ(run("2026-03-18 14:33:00"), 0);
+    EXPECT_TRUE(fs::exists(m_out / "20260317.html"));
+
+    // With the default site in the log folder, a mistyped one makes no site.
+    ChildProcess mistyped({SORAMI_REPORT, "--log-dir", (m_scratch.path() / "wether").string()},
+                          {{"XDG_STATE_HOME", m_state.string()}}, m_scratch.path() / "stderr");
+    EXPECT_EQ(mistyped.wait(30s), 1);
+    EXPECT_NE(said().find("cannot read the log folder " + (m_scratch.path() / "wether").string() + ": "), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_scratch.path() / "wether"));
+}
+
+// A day file that the system will not give: every run says so and fails
+// until it can be read, and the pages say so in Japanese.
+TEST_F(ReportTest, ADayFileThatCannotBeReadFailsTheRunUntilItCanBe)
+{
+    m_days.write({2026, 3, 16});
+    m_days.write({2026, 3, 17});
+    m_days.write(kToday, 0, kTodayMinutes);
+    const fs::path kept = m_scratch.path() / "kept.csv";
+    fs::rename(m_days.path({2026, 3, 16}), kept);
+    fs::create_symlink("20260316.csv", m_days.path({2026, 3, 16}));  // a loop
+    fs::permissions(m_days.path({2026, 3, 17}), fs::perms::none);
+    const bool root = geteuid() == 0;  // root reads a file of mode 000 all the same
+    for (const char* now : {"2026-03-18 14:30:00", "2026-03-18 14:31:00"}) {
+        EXPECT_EQ(run(now), 1) << now;
+        EXPECT_NE(said().find("sorami-report: cannot read " + m_days.path({2026, 3, 16}).string() + ": Too many levels"),
+                  std::string::npos)
+            << said();
+        EXPECT_EQ(said().find("20260317.csv") == std::string::npos, root) << said();
+        EXPECT_NE(page("20260316.html").find("データなし: 読めません: シンボリックリンクをたどれません"), std::string::npos);
+        EXPECT_NE(page("2026-W12.html").find("データなし: 読めません"), std::string::npos);
+    }
+    if (!root)
+        EXPECT_NE(page("20260317.html").find("データなし: 読めません: 読む権限がありません"), std::string::npos);
+    fs::remove(m_days.path({2026, 3, 16}));
+    fs::rename(kept, m_days.path({2026, 3, 16}));
+    fs::permissions(m_days.path({2026, 3, 17}), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(run("2026-03-18 14:32:00"), 0) << said();
+    EXPECT_EQ(page("20260316.html").find("データなし"), std::string::npos);
+    EXPECT_EQ(page("2026-W12.html").find("読めません"), std::string::npos);
+}
+
+// What a run keeps for the next lies out of the web root, one folder a site;
+// an earlier version's state and lock in the site are taken away.
+TEST_F(ReportTest, TheStateLiesOutOfTheSite)
+{
+    m_days.write(kToday, 0, kTodayMinutes);
+    fs::create_directories(m_out);
+    std::ofstream(m_out / ".sorami-report-state") << "sorami-report-state 0.1\n" << m_log.string() << "\n";
+    std::ofstream(m_out / ".sorami-report.lock");
+    ASSERT_EQ(run(), 0);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    // Named after the site's path, each "/" a "-", and a "-" of its own "%2D".
+    std::string name = fs::canonical(m_out).relative_path().string();
+    name = "report-" + std::regex_replace(std::regex_replace(name, std::regex("-"), "%2D"), std::regex("/"), "-");
+    const fs::path expected = m_state / "sorami" / name;
+    EXPECT_TRUE(fs::exists(expected / "lock")) << expected;
+    EXPECT_GT(std::distance(fs::directory_iterator(expected), fs::directory_iterator()), 1);
+    // Without XDG_STATE_HOME, under ~/.local/state as the XDG rules say.
+    ASSERT_EQ(run(kNow, {{"XDG_STATE_HOME", std::nullopt}}), 0);
+    EXPECT_TRUE(fs::exists(m_scratch.path() / "home" / ".local" / "state" / "sorami"));
 }
 
 struct ChangeCase {
@@ -471,7 +580,7 @@ TEST_P(ReportChangeTest, ARunRewritesOnlyThePagesOfWhatChanged)
         if (!after.contains(name))
             removed.insert(name);
     std::set<std::string> expected = GetParam().rewritten;
-    expected.insert({"index.html", ".sorami-report-state"});
+    expected.insert("index.html");
     EXPECT_EQ(rewritten, expected);
     EXPECT_EQ(removed, GetParam().removed);
 }

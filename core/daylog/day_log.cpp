@@ -36,21 +36,31 @@ bool read_all(int fd, std::string& text)
     return n == 0;
 }
 
-// An empty text on success, else why the file cannot be a day log.
-std::string read_regular_file(int fd, std::string& text)
+// Fault::none on success, else why the file cannot be a day log.
+DayLog::Fault read_regular_file(int fd, std::string& text)
 {
     struct stat info;
     if (fstat(fd, &info) != 0)
-        return strerror(errno);
+        return DayLog::Fault::unreadable;
     if (S_ISDIR(info.st_mode))
-        return "is a directory, not a day log";
+        return DayLog::Fault::directory;
     if (!S_ISREG(info.st_mode))
-        return "not a regular file";
+        return DayLog::Fault::not_regular;
     if (info.st_size > kMaxFileSize)
-        return "too large for a day log";
+        return DayLog::Fault::too_large;
     if (!read_all(fd, text))
-        return strerror(errno);
-    return "";
+        return DayLog::Fault::unreadable;
+    return DayLog::Fault::none;
+}
+
+const char* reason_of(DayLog::Fault fault)
+{
+    switch (fault) {
+    case DayLog::Fault::directory: return "is a directory, not a day log";
+    case DayLog::Fault::not_regular: return "not a regular file";
+    case DayLog::Fault::too_large: return "too large for a day log";
+    default: return "";
+    }
 }
 
 } // namespace
@@ -70,8 +80,9 @@ std::vector<std::string_view> DayLog::column_names()
     return names;
 }
 
-bool DayLog::fail(std::string reason)
+bool DayLog::fail(Fault fault, std::string reason)
 {
+    m_fault = fault;
     m_error = std::move(reason);
     return false;
 }
@@ -80,11 +91,16 @@ bool DayLog::read_file(const std::string& path, std::string& text)
 {
     // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return fail(strerror(errno));
-    std::string reason = read_regular_file(fd, text);
+    if (fd < 0) {
+        m_nErrno = errno;
+        return fail(Fault::unreadable, strerror(errno));
+    }
+    const Fault fault = read_regular_file(fd, text);
+    m_nErrno = fault == Fault::unreadable ? errno : 0;
     close(fd);
-    return reason.empty() || fail(reason);
+    if (fault == Fault::unreadable)
+        return fail(fault, strerror(m_nErrno));
+    return fault == Fault::none || fail(fault, reason_of(fault));
 }
 
 bool DayLog::load(const std::string& path)
@@ -93,9 +109,9 @@ bool DayLog::load(const std::string& path)
     if (!read_file(path, text))
         return false;
     if (text.empty())
-        return fail("empty file, not a day log");
+        return fail(Fault::empty, "empty file, not a day log");
     if (!std::string_view(text).starts_with(kHeader))
-        return fail("not a day log: the first line is not \"" + std::string(header_line()) + "\"");
+        return fail(Fault::no_header, "not a day log: the first line is not \"" + std::string(header_line()) + "\"");
     take_lines(std::string_view(text).substr(kHeader.size()));
     return true;
 }
@@ -133,6 +149,21 @@ void DayLog::count_skip(LineFault fault)
 const std::string& DayLog::error() const
 {
     return m_error;
+}
+
+DayLog::Fault DayLog::fault() const
+{
+    return m_fault;
+}
+
+int DayLog::error_number() const
+{
+    return m_nErrno;
+}
+
+int DayLog::lines() const
+{
+    return m_nLines;
 }
 
 const std::vector<Sample>& DayLog::samples() const
