@@ -1,5 +1,6 @@
 #include "day_page.h"
 
+#include "day_chart.h"
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
@@ -53,7 +54,8 @@ std::string DayPage::html(bool has_chart, const std::string& chart_error) const
     HtmlPage html(page::long_day(m_day));
     html.nav(links());
     if (has_chart)
-        html.add(page::chart(chart_name(m_day), page::long_day(m_day) + "の温度、湿度、気圧", "day"));
+        html.add(page::chart(chart_name(m_day), page::long_day(m_day) + "の温度、湿度、気圧", "day",
+                              DayChart::kWidth, DayChart::kHeight));
     else if (!chart_error.empty())
         html.add("<p class=\"notice\">図を描けませんでした: " + page::escaped(chart_error) +
                  "</p>\n");

@@ -10,7 +10,7 @@ const char kStyle[] =
     "h1{font-size:1.4rem;margin:.6rem 0}h2{font-size:1.1rem;margin:1.2rem 0 .4rem}"
     "nav{display:flex;flex-wrap:wrap;gap:.2rem 1rem;padding:.4rem 0;border-bottom:1px solid #ccc}"
     "a{color:#1a5fb4}img.chart{display:block;width:100%;height:auto;border:1px solid #ddd}"
-    "img.day{min-width:640px}img.period{max-width:720px}"
+    "img.period{max-width:720px}"
     ".notice{background:#fdecea;border:2px solid #c0392b;padding:.5rem;font-weight:bold}"
     ".wide{overflow-x:auto}table{border-collapse:collapse;margin:.4rem 0}"
     "th,td{border:1px solid #ccc;padding:.15rem .4rem;text-align:right;white-space:nowrap}"

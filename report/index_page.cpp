@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "day_page.h"
+#include "day_chart.h"
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
@@ -94,7 +95,8 @@ std::string IndexPage::today(bool has_chart) const
     if (!m_plan.has(today))
         return html + "<p class=\"none\">データなし: 今日の記録はまだありません</p>\n";
     if (has_chart)
-        html += page::chart(DayPage::chart_name(today), "今日の温度、湿度、気圧", "day");
+        html += page::chart(DayPage::chart_name(today), "今日の温度、湿度、気圧", "day", DayChart::kWidth,
+                            DayChart::kHeight);
     return html + page::stats_table(m_book.summary(today)) + page::day_facts(m_book.summary(today));
 }
 

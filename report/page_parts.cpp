@@ -1,6 +1,5 @@
 #include "page_parts.h"
 
-#include <cerrno>
 #include <iterator>
 
 #include "page_text.h"
@@ -18,18 +17,6 @@ const char* const kSkipReasons[] = {"",
                                     "途中で切れた行",
                                     "時刻が前の行と同じか前の行"};
 static_assert(std::size(kSkipReasons) == size_t(daylog::LineFault::kinds));
-
-std::string system_reason(int number)
-{
-    switch (number) {
-    case EACCES:
-    case EPERM: return "読む権限がありません";
-    case ENOENT: return "ファイルがありません";
-    case ELOOP: return "シンボリックリンクをたどれません";
-    case EIO: return "読み取りエラー (カードかディスクの故障かもしれません)";
-    default: return "システムのエラー (番号 " + std::to_string(number) + ")";
-    }
-}
 
 std::string fault_reason(const DaySummary& summary)
 {
@@ -104,10 +91,11 @@ std::string day_facts(const DaySummary& summary)
     return html;
 }
 
-std::string chart(const std::string& file, const std::string& alt, const char* kind)
+std::string chart(const std::string& file, const std::string& alt, const char* kind, int width, int height)
 {
-    return "<div class=\"wide\"><a href=\"" + escaped(file) + "\"><img class=\"chart " + kind +
-           "\" src=\"" + escaped(file) + "\" alt=\"" + escaped(alt) + "\"></a></div>\n";
+    return "<a href=\"" + escaped(file) + "\"><img class=\"chart " + kind + "\" src=\"" + escaped(file) +
+           "\" alt=\"" + escaped(alt) + "\" width=\"" + std::to_string(width) + "\" height=\"" +
+           std::to_string(height) + "\"></a>\n";
 }
 
 } // namespace page

@@ -1,5 +1,6 @@
 #include "page_text.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace page {
@@ -40,7 +41,8 @@ std::string tenths(double value)
 {
     char text[32];
     snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    // The station logs a reading just below zero as "-0.0"; it is 0.0.
+    return std::string_view(text) == "-0.0" ? "0.0" : text;
 }
 
 std::string clock_time(int second_of_day)
@@ -78,6 +80,22 @@ std::string moment_element(CalendarDay day, int second_of_day, std::string_view 
 {
     return time_tag(day.date().iso() + "T" + machine_time(second_of_day),
                     day.date().iso() + " " + clock_time(second_of_day), css_class);
+}
+
+std::string system_reason(int number)
+{
+    switch (number) {
+    case EACCES:
+    case EPERM: return "権限がありません";
+    case ENOENT: return "ファイルがありません";
+    case ELOOP: return "シンボリックリンクをたどれません";
+    case EIO: return "読み書きのエラー (カードかディスクの故障かもしれません)";
+    case ENOSPC: return "空き容量がありません";
+    case EDQUOT: return "使える容量の上限に達しました";
+    case EFBIG: return "ファイルの大きさの上限を超えます";
+    case EROFS: return "書き込めない場所です";
+    default: return "システムのエラー (番号 " + std::to_string(number) + ")";
+    }
 }
 
 std::string weekday(CalendarDay day)

@@ -15,6 +15,8 @@ std::string link(std::string_view href, std::string_view text);  // both escaped
 std::string step_link(std::string_view href, std::string_view text, bool later);
 std::string tenths(double value);                // "12.3"
 std::string clock_time(int second_of_day);       // "9:05"
+// The system's reason for an error number, in the pages' words.
+std::string system_reason(int number);
 // The time as HTML: <time datetime="09:05">9:05</time>, with the class if any.
 std::string time_element(int second_of_day, std::string_view css_class = "");
 // A day's minute as HTML: <time datetime="2026-03-18T09:05">2026-03-18 9:05</time>.

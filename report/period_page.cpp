@@ -116,7 +116,8 @@ std::string PeriodPage::html() const
                  ")";
     HtmlPage html(title);
     html.nav(links());
-    html.add(page::chart(chart_name(), title + "の日ごとの最高、最低、平均", "period"));
+    html.add(page::chart(chart_name(), title + "の日ごとの最高、最低、平均", "period",
+                          PeriodChart::kWidth, PeriodChart::kHeight));
     html.add(table());
     return html.text();
 }

@@ -1,8 +1,9 @@
 #include "site_builder.h"
 
-#include "day_charts.h"
+#include "day_chart.h"
 #include "day_page.h"
 #include "index_page.h"
+#include "page_text.h"
 #include "period_page.h"
 
 namespace {
@@ -43,6 +44,7 @@ bool SiteBuilder::build()
         return false;
     }
     draw_days();
+    // Stopped, a run leaves the rest to the next.
     if (m_interruption.signal())
         return false;
     write_days();
@@ -78,8 +80,22 @@ void SiteBuilder::publish(const std::string& name, const std::string& text, cons
     m_nWritten++;
 }
 
+void SiteBuilder::draw_days()
+{
+    for (CalendarDay day : m_plan.days()) {
+        std::string name = DayPage::chart_name(day);
+        m_planned.insert(name);
+        if (m_old.matches(name, m_book.stamp(day)))
+            m_new.set(name, m_book.stamp(day));
+        else
+            draw_day(day);
+    }
+}
+
 // A chart's key is its day's file stamp; a day without readings has none.
-bool SiteBuilder::chart_day(CalendarDay day, DayCharts& charts)
+// A chart that cannot be written whole (a full card) is not kept as drawn,
+// so the next run draws it again.
+void SiteBuilder::draw_day(CalendarDay day)
 {
     std::string name = DayPage::chart_name(day);
     m_redrawn.insert(day);
@@ -88,49 +104,14 @@ bool SiteBuilder::chart_day(CalendarDay day, DayCharts& charts)
         m_site.remove(name);
         if (!summary.refused())
             m_new.set(name, m_book.stamp(day));
-        return true;
+        return;
     }
-    m_undrawn.insert(day);
-    return charts.add(day, summary.samples());
-}
-
-void SiteBuilder::draw_days()
-{
-    std::vector<CalendarDay> changed;
-    for (CalendarDay day : m_plan.days()) {
-        std::string name = DayPage::chart_name(day);
-        m_planned.insert(name);
-        if (m_old.matches(name, m_book.stamp(day)))
-            m_new.set(name, m_book.stamp(day));
-        else
-            changed.push_back(day);
+    if (!m_site.publish(name, DayChart(day, summary.samples()).svg())) {
+        m_undrawn[day] = "図を書き込めませんでした: " + page::system_reason(m_site.error_number());
+        return note(m_site.error() + "; it is drawn again by the next run");
     }
-    DayCharts charts;
-    for (CalendarDay day : changed)
-        if (!chart_day(day, charts)) {
-            m_chartError = charts.error();
-            break;
-        }
-    if (m_chartError.empty() && !charts.draw(m_interruption))
-        m_chartError = charts.error();
-    if (m_chartError.empty())
-        deliver_charts(charts);
-    if (!m_chartError.empty())
-        note("charts not drawn: " + m_chartError);
-}
-
-void SiteBuilder::deliver_charts(const DayCharts& charts)
-{
-    for (CalendarDay day : std::set<CalendarDay>(m_undrawn)) {
-        std::string name = DayPage::chart_name(day);
-        if (!m_site.publish_copy(name, charts.picture(day))) {
-            m_chartError = m_site.error();
-            continue;
-        }
-        m_new.set(name, m_book.stamp(day));
-        m_undrawn.erase(day);
-        m_nWritten++;
-    }
+    m_new.set(name, m_book.stamp(day));
+    m_nWritten++;
 }
 
 void SiteBuilder::write_days()
@@ -142,15 +123,15 @@ void SiteBuilder::write_days()
             m_new.set(page.name(), page.key());
             continue;
         }
-        bool undrawn = m_undrawn.contains(day);
+        auto undrawn = m_undrawn.find(day);
         const DaySummary& summary = m_book.summary(day);
         // Read again by every run until it can be read.
         if (summary.refused())
             note("cannot read " + m_book.path(day) + ": " + summary.reason());
+        bool drawn = undrawn == m_undrawn.end();
         publish(page.name(),
-                page.html(!undrawn && m_site.exists(DayPage::chart_name(day)),
-                          undrawn ? m_chartError : ""),
-                summary.refused() ? "" : page.key());
+                page.html(drawn && m_site.exists(DayPage::chart_name(day)), drawn ? "" : undrawn->second),
+                summary.refused() || !drawn ? "" : page.key());
     }
 }
 

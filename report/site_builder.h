@@ -5,12 +5,13 @@
 #define SORAMI_REPORT_SITE_BUILDER_H
 
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "day_book.h"
-#include "day_charts.h"
+#include "interruption.h"
 #include "report_state.h"
 #include "site_folder.h"
 #include "site_plan.h"
@@ -30,8 +31,7 @@ public:
 private:
     bool had_days() const;
     void draw_days();
-    bool chart_day(CalendarDay day, DayCharts& charts);
-    void deliver_charts(const DayCharts& charts);
+    void draw_day(CalendarDay day);
     void write_days();
     void write_periods();
     void remove_stale();
@@ -49,8 +49,7 @@ private:
     ReportState m_new;
     std::set<std::string> m_planned;
     std::set<CalendarDay> m_redrawn;
-    std::set<CalendarDay> m_undrawn;
-    std::string m_chartError;
+    std::map<CalendarDay, std::string> m_undrawn;  // why, in the pages' words
     std::vector<std::string> m_problems;
     int m_nWritten = 0;
 };

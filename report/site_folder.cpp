@@ -3,11 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,24 +21,20 @@ bool is_staging_name(const std::string& name)
     return name.starts_with('.') && dot != name.npos && dot > 1 && name.size() - dot == 7;
 }
 
-std::optional<std::string> whole_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 } // namespace
 
 SiteFolder::SiteFolder(std::string path) : m_path(std::move(path)) {}
 
 bool SiteFolder::fail(std::string reason)
 {
+    m_nErrno = errno;
     m_error = std::move(reason);
     return false;
+}
+
+int SiteFolder::error_number() const
+{
+    return m_nErrno;
 }
 
 std::string SiteFolder::file(const std::string& name) const
@@ -85,12 +77,6 @@ bool SiteFolder::publish(const std::string& name, const std::string& text)
     return fail("cannot write " + file(name) + ": " + strerror(errno));
 }
 
-bool SiteFolder::publish_copy(const std::string& name, const std::string& from)
-{
-    std::optional<std::string> text = whole_file(from);
-    return text ? publish(name, *text) : fail("cannot read " + from);
-}
-
 bool SiteFolder::exists(const std::string& name) const
 {
     struct stat info;
@@ -100,11 +86,6 @@ bool SiteFolder::exists(const std::string& name) const
 void SiteFolder::remove(const std::string& name)
 {
     unlink(file(name).c_str());
-}
-
-std::string SiteFolder::read(const std::string& name) const
-{
-    return whole_file(file(name)).value_or("");
 }
 
 const std::string& SiteFolder::path() const

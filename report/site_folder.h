@@ -18,14 +18,11 @@ public:
     // Removes what an interrupted run left: files staged and never put in place.
     void clear_leftovers();
     const std::string& error() const;
+    int error_number() const;  // the system's reason of the last failure
 
     bool publish(const std::string& name, const std::string& text);
-    // The content of a file elsewhere, published under name.
-    bool publish_copy(const std::string& name, const std::string& from);
     bool exists(const std::string& name) const;
     void remove(const std::string& name);
-    // The whole file, or empty when it cannot be read.
-    std::string read(const std::string& name) const;
 
 private:
     bool fail(std::string reason);
@@ -33,6 +30,7 @@ private:
 
     std::string m_path;
     std::string m_error;
+    int m_nErrno = 0;
 };
 
 #endif

@@ -351,51 +351,106 @@ TEST_F(ReportTest, AWeekOrMonthChartBreaksAtDaysWithoutData)
     EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 3);
 }
 
-TEST_F(ReportTest, WithoutGnuplotThePagesSaySoAndTheNextRunDrawsTheCharts)
+// The charts are the program's own drawing: no gnuplot, no temporary files.
+TEST_F(ReportTest, ChartsNeedNeitherGnuplotNorATemporaryFolder)
 {
     m_days.write({2026, 3, 17});
     m_days.write(kToday, 0, kTodayMinutes);
-    const fs::path no_gnuplot = m_scratch.path() / "bin";
-    fs::create_directory(no_gnuplot);
-    EXPECT_EQ(run(kNow, {{"PATH", no_gnuplot.string()}}), 1);
-    const char kNotDrawn[] = "図を描けませんでした: gnuplot not found; install the package gnuplot-nox";
-    EXPECT_NE(page("20260317.html").find(kNotDrawn), std::string::npos);
-    EXPECT_FALSE(fs::exists(m_out / "20260317.svg"));
-    for (const std::string& target : references(page("index.html")))
-        EXPECT_TRUE(fs::is_regular_file(m_out / target)) << target;
-    ASSERT_EQ(run(), 0);
-    EXPECT_EQ(page("20260317.html").find(kNotDrawn), std::string::npos);
-    EXPECT_NE(page("20260317.html").find("src=\"20260317.svg\""), std::string::npos);
-    EXPECT_NE(page("index.html").find("src=\"20260318.svg\""), std::string::npos);
-    EXPECT_TRUE(fs::exists(m_out / "20260317.svg"));
+    const fs::path empty = m_scratch.path() / "bin";
+    fs::create_directory(empty);
+    ASSERT_EQ(run(kNow, {{"PATH", empty.string()}, {"TMPDIR", (m_scratch.path() / "none").string()}}), 0) << said();
+    for (const char* name : {"20260317.svg", "20260318.svg"}) {
+        const std::string svg = page(name);
+        EXPECT_TRUE(svg.ends_with("</svg>\n")) << name;
+        EXPECT_NE(svg.find("<title>気象データの観測  2026-03-"), svg.npos) << name;
+    }
+    EXPECT_NE(page("20260317.html").find("src=\"20260317.svg\" alt=\"2026年3月17日 (火)の温度、湿度、気圧\" "
+                                         "width=\"1200\" height=\"960\""),
+              std::string::npos);
 }
 
-// A stop while gnuplot draws the charts: gnuplot is ended, no scratch folder
-// is left, and the status says which signal came.
-TEST_F(ReportTest, ASignalWhileGnuplotDrawsEndsItAndClearsUp)
+// What a run killed or cut off by a power failure leaves (a file staged
+// beside its place) the next run takes away; a file of the user's stays.
+TEST_F(ReportTest, TheNextRunRemovesWhatAnInterruptedOneLeft)
 {
     m_days.write(kToday, 0, kTodayMinutes);
-    const fs::path slow = m_scratch.path() / "slow";
-    const fs::path tmp = m_scratch.path() / "tmp";
-    fs::create_directories(slow);
+    ASSERT_EQ(run(), 0);
+    for (const char* name : {".20260318.svg.k3Xz9Q", ".index.html.AAAAAA", ".2026-W12.html.x1y2z3"})
+        std::ofstream(m_out / name) << "<svg";
+    std::ofstream(m_out / ".htaccess") << "Options -Indexes\n";
+    ASSERT_EQ(run("2026-03-18 14:31:00"), 0);
+    std::set<std::string> hidden;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().filename().string().starts_with("."))
+            hidden.insert(entry.path().filename());
+    EXPECT_EQ(hidden, std::set<std::string>{".htaccess"});
+}
+
+// Runs a shell script in a mount namespace of its own, where it may mount
+// small file systems; as a user who is not root, as root of a user
+// namespace. Nothing when the system allows no such namespace.
+std::optional<int> in_private_mounts(const std::string& script, const std::vector<std::string>& arguments,
+                                     const ChildProcess::Environment& environment, const fs::path& output)
+{
+    std::vector<std::string> argv = {"unshare", "--mount", "--propagation", "private"};
+    if (geteuid() != 0)
+        argv.push_back("--map-root-user");
+    std::vector<std::string> probe = argv;
+    probe.push_back("true");
+    if (ChildProcess(probe, {}, output).wait(30s) != 0)
+        return std::nullopt;
+    argv.insert(argv.end(), {"sh", "-c", script, "sh"});
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess shell(argv, environment, output);
+    return shell.wait(120s);
+}
+
+// A full card (the site's disk) or a full temporary folder publishes no
+// broken chart: a chart not written whole is not kept as drawn, the run
+// says why and fails, and the next run, with room again, draws it.
+TEST_F(ReportTest, AChartThatCannotBeWrittenWholeIsDrawnByTheNextRun)
+{
+    write_weeks();
+    const fs::path disk = m_scratch.path() / "disk", tmp = m_scratch.path() / "tmp", copy = m_scratch.path() / "copy";
+    fs::create_directories(disk);
     fs::create_directories(tmp);
-    std::ofstream(slow / "gnuplot") << "#!/bin/sh\necho $$ >\"$PIDFILE\"\nexec /bin/sleep 60\n";
-    fs::permissions(slow / "gnuplot", fs::perms::owner_all);
-    for (int signo : {SIGINT, SIGTERM}) {
-        const fs::path pidfile = m_scratch.path() / ("gnuplot" + std::to_string(signo));
-        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()},
-                            {{"PATH", slow.string()}, {"PIDFILE", pidfile.string()},
-                             {"TMPDIR", tmp.string()}});
-        for (int i = 0; i < 200 && read_file(pidfile).empty(); i++)
-            std::this_thread::sleep_for(50ms);
-        const pid_t gnuplot = std::stoi(read_file(pidfile));
-        report.signal(signo);
-        EXPECT_EQ(report.wait(10s), 128 + signo);
-        EXPECT_NE(kill(gnuplot, 0), 0) << "gnuplot still runs";
-        if (kill(gnuplot, 0) == 0)
-            kill(gnuplot, SIGKILL);
-        EXPECT_TRUE(fs::is_empty(tmp)) << "the scratch folder is left behind";
+    // The site on a disk of 2 MiB with 128 KiB free, the temporary folder of 64 KiB.
+    const char kScript[] = R"(set -e
+mount -t tmpfs -o size=2m tmpfs "$1"
+mount -t tmpfs -o size=64k tmpfs "$2"
+head -c 1966080 /dev/zero >"$1/fill"
+run() { LD_PRELOAD="$FAKE" TMPDIR="$2" "$REPORT" --log-dir "$4" --out "$1/site" && echo 0 >>"$3/status" || echo $? >>"$3/status"; }
+mkdir -p "$3"
+run "$@"
+rm "$1/fill"
+run "$@"
+cp -a "$1/site" "$3/site"
+)";
+    const std::optional<int> status =
+        in_private_mounts(kScript, {disk.string(), tmp.string(), copy.string(), m_log.string()},
+                          {{"FAKE", FAKETIME_LIB}, {"FAKETIME", kNow}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone},
+                           {"ASAN_OPTIONS", kFakedClockAsanOptions}, {"XDG_STATE_HOME", m_state.string()},
+                           {"REPORT", SORAMI_REPORT}},
+                          m_scratch.path() / "stderr");
+    if (!status)
+        GTEST_SKIP() << "no private mount namespace here: " << said();
+    ASSERT_EQ(status, 0) << said();
+    EXPECT_EQ(read_file(copy / "status"), "1\n0\n") << said();
+    EXPECT_NE(said().find("No space left on device; it is drawn again by the next run"), std::string::npos) << said();
+    int charts = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(copy / "site")) {
+        const std::string text = read_file(entry.path());
+        if (entry.path().extension() == ".svg") {
+            EXPECT_TRUE(text.ends_with("</svg>\n")) << entry.path();
+            charts++;
+        }
+        if (entry.path().extension() == ".html") {
+            EXPECT_EQ(text.find("図を書き込めませんでした"), text.npos) << entry.path();
+            for (const std::string& target : references(text))
+                EXPECT_TRUE(fs::is_regular_file(copy / "site" / target)) << entry.path() << " → " << target;
+        }
     }
+    EXPECT_GT(charts, 30);
 }
 
 struct NoticeCase {
@@ -511,7 +566,7 @@ TEST_F(ReportTest, ADayFileThatCannotBeReadFailsTheRunUntilItCanBe)
         EXPECT_NE(page("2026-W12.html").find("データなし: 読めません"), std::string::npos);
     }
     if (!root)
-        EXPECT_NE(page("20260317.html").find("データなし: 読めません: 読む権限がありません"), std::string::npos);
+        EXPECT_NE(page("20260317.html").find("データなし: 読めません: 権限がありません"), std::string::npos);
     fs::remove(m_days.path({2026, 3, 16}));
     fs::rename(kept, m_days.path({2026, 3, 16}));
     fs::permissions(m_days.path({2026, 3, 17}), fs::perms::owner_read | fs::perms::owner_write);
@@ -594,7 +649,7 @@ TEST_F(ReportTest, AReaderDuringRunsNeverGetsPartOfAPage)
     ASSERT_EQ(run(), 0);
     const std::vector<std::pair<std::string, const char*>> watched = {
         {"index.html", "</html>\n"},    {"20260318.html", "</html>\n"}, {"2026-W12.html", "</html>\n"},
-        {"2026-03.html", "</html>\n"},  {"20260318.svg", "</svg>\n\n"}, {"2026-03.svg", "</svg>\n"}};
+        {"2026-03.html", "</html>\n"},  {"20260318.svg", "</svg>\n"}, {"2026-03.svg", "</svg>\n"}};
     std::atomic<bool> done = false;
     std::atomic<int> reads = 0, partial = 0;
     std::thread reader([&] {
