@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
-#include "child_process.h"
 #include "day_files.h"
 #include "scratch_folder.h"
 
@@ -38,20 +39,6 @@ int minute_of(std::time_t when)
     std::tm fields;
     localtime_r(&when, &fields);
     return fields.tm_hour * 60 + fields.tm_min;
-}
-
-struct Usage {
-    double cpu;
-    long written_blocks;  // of 512 bytes: the children's write_bytes of /proc/PID/io
-};
-
-Usage usage_of_children()
-{
-    rusage usage;
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
-            usage.ru_oublock};
 }
 
 std::map<std::string, std::pair<ino_t, long>> marks(const fs::path& dir)
@@ -86,11 +73,10 @@ struct RunCost {
     int status;
 };
 
-// The site and the state both count as written; so does the temporary folder.
+// Files of the site, the state and the temporary folder count as written.
 RunCost run_report(const fs::path& log, const fs::path& out, const fs::path& state, const fs::path& tmp)
 {
     const auto before = marks(state.parent_path());
-    const Usage usage = usage_of_children();
     std::atomic<bool> done = false;
     std::uintmax_t scratch = 0;
     std::thread watcher([&] {
@@ -99,19 +85,36 @@ RunCost run_report(const fs::path& log, const fs::path& out, const fs::path& sta
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
+    // Spawned and waited for here, not by ChildProcess, whose wait polls:
+    // wait4 gives the end at once, with the run's CPU time and blocks written
+    // (write_bytes of its /proc/PID/io, in 512-byte blocks).
+    const std::string state_home = "XDG_STATE_HOME=" + state.string(), tmpdir = "TMPDIR=" + tmp.string();
+    std::vector<std::string> args = {SORAMI_REPORT, "--log-dir", log.string(), "--out", out.string()};
+    std::vector<char*> argv, envp;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (char** variable = environ; *variable; variable++)
+        envp.push_back(*variable);
+    envp.push_back(const_cast<char*>(state_home.c_str()));
+    envp.push_back(const_cast<char*>(tmpdir.c_str()));
+    envp.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    ChildProcess report({SORAMI_REPORT, "--log-dir", log.string(), "--out", out.string()},
-                        {{"XDG_STATE_HOME", state.string()}, {"TMPDIR", tmp.string()}});
-    const int status = report.wait(std::chrono::minutes(30)).value_or(-1);
+    pid_t pid = -1;
+    int status = -1;
+    rusage usage{};
+    if (posix_spawn(&pid, SORAMI_REPORT, nullptr, nullptr, argv.data(), envp.data()) == 0 &&
+        wait4(pid, &status, 0, &usage) == pid)
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done = true;
     watcher.join();
-    const Usage after = usage_of_children();
     int files = 0;
     for (const auto& [name, mark] : marks(state.parent_path()))
         files += !before.contains(name) || before.at(name) != mark;
-    return {seconds, after.cpu - usage.cpu, files, double(after.written_blocks - usage.written_blocks) / 2,
-            double(scratch) / 1e6, status};
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {seconds, cpu, files, double(usage.ru_oublock) / 2, double(scratch) / 1e6, status};
 }
 
 void print(const char* what, const RunCost& cost)

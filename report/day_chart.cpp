@@ -53,7 +53,6 @@ struct DayChart::Scale {
     int top;  // of the plot
 
     double y(double value) const { return top + kPlotHeight * (high - value) / (high - low); }
-    long y_tenths(double value) const { return std::lround(y(value) * 10); }
 };
 
 DayChart::DayChart(CalendarDay day, const std::vector<daylog::Sample>& samples) : m_day(day), m_samples(samples) {}
@@ -101,11 +100,10 @@ std::string DayChart::panel(const Quantity& quantity, int top) const
 std::string DayChart::grid(const Scale& scale) const
 {
     int bottom = scale.top + kPlotHeight;
-    std::string text;
+    std::string minor = "<path class=\"m\" d=\"", major = "\"/><path class=\"g\" d=\"";
     for (int hour = 1; hour < 24; hour++)
-        text += printed("<path class=\"%s\" d=\"M%d %dv%d\"/>", hour % 2 ? "m" : "g", kLeft + hour * 60, scale.top,
-                        kPlotHeight);
-    text += "\n";
+        (hour % 2 ? minor : major) += printed("M%d %dv%d", kLeft + hour * 60, scale.top, kPlotHeight);
+    std::string text = minor + major + "\"/>\n";
     for (int hour = 0; hour <= 24; hour += 2)
         text += printed("<text%s x=\"%d\" y=\"%d\" text-anchor=\"middle\">%s</text>", hour % 6 ? " class=\"w\"" : "",
                         kLeft + hour * 60, bottom + 56, clock_label(hour).c_str());
@@ -118,26 +116,45 @@ std::string DayChart::grid(const Scale& scale) const
                           kPlotHeight);
 }
 
-// One path of relative steps for the runs of samples; a sample alone
-// between two gaps gets a dot.
+// One path of relative steps for the runs of samples, a level stretch as
+// one step across; a sample alone between two gaps gets a dot.
 std::string DayChart::lines(const Quantity& quantity, const Scale& scale) const
 {
     std::string path, dots;
-    long x = 0, y = 0;
+    long x = 0, y = 0, level = 0;  // level: minutes across not yet drawn
+    char last = 0;  // the path's command so far
+    auto step = [&](long dx, long dy) {
+        std::string sx = number(dx), sy = number(dy * 10);
+        path += last == 'l' ? (sx[0] == '-' ? "" : " ") + sx : "l" + sx;
+        path += (sy[0] == '-' ? "" : " ") + sy;
+        last = 'l';
+    };
+    auto flush = [&] {
+        if (level > 0)
+            path += "h" + number(level);
+        last = level > 0 ? 'h' : last;
+        level = 0;
+    };
     for (size_t i = 0; i < m_samples.size(); i++) {
         const daylog::Sample& s = m_samples[i];
-        long nx = std::lround((kLeft * 60.0 + s.second) / 6), ny = scale.y_tenths(s.*quantity.value);
+        long nx = std::lround((kLeft * 60.0 + s.second) / 6), ny = std::lround(scale.y(s.*quantity.value));
         bool after_gap = i == 0 || s.second - m_samples[i - 1].second > kMaxStepSeconds;
         bool before_gap = i + 1 == m_samples.size() || m_samples[i + 1].second - s.second > kMaxStepSeconds;
-        if (after_gap && before_gap)
-            dots += printed("<circle cx=\"%s\" cy=\"%s\" r=\"6\"/>", number(nx).c_str(), number(ny).c_str());
-        else if (after_gap)
-            path += "M" + number(nx) + " " + number(ny) + "l";
-        else {
-            std::string dx = number(nx - x), dy = number(ny - y);
-            path += (path.back() == 'l' || dx[0] == '-' ? "" : " ") + dx + (dy[0] == '-' ? "" : " ") + dy;
+        if (after_gap && before_gap) {
+            dots += printed("<circle cx=\"%s\" cy=\"%ld\" r=\"6\"/>", number(nx).c_str(), ny);
+        } else if (after_gap) {
+            flush();
+            path += "M" + number(nx) + " " + number(ny * 10);
+            last = 'M';
+        } else if (ny == y) {
+            level += nx - x;
+        } else {
+            flush();
+            step(nx - x, ny - y);
         }
         x = nx, y = ny;
+        if (before_gap)
+            flush();
     }
     std::string text;
     if (!path.empty())

@@ -88,12 +88,14 @@ std::string IndexPage::latest() const
     return html + latest_of(*day);
 }
 
-std::string IndexPage::today(bool has_chart) const
+std::string IndexPage::today(bool has_chart, const std::string& chart_error) const
 {
     CalendarDay today = m_plan.today();
     std::string html = "<h2>今日 " + page::short_day(today) + "</h2>\n";
     if (!m_plan.has(today))
         return html + "<p class=\"none\">データなし: 今日の記録はまだありません</p>\n";
+    if (!chart_error.empty())
+        html += "<p class=\"notice\">" + page::escaped(chart_error) + "</p>\n";
     if (has_chart)
         html += page::chart(DayPage::chart_name(today), "今日の温度、湿度、気圧", "day", DayChart::kWidth,
                             DayChart::kHeight);
@@ -124,11 +126,11 @@ std::string IndexPage::archive() const
     return html + "</p>\n";
 }
 
-std::string IndexPage::html(bool has_chart) const
+std::string IndexPage::html(bool has_chart, const std::string& chart_error) const
 {
     HtmlPage html("気象データの観測");
     html.add(latest());
-    html.add(today(has_chart));
+    html.add(today(has_chart, chart_error));
     html.add(archive());
     return html.text();
 }

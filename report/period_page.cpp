@@ -50,11 +50,23 @@ std::string PeriodPage::chart_name() const
     return m_period.name() + ".svg";
 }
 
+// Today is still being logged: its figures are on its own page, and a
+// week's or month's pages are written again only once it is over, not each
+// minute. A day to come has no file unless the clock is behind the log.
+PeriodPage::Standing PeriodPage::standing(CalendarDay day) const
+{
+    if (day == m_plan.today())
+        return Standing::today;
+    if (day > m_plan.today() && !m_book.has(day))
+        return Standing::to_come;
+    return Standing::past;
+}
+
 std::string PeriodPage::key() const
 {
     std::string key;
     for (CalendarDay day : m_period.days())
-        key += m_book.stamp(day) + ";";
+        key += (standing(day) != Standing::today ? m_book.stamp(day) : m_book.has(day) ? "today" : "today-") + ";";
     for (const std::optional<Period>& other : {m_plan.before(m_period), m_plan.after(m_period)})
         key += (other ? other->name() : "-") + ";";
     for (const Period& other : m_plan.overlapping(m_period))
@@ -83,13 +95,19 @@ std::vector<const DaySummary*> PeriodPage::summaries() const
 {
     std::vector<const DaySummary*> summaries;
     for (CalendarDay day : m_period.days())
-        summaries.push_back(m_book.has(day) ? &m_book.summary(day) : nullptr);
+        summaries.push_back(standing(day) == Standing::past && m_book.has(day) ? &m_book.summary(day) : nullptr);
     return summaries;
 }
 
 std::string PeriodPage::row(CalendarDay day) const
 {
     std::string label = page::short_day(day);
+    if (standing(day) == Standing::to_come)
+        return "<tr><th>" + label + "</th><td class=\"later\" colspan=\"10\">これから</td></tr>\n";
+    if (standing(day) == Standing::today)
+        return "<tr><th>" +
+               (m_book.has(day) ? page::link(page::html_name(SitePlan::day_name(day)), label) : label) +
+               "</th><td class=\"later\" colspan=\"10\">今日はまだ途中です (値は今日のページに)</td></tr>\n";
     if (!m_book.has(day))
         return "<tr><th>" + label + "</th><td class=\"none\" colspan=\"10\">データなし</td></tr>\n";
     const DaySummary& summary = m_book.summary(day);

@@ -25,20 +25,11 @@ SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, st
     m_old.load(m_state);
 }
 
-// The days the last run made pages of.
-bool SiteBuilder::had_days() const
-{
-    for (const auto& [name, key] : m_old.files())
-        if (name.size() == 13 && name.ends_with(".html") && isdigit((unsigned char)name[0]))
-            return true;
-    return false;
-}
-
 bool SiteBuilder::build()
 {
     // A log folder left empty (a drive that did not mount on it) takes no
     // page away; a day's page goes only with its file, while others remain.
-    if (m_plan.days().empty() && had_days()) {
+    if (m_plan.days().empty() && m_site.holds_day_pages()) {
         note("no day files in the log folder " + m_book.log_dir() +
              "; the site is left as it was (is the drive mounted?)");
         return false;
@@ -50,8 +41,9 @@ bool SiteBuilder::build()
     write_days();
     write_periods();
     CalendarDay today = m_plan.today();
-    bool has_chart = !m_undrawn.contains(today) && m_site.exists(DayPage::chart_name(today));
-    if (m_site.publish(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart)))
+    auto undrawn = m_undrawn.find(today);
+    bool has_chart = undrawn == m_undrawn.end() && m_site.exists(DayPage::chart_name(today));
+    if (m_site.publish(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart, has_chart || undrawn == m_undrawn.end() ? "" : undrawn->second)))
         m_nWritten++;
     else
         note(m_site.error());
@@ -85,7 +77,7 @@ void SiteBuilder::draw_days()
     for (CalendarDay day : m_plan.days()) {
         std::string name = DayPage::chart_name(day);
         m_planned.insert(name);
-        if (m_old.matches(name, m_book.stamp(day)))
+        if (day != m_plan.today() && m_old.matches(name, m_book.stamp(day)))
             m_new.set(name, m_book.stamp(day));
         else
             draw_day(day);
@@ -106,11 +98,14 @@ void SiteBuilder::draw_day(CalendarDay day)
             m_new.set(name, m_book.stamp(day));
         return;
     }
-    if (!m_site.publish(name, DayChart(day, summary.samples()).svg())) {
+    std::string svg = DayChart(day, summary.samples()).svg();
+    if (!m_site.publish(name, svg)) {
         m_undrawn[day] = "図を書き込めませんでした: " + page::system_reason(m_site.error_number());
         return note(m_site.error() + "; it is drawn again by the next run");
     }
-    m_new.set(name, m_book.stamp(day));
+    // Today's chart is drawn by every run: its state would change each minute.
+    if (day != m_plan.today())
+        m_new.set(name, m_book.stamp(day));
     m_nWritten++;
 }
 
@@ -119,7 +114,9 @@ void SiteBuilder::write_days()
     for (CalendarDay day : m_plan.days()) {
         DayPage page(day, m_plan, m_book);
         m_planned.insert(page.name());
-        if (!m_redrawn.contains(day) && up_to_date(page.name(), page.key())) {
+        // Today's page points to the index until the day is over, whatever its chart.
+        bool redrawn = m_redrawn.contains(day) && day != m_plan.today();
+        if (!redrawn && up_to_date(page.name(), page.key())) {
             m_new.set(page.name(), page.key());
             continue;
         }

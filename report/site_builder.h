@@ -29,7 +29,6 @@ public:
     int written() const;  // files written by this run
 
 private:
-    bool had_days() const;
     void draw_days();
     void draw_day(CalendarDay day);
     void write_days();

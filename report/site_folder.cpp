@@ -1,5 +1,6 @@
 #include "site_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +87,19 @@ bool SiteFolder::exists(const std::string& name) const
 void SiteFolder::remove(const std::string& name)
 {
     unlink(file(name).c_str());
+}
+
+// Named as a day's page is: "20261126.html".
+bool SiteFolder::holds_day_pages() const
+{
+    std::error_code code;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_path, code)) {
+        const std::string name = entry.path().filename();
+        if (name.size() == 13 && name.ends_with(".html") &&
+            std::all_of(name.begin(), name.begin() + 8, [](unsigned char c) { return isdigit(c); }))
+            return true;
+    }
+    return false;
 }
 
 const std::string& SiteFolder::path() const

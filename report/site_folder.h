@@ -17,6 +17,7 @@ public:
     const std::string& path() const;
     // Removes what an interrupted run left: files staged and never put in place.
     void clear_leftovers();
+    bool holds_day_pages() const;
     const std::string& error() const;
     int error_number() const;  // the system's reason of the last failure
 

@@ -276,9 +276,11 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     const std::pair<CivilDay, const char*> days[] = {{kFirst, "2026-W07"}, {kSingle, "2026-W09"},
                                                       {kGap, "2026-W10"},   {kBadLines, "2026-W11"},
                                                       {kPlain, "2026-W11"}, {kToday, "2026-W12"}};
+    std::vector<std::string> today_row;
     for (const auto& [day, week] : days) {
         const Expected e = expected_of(samples(day));
-        const std::string html = page(compact(day) + ".html");
+        // Today's figures are on the index until the day is over.
+        const std::string html = page(day == kToday ? "index.html" : compact(day) + ".html");
         std::vector<std::string> row;
         for (int q = 0; q < 3; q++) {
             EXPECT_NE(html.find(std::string("<tr><th>") + labels[q] + "</th><td>" + e.high[q] + " " + e.high_time[q] +
@@ -291,9 +293,20 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
         EXPECT_NE(html.find("<span class=\"minutes\">" + std::to_string(e.minutes) + "</span> / 1440"), html.npos)
             << compact(day);
         row.push_back(std::to_string(e.minutes));
+        if (day == kToday) {
+            // Until the day is over, its figures are on its own page only.
+            EXPECT_TRUE(table_row(page(week + std::string(".html")), day).empty());
+            EXPECT_NE(page(week + std::string(".html")).find("今日はまだ途中です"), std::string::npos);
+            today_row = row;
+            continue;
+        }
         EXPECT_EQ(table_row(page(week + std::string(".html")), day), row) << compact(day);
         EXPECT_EQ(table_row(page(day.month == 2 ? "2026-02.html" : "2026-03.html"), day), row) << compact(day);
     }
+    // Days still to come are no days without data.
+    const std::string week = page("2026-W12.html");
+    EXPECT_TRUE(std::regex_search(week, std::regex("3月22日 \\(日\\)</th><td class=\"later\" colspan=\"10\">これから")));
+    EXPECT_EQ(week.find("データなし"), week.npos);
     // The bad lines are skipped and counted, never shown: the 99 °C least of all.
     const std::string bad = page(compact(kBadLines) + ".html");
     EXPECT_EQ(bad.find("99.0"), bad.npos);
@@ -312,6 +325,12 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     EXPECT_NE(index.find("<th>温度</th><td>" + tenths(last.temperature) + " °C</td>"), index.npos);
     EXPECT_NE(index.find("<th>湿度</th><td>" + tenths(last.humidity) + " %</td>"), index.npos);
     EXPECT_NE(index.find("<th>気圧</th><td>" + tenths(last.pressure) + " hPa</td>"), index.npos);
+    EXPECT_NE(page("20260318.html").find("今日はまだ途中です。最新の図と値は<a href=\"index.html\">"), std::string::npos);
+    ASSERT_EQ(run("2026-03-19 00:00:30"), 0);
+    EXPECT_NE(page("20260318.html").find("<span class=\"minutes\">" + today_row.back() + "</span> / 1440"),
+              std::string::npos);
+    EXPECT_EQ(table_row(page("2026-W12.html"), kToday), today_row);
+    EXPECT_EQ(table_row(page("2026-03.html"), kToday), today_row);
 }
 
 TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
@@ -347,8 +366,8 @@ TEST_F(ReportTest, AWeekOrMonthChartBreaksAtDaysWithoutData)
     EXPECT_EQ(count(february, "<polyline"), 3 * 3);
     EXPECT_EQ(count(february, "<polygon"), 3 * 3);
     EXPECT_EQ(count(february, "<circle"), 3 * 18);
-    // This week so far: Monday to today.
-    EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 3);
+    // This week so far: Monday to yesterday; today is not over.
+    EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 2);
 }
 
 // The charts are the program's own drawing: no gnuplot, no temporary files.
@@ -606,8 +625,10 @@ struct ChangeCase {
 
 const ChangeCase kChangeCases[] = {
     {"nothing", [](DayFiles&) {}, {}, {}},
-    {"a_new_minute", [](DayFiles& days) { days.write(kToday, kTodayMinutes, kTodayMinutes + 1); },
-     {"20260318.html", "20260318.svg", "2026-W12.html", "2026-W12.svg", "2026-03.html", "2026-03.svg"}, {}},
+    // Today is only on its own page and the index until it is over.
+    {"a_new_minute", [](DayFiles& days) { days.write(kToday, kTodayMinutes, kTodayMinutes + 1); }, {}, {}},
+    // A change of mode or owner is none of the day's.
+    {"a_chmod", [](DayFiles& days) { fs::permissions(days.path(kPlain), fs::perms::owner_read); }, {}, {}},
     {"a_missing_day_appears", [](DayFiles& days) { days.write(kMissing); },
      {"20260225.html", "20260225.svg", "20260224.html", "20260226.html", "2026-W09.html", "2026-W09.svg",
       "2026-02.html", "2026-02.svg"},
@@ -634,8 +655,9 @@ TEST_P(ReportChangeTest, ARunRewritesOnlyThePagesOfWhatChanged)
     for (const auto& [name, mark] : before)
         if (!after.contains(name))
             removed.insert(name);
+    // Today's chart and the index, which show the latest minute, every time.
     std::set<std::string> expected = GetParam().rewritten;
-    expected.insert("index.html");
+    expected.insert({"index.html", "20260318.svg"});
     EXPECT_EQ(rewritten, expected);
     EXPECT_EQ(removed, GetParam().removed);
 }
