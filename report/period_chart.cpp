@@ -72,7 +72,8 @@ PeriodChart::Scale PeriodChart::scale_of(size_t quantity, int top) const
     if (low > high)
         low = 0, high = 1;
     double margin = std::max((high - low) * 0.08, 0.5);
-    return {low - margin, high + margin, top + kTitleHeight,
+    const daylog::Range& range = kQuantities[quantity].range;
+    return {std::max(low - margin, range.low), std::min(high + margin, range.high), top + kTitleHeight,
             kPanelHeight - kTitleHeight - kAxisHeight};
 }
 

@@ -12,20 +12,27 @@ std::string period_link(const Period& period, const std::string& text)
     return page::link(page::html_name(period.name()), text);
 }
 
+// Each cell with its heading, which a phone shows above it.
+std::string cell(const std::string& label, const std::string& value)
+{
+    return "<td data-label=\"" + page::escaped(label) + "\">" + value + "</td>";
+}
+
 std::string summary_cells(const DaySummary& summary)
 {
     std::string cells;
     for (size_t i = 0; i < kQuantityCount; i++) {
         const QuantitySummary& q = summary.quantity(i);
-        cells += "<td>" + page::tenths(q.high.value) + "</td><td>" + page::tenths(q.low.value) +
-                 "</td><td>" + page::tenths(q.mean) + "</td>";
+        std::string name = kQuantities[i].label() + " (" + kQuantities[i].unit + ") ";
+        cells += cell(name + "最高", page::tenths(q.high.value)) + cell(name + "最低", page::tenths(q.low.value)) +
+                 cell(name + "平均", page::tenths(q.mean));
     }
-    return cells + "<td>" + std::to_string(summary.minutes()) + "</td>";
+    return cells + cell("記録 (分)", std::to_string(summary.minutes()));
 }
 
 std::string table_head()
 {
-    std::string top = "<tr><th rowspan=\"2\">日</th>", below = "<tr>";
+    std::string top = "<tr class=\"head\"><th rowspan=\"2\">日</th>", below = "<tr class=\"head\">";
     for (const Quantity& q : kQuantities) {
         top += "<th colspan=\"3\">" + q.label() + " (" + q.unit + ")</th>";
         below += "<th>最高</th><th>最低</th><th>平均</th>";

@@ -5,6 +5,7 @@
 #include "index_page.h"
 #include "page_text.h"
 #include "period_page.h"
+#include "site_icons.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ bool SiteBuilder::build()
         return false;
     write_days();
     write_periods();
+    write_icons();
     CalendarDay today = m_plan.today();
     auto undrawn = m_undrawn.find(today);
     bool has_chart = undrawn == m_undrawn.end() && m_site.exists(DayPage::chart_name(today));
@@ -149,6 +151,20 @@ void SiteBuilder::write_periods()
             refused = refused || m_book.refused(day);
         publish(page.chart_name(), page.svg(), refused ? "" : page.key());
         publish(page.name(), page.html(), refused ? "" : page.key());
+    }
+}
+
+// Written again only by another version.
+void SiteBuilder::write_icons()
+{
+    const std::pair<const char*, std::string (*)()> files[] = {
+        {icons::kFavicon, icons::favicon}, {icons::kSvg, icons::svg}, {icons::kManifest, icons::manifest}};
+    for (const auto& [name, text] : files) {
+        m_planned.insert(name);
+        if (up_to_date(name, SORAMI_VERSION))
+            m_new.set(name, SORAMI_VERSION);
+        else
+            publish(name, text(), SORAMI_VERSION);
     }
 }
 

@@ -137,12 +137,12 @@ std::vector<std::string> references(const std::string& html)
 // The numbers of a week's or month's table row of the day.
 std::vector<std::string> table_row(const std::string& html, CivilDay day)
 {
-    std::regex row("href=\"" + compact(day) + R"re(\.html">[^<]*</a></th>((?:<td>[^<]*</td>)+)</tr>)re");
+    std::regex row("href=\"" + compact(day) + R"re(\.html">[^<]*</a></th>((?:<td[^>]*>[^<]*</td>)+)</tr>)re");
     std::smatch match;
     if (!std::regex_search(html, match, row))
         return {};
     std::vector<std::string> cells;
-    static const std::regex cell("<td>([^<]*)</td>");
+    static const std::regex cell("<td[^>]*>([^<]*)</td>");
     std::string text = match[1];
     for (std::sregex_iterator i(text.begin(), text.end(), cell), end; i != end; ++i)
         cells.push_back((*i)[1]);
@@ -295,8 +295,8 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
         row.push_back(std::to_string(e.minutes));
         if (day == kToday) {
             // Until the day is over, its figures are on its own page only.
-            EXPECT_TRUE(table_row(page(week + std::string(".html")), day).empty());
-            EXPECT_NE(page(week + std::string(".html")).find("今日はまだ途中です"), std::string::npos);
+            EXPECT_EQ(table_row(page(week + std::string(".html")), day),
+                      std::vector<std::string>{"今日はまだ途中です (値は今日のページに)"});
             today_row = row;
             continue;
         }
@@ -704,7 +704,9 @@ async function check(page, width) {
   const doc = frame.contentDocument;
   const images = [...doc.images];
   const broken = images.filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute("src"));
-  const line = `${page} ${width} content=${doc.documentElement.scrollWidth} images=${images.length} broken=${broken.join(",")}`;
+  const charts = [...doc.querySelectorAll("img.day, img.period")];
+  const right = Math.max(0, ...charts.map(i => Math.ceil(i.getBoundingClientRect().right)));
+  const line = `${page} ${width} content=${doc.documentElement.scrollWidth} charts=${right} images=${images.length} broken=${broken.join(",")}`;
   frame.remove();
   return line;
 }
@@ -763,6 +765,8 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
         if (entry.path().extension() == ".html")
             for (const std::string& target : references(read_file(entry.path())))
                 targets.insert(target);
+    // What a browser asks for of its own accord.
+    targets.insert("favicon.ico");
     for (const std::string& target : targets) {
         const std::optional<WebServer::Reply> reply = server.get("/" + target);
         ASSERT_TRUE(reply) << target;
@@ -774,13 +778,15 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     ASSERT_EQ(chromium(m_scratch.path(), {"--virtual-time-budget=30000", "--dump-dom", server.url("/probe.html")}, dom), 0);
     const std::string probed = read_file(dom);
     ASSERT_NE(probed.find("DONE"), probed.npos) << probed;
-    static const std::regex line(R"((\S+) (\d+) content=(\d+) images=(\d+) broken=(\S*))");
+    static const std::regex line(R"((\S+) (\d+) content=(\d+) charts=(\d+) images=(\d+) broken=(\S*))");
     int pages = 0;
     for (std::sregex_iterator i(probed.begin(), probed.end(), line), end; i != end; ++i, ++pages) {
         const std::smatch& m = *i;
         EXPECT_LE(std::stoi(m[3]), std::stoi(m[2])) << m[0] << ": wider than the window";
-        EXPECT_GE(std::stoi(m[4]), 1) << m[0];
-        EXPECT_EQ(m[5], "") << m[0] << ": broken images";
+        // The whole chart in the window, no part of it to be scrolled to.
+        EXPECT_LE(std::stoi(m[4]), std::stoi(m[2])) << m[0] << ": a chart wider than the window";
+        EXPECT_GE(std::stoi(m[5]), 1) << m[0];
+        EXPECT_EQ(m[6], "") << m[0] << ": broken images";
     }
     EXPECT_EQ(pages, 8);
 
@@ -801,6 +807,101 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
         for (std::uint8_t Rgb::*channel : {&Rgb::r, &Rgb::g})
             EXPECT_GT(pixels_leaning_to(*image, channel), 30) << name;
     }
+}
+
+// The Nu Html Checker from the npm registry, installed into the build folder
+// the first time; nothing, with the reason, when npm cannot get it.
+std::optional<fs::path> nu_checker(std::string& why)
+{
+    const fs::path dir = VNU_DIR, jar = dir / "node_modules" / "vnu-jar" / "build" / "dist" / "vnu.jar";
+    if (fs::exists(jar))
+        return jar;
+    fs::create_directories(dir);
+    ChildProcess npm({"npm", "install", "--no-audit", "--no-fund", "--prefix", dir.string(), "vnu-jar"}, {},
+                     dir / "npm.log");
+    const std::optional<int> status = npm.wait(300s);
+    if (status == 0 && fs::exists(jar))
+        return jar;
+    why = "npm could not install vnu-jar (exit status " + std::to_string(status.value_or(-1)) + "): " +
+          read_file(dir / "npm.log");
+    return std::nullopt;
+}
+
+TEST_F(ReportTest, PagesAndChartsPassTheNuHtmlChecker)
+{
+    write_weeks();
+    m_days.write({2026, 3, 19});  // a day the clock has not reached
+    ASSERT_EQ(run(), 0) << said();
+    std::string why;
+    const std::optional<fs::path> jar = nu_checker(why);
+    if (!jar)
+        GTEST_SKIP() << why;
+    std::vector<std::string> argv = {"java", "-jar", jar->string(), "--errors-only", "--also-check-svg"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().extension() == ".html" || entry.path().extension() == ".svg")
+            argv.push_back(entry.path().string());
+    ASSERT_GT(argv.size(), 60u);
+    const fs::path report = m_scratch.path() / "vnu.txt";
+    ChildProcess checker(argv, {}, report);
+    EXPECT_EQ(checker.wait(300s), 0) << read_file(report);
+    EXPECT_EQ(read_file(report), "");
+}
+
+// Relative luminance and contrast as WCAG 2 reckons them.
+double contrast(const std::string& hex, const std::string& against = "#ffffff")
+{
+    const auto luminance = [](const std::string& colour) {
+        double sum = 0;
+        const double weights[] = {0.2126, 0.7152, 0.0722};
+        for (int i = 0; i < 3; i++) {
+            const double c = std::stoi(colour.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+            sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    const double a = luminance(hex), b = luminance(against);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// What a phone and its home screen want, and what a reader should not see.
+TEST_F(ReportTest, ThePagesSuitAPhoneAndAHomeScreen)
+{
+    m_days.append({2026, 3, 17}, "時刻,温度,湿度,気圧\r\n");
+    for (int minute = 0; minute < 1440; minute++) {
+        char line[64];
+        snprintf(line, sizeof line, "%d:%02d:00,%s,%s,1000.0\r\n", minute / 60, minute % 60,
+                 minute % 2 ? "-0.0" : "0.0", minute % 3 ? "100.0" : "99.5");
+        m_days.append({2026, 3, 17}, line);
+    }
+    m_days.write(kToday, 0, kTodayMinutes);
+    ASSERT_EQ(run(), 0) << said();
+    const std::string index = page("index.html");
+    for (const char* part : {"<meta name=\"theme-color\" content=\"#", "<meta name=\"description\" content=\"",
+                             "<link rel=\"manifest\" href=\"manifest.webmanifest\">",
+                             "<link rel=\"icon\" href=\"favicon.ico\""})
+        EXPECT_NE(index.find(part), index.npos) << part;
+    EXPECT_NE(page("manifest.webmanifest").find("\"icons\": ["), std::string::npos);
+    EXPECT_TRUE(page("favicon.ico").starts_with(std::string("\0\0\1\0\1\0 ", 7)));
+    // Text colours on white: at least 4.5:1.
+    static const std::regex colour("[;{]color:(#[0-9a-f]{6})");
+    int colours = 0;
+    for (std::sregex_iterator i(index.begin(), index.end(), colour), end; i != end; ++i, ++colours)
+        EXPECT_GE(contrast((*i)[1]), 4.5) << (*i)[1];
+    EXPECT_GE(colours, 3);
+    // No minus on a zero; no humidity axis beyond what the sensor reads.
+    const std::string day = page("20260317.html"), chart = page("20260317.svg");
+    EXPECT_EQ(day.find("-0.0"), day.npos);
+    EXPECT_NE(day.find("<td>0.0 <time"), day.npos);
+    EXPECT_EQ(chart.find("-0.0"), chart.npos);
+    EXPECT_EQ(chart.find(">-0<"), chart.npos);
+    static const std::regex tick(R"re(text-anchor="end">([-\d.]+)</text>)re");
+    int ticks = 0;
+    for (std::sregex_iterator i(chart.begin(), chart.end(), tick), end; i != end; ++i, ++ticks) {
+        const double value = std::stod((*i)[1]);
+        EXPECT_FALSE(value > 100 && value < 900) << (*i)[0];  // humidity, not pressure
+    }
+    EXPECT_GT(ticks, 6);
+    EXPECT_NE(chart.find("<title>気象データの観測  2026-03-17</title>"), chart.npos);
 }
 
 std::pair<int, std::string> output_of(const std::string& arguments)
