@@ -26,9 +26,10 @@ const char kUsage[] =
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
-    "A day file that cannot be read makes its day \"no data\", with the reason.\n"
-    "Exit status: 0 written, 1 something could not be read, drawn or written\n"
-    "(the rest of the site is written all the same), 2 bad usage.\n";
+    "A day file that is no day log makes its day \"no data\", with the reason.\n"
+    "What a run wrote is kept in $XDG_STATE_HOME/sorami (~/.local/state/sorami).\n"
+    "Exit status: 0 written, 1 something could not be read or written, 2 bad\n"
+    "usage.\n";
 
 } // namespace
 

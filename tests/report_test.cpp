@@ -502,8 +502,9 @@ TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
     ASSERT_EQ(run(GetParam().now), 0);
     const std::string index = page("index.html");
     EXPECT_EQ(index.find("class=\"notice\"") != index.npos, GetParam().notice != nullptr);
-    if (GetParam().notice)
+    if (GetParam().notice) {
         EXPECT_NE(index.find(GetParam().notice), index.npos);
+    }
     EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
     EXPECT_NE(index.find("2026-03-18 14:29</time>"), index.npos);
     // A page left open reloads itself, and tells when it was made.
@@ -584,8 +585,9 @@ TEST_F(ReportTest, ADayFileThatCannotBeReadFailsTheRunUntilItCanBe)
         EXPECT_NE(page("20260316.html").find("データなし: 読めません: シンボリックリンクをたどれません"), std::string::npos);
         EXPECT_NE(page("2026-W12.html").find("データなし: 読めません"), std::string::npos);
     }
-    if (!root)
+    if (!root) {
         EXPECT_NE(page("20260317.html").find("データなし: 読めません: 権限がありません"), std::string::npos);
+    }
     fs::remove(m_days.path({2026, 3, 16}));
     fs::rename(kept, m_days.path({2026, 3, 16}));
     fs::permissions(m_days.path({2026, 3, 17}), fs::perms::owner_read | fs::perms::owner_write);
