@@ -2,6 +2,7 @@
 
 #include "redraws.h"
 #include "station_command.h"
+#include "title.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char kTitle[] = "気象データの観測";
 const char kEmptyTitle[] = "empty window";
 const int kTemperature = 0xFA;   // the first reading of a redraw
 const auto kWindowTimeout = 30s;
@@ -86,7 +86,7 @@ std::optional<StartUp> StationSession::startStation()
     const double exec = now();
     m_sorami.emplace(emu::launcherArgv(soak::stationLaunch(m_bus, SORAMI_BIN, m_folder)),
                      displayEnvironment(), m_folder.output());
-    const std::optional<WindowId> window = m_x.wait_for_window(kTitle, kWindowTimeout);
+    const std::optional<WindowId> window = m_x.wait_for_window(station::kTitle, kWindowTimeout);
     if (!window)
         return std::nullopt;
     m_windows.push_back(*window);

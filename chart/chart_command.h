@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chart_options.h"
+#include "command_line.h"
 #include "day_log.h"
 #include "delivery.h"
 #include "interruption.h"
@@ -15,8 +16,10 @@ public:
     // Exit statuses.
     static constexpr int kDrawn = 0;
     static constexpr int kBadInput = 1;
-    static constexpr int kBadUsage = 2;
+    static constexpr int kBadUsage = cli::Program::kBadUsage;
     static constexpr int kNotDrawn = 3;
+
+    ChartCommand();
 
     int run(int argc, char** argv);
 
@@ -27,12 +30,13 @@ private:
     bool load();
     void tell(const std::string& message) const;
     int complain(int status, const std::string& message) const;
-    std::string whole_pictures(const ScratchDir& scratch) const;
+    std::string whole_pictures(const plot::ScratchDir& scratch) const;
     bool stage(Delivery& delivery, const std::string& bytes, const std::string& to,
                std::string& error) const;
 
     // First, so that a signal waits from the start until all is cleared up.
-    Interruption m_interruption;
+    plot::Interruption m_interruption;
+    cli::Program m_program;
     ChartOptions m_options;
     daylog::DayLog m_log;
 };

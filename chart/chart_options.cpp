@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include <getopt.h>
-
 #include "day_format.h"
 
 namespace fs = std::filesystem;
@@ -19,53 +17,28 @@ std::string with_extension(const std::string& name, const std::string& from, con
     return name + to;
 }
 
-// The option that getopt_long turned down, as it was written: a short one
-// may sit inside a group ("-xy"), a long one may carry "=value".
-std::string unknown_option(char** argv)
-{
-    if (optopt != 0)
-        return std::string("-") + char(optopt);
-    const std::string word = argv[optind - 1];
-    return word.starts_with("--") ? word.substr(0, word.find('=')) : word;
-}
-
 } // namespace
 
-ChartOptions::Parsed ChartOptions::fail(std::string reason)
-{
-    m_error = std::move(reason);
-    return Parsed::error;
-}
+ChartOptions::ChartOptions() : m_line{{'o', "output", "a file name"}, {0, "svg", nullptr}} {}
 
 ChartOptions::Parsed ChartOptions::parse(int argc, char** argv)
 {
-    static const option longs[] = {{"output", required_argument, nullptr, 'o'},
-                                   {"svg", no_argument, nullptr, 's'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {"version", no_argument, nullptr, 'V'},
-                                   {nullptr, 0, nullptr, 0}};
     std::string output;
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":o:h", longs, nullptr)) != -1;) {
-        if (c == 'h')
-            return Parsed::help;
-        if (c == 'V')
-            return Parsed::version;
-        if (c == 'o' && !*optarg)
-            return fail("option -o needs a file name, not an empty one");
-        if (c == 'o')
-            output = optarg;
-        else if (c == 's')
-            m_bSvg = true;
-        else if (c == ':')
-            return fail(std::string("option ") + argv[optind - 1] + " needs a file name");
-        else
-            return fail("unknown option " + unknown_option(argv));
-    }
-    if (argc - optind != 1)
-        return fail(argc == optind ? "no day file or date given" : "more than one day given");
-    if (!choose_input(argv[optind]))
-        return fail(std::string("no such date: ") + argv[optind]);
+    const Parsed parsed = m_line.parse(argc, argv, [&](const cli::Option& option, const char* value) {
+        if (option.letter == 'o') {
+            output = value;
+            return !output.empty() || m_line.fail("option -o needs a file name, not an empty one");
+        }
+        m_bSvg = true;
+        return true;
+    });
+    if (parsed != Parsed::run)
+        return parsed;
+    const std::vector<std::string>& days = m_line.operands();
+    if (days.size() != 1)
+        return m_line.refuse(days.empty() ? "no day file or date given" : "more than one day given");
+    if (!choose_input(days[0]))
+        return m_line.refuse("no such date: " + days[0]);
     choose_png(output);
     return Parsed::run;
 }
@@ -101,7 +74,7 @@ void ChartOptions::choose_png(const std::string& output)
 
 const std::string& ChartOptions::error() const
 {
-    return m_error;
+    return m_line.error();
 }
 
 const std::string& ChartOptions::input() const

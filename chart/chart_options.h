@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "day_date.h"
 
 class ChartOptions {
 public:
-    enum class Parsed { run, help, version, error };
+    using Parsed = cli::CommandLine::Parsed;
+
+    ChartOptions();
 
     Parsed parse(int argc, char** argv);
 
@@ -21,11 +24,10 @@ public:
     const std::optional<daylog::DayDate>& day() const;  // when the file names its day
 
 private:
-    Parsed fail(std::string reason);
     bool choose_input(const std::string& argument);
     void choose_png(const std::string& output);
 
-    std::string m_error;
+    cli::CommandLine m_line;
     std::string m_input;
     std::string m_png;
     bool m_bSvg = false;

@@ -28,7 +28,7 @@ std::string json_decimal(double value)
     return std::string(text, result.ptr);
 }
 
-std::string json_object(std::initializer_list<JsonField> fields)
+std::string json_object(const std::vector<JsonField>& fields)
 {
     std::string object = "{";
     for (const auto& [key, value] : fields) {

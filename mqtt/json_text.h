@@ -2,16 +2,16 @@
 #ifndef SORAMI_MQTT_JSON_TEXT_H
 #define SORAMI_MQTT_JSON_TEXT_H
 
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <string_view>
+#include <vector>
 
 // A quoted JSON string.
 std::string json_string(std::string_view text);
 using JsonField = std::pair<const char*, std::string>;  // a key and its value in JSON
 // {"key":value,…} in the order given.
-std::string json_object(std::initializer_list<JsonField> fields);
+std::string json_object(const std::vector<JsonField>& fields);
 // A number with one decimal and a point, as the day log has it.
 std::string json_decimal(double value);
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "json_text.h"
+#include "quantity.h"
 
 LogPosition Minute::position() const
 {
@@ -41,8 +42,8 @@ std::string Minute::iso_time() const
 
 std::string Minute::json() const
 {
-    return json_object({{"time", json_string(iso_time())},
-                        {"temperature", json_decimal(sample.temperature)},
-                        {"humidity", json_decimal(sample.humidity)},
-                        {"pressure", json_decimal(sample.pressure)}});
+    std::vector<JsonField> fields{{"time", json_string(iso_time())}};
+    for (const station::Quantity& quantity : station::kQuantities)
+        fields.push_back({quantity.key, json_decimal(sample.*quantity.value)});
+    return json_object(fields);
 }

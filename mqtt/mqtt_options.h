@@ -4,9 +4,13 @@
 
 #include <string>
 
+#include "command_line.h"
+
 class MqttOptions {
 public:
-    enum class Parsed { run, help, version, error };
+    using Parsed = cli::CommandLine::Parsed;
+
+    MqttOptions();
 
     Parsed parse(int argc, char** argv);
 
@@ -16,9 +20,7 @@ public:
     bool config_required() const;
 
 private:
-    Parsed fail(std::string reason);
-
-    std::string m_error;
+    cli::CommandLine m_line;
     std::string m_config;
 };
 

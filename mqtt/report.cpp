@@ -1,8 +1,8 @@
 #include "report.h"
 
-#include <cstdio>
+#include "command_line.h"
 
 void report(const std::string& line)
 {
-    fprintf(stderr, "sorami-mqtt: %s\n", line.c_str());
+    cli::tell("sorami-mqtt", line);
 }

@@ -3,19 +3,9 @@
 #include <cctype>
 
 #include "json_text.h"
+#include "quantity.h"
 
 namespace {
-
-struct Quantity {
-    const char* name;  // the key in the state's JSON
-    const char* device_class;
-    const char* unit;
-};
-const Quantity kQuantities[] = {
-    {"temperature", "temperature", "°C"},
-    {"humidity", "humidity", "%"},
-    {"pressure", "atmospheric_pressure", "hPa"},
-};
 
 // Discovery's node and object ids allow letters, digits, '_' and '-' only.
 std::string id_form(const std::string& name)
@@ -70,15 +60,15 @@ std::string StationTopics::device() const
                         {"sw_version", json_string(SORAMI_VERSION)}});
 }
 
-std::string StationTopics::sensor_config(const char* quantity, const char* device_class,
-                                         const char* unit) const
+std::string StationTopics::sensor_config(const station::Quantity& quantity) const
 {
-    return json_object({{"name", json_string(title_case(quantity))},
-                        {"unique_id", json_string(m_id + "_" + quantity)},
+    const std::string key = quantity.key;
+    return json_object({{"name", json_string(title_case(quantity.key))},
+                        {"unique_id", json_string(m_id + "_" + key)},
                         {"state_topic", json_string(state())},
-                        {"value_template", json_string(std::string("{{ value_json.") + quantity + " }}")},
-                        {"device_class", json_string(device_class)},
-                        {"unit_of_measurement", json_string(unit)},
+                        {"value_template", json_string("{{ value_json." + key + " }}")},
+                        {"device_class", json_string(quantity.device_class)},
+                        {"unit_of_measurement", json_string(quantity.unit)},
                         {"state_class", json_string("measurement")},
                         {"availability_topic", json_string(availability())},
                         {"payload_available", json_string(kOnline)},
@@ -90,8 +80,8 @@ std::string StationTopics::sensor_config(const char* quantity, const char* devic
 std::vector<RetainedMessage> StationTopics::discovery() const
 {
     std::vector<RetainedMessage> messages;
-    for (const Quantity& q : kQuantities)
-        messages.push_back({m_discoveryPrefix + "/sensor/" + m_id + "/" + q.name + "/config",
-                            sensor_config(q.name, q.device_class, q.unit)});
+    for (const station::Quantity& quantity : station::kQuantities)
+        messages.push_back({m_discoveryPrefix + "/sensor/" + m_id + "/" + quantity.key + "/config",
+                            sensor_config(quantity)});
     return messages;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mqtt_config.h"
+#include "quantity.h"
 
 struct RetainedMessage {
     std::string topic;
@@ -29,8 +30,7 @@ public:
     std::vector<RetainedMessage> discovery() const;
 
 private:
-    std::string sensor_config(const char* quantity, const char* device_class,
-                              const char* unit) const;
+    std::string sensor_config(const station::Quantity& quantity) const;
     std::string device() const;
 
     std::string m_prefix;

@@ -5,6 +5,7 @@
 
 #include "page_text.h"
 #include "svg_text.h"
+#include "title.h"
 
 namespace {
 
@@ -59,18 +60,18 @@ DayChart::DayChart(CalendarDay day, const std::vector<daylog::Sample>& samples) 
 
 std::string DayChart::svg() const
 {
-    std::string title = "気象データの観測  " + m_day.date().iso();
+    std::string title = std::string(station::kTitle) + "  " + m_day.date().iso();
     std::string text = svg::head(kWidth, kHeight, kViewWidth, kViewHeight, title, kStyle, kNarrow);
     text += printed("<text class=\"t\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">", kViewWidth / 2,
                     kTitleHeight - 60) +
             page::escaped(title) + "</text>\n";
-    for (size_t i = 0; i < kQuantityCount; i++)
-        text += panel(kQuantities[i], kTitleHeight + int(i) * kPanelHeight);
+    for (size_t i = 0; i < station::kQuantityCount; i++)
+        text += panel(station::kQuantities[i], kTitleHeight + int(i) * kPanelHeight);
     return text + "</svg>\n";
 }
 
 // The day's span with room for the labels, within what the sensor can read.
-DayChart::Scale DayChart::scale_of(const Quantity& quantity, int top) const
+DayChart::Scale DayChart::scale_of(const station::Quantity& quantity, int top) const
 {
     auto [low, high] = std::minmax_element(m_samples.begin(), m_samples.end(), [&](const daylog::Sample& a, const daylog::Sample& b) {
         return a.*quantity.value < b.*quantity.value;
@@ -81,7 +82,7 @@ DayChart::Scale DayChart::scale_of(const Quantity& quantity, int top) const
             std::min((*high).*quantity.value + room, quantity.range.high), top + kPanelTitle};
 }
 
-std::string DayChart::panel(const Quantity& quantity, int top) const
+std::string DayChart::panel(const station::Quantity& quantity, int top) const
 {
     Scale scale = scale_of(quantity, top);
     std::string text = printed("<text class=\"t\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">", kLeft + 720,
@@ -118,7 +119,7 @@ std::string DayChart::grid(const Scale& scale) const
 
 // One path of relative steps for the runs of samples, a level stretch as
 // one step across; a sample alone between two gaps gets a dot.
-std::string DayChart::lines(const Quantity& quantity, const Scale& scale) const
+std::string DayChart::lines(const station::Quantity& quantity, const Scale& scale) const
 {
     std::string path, dots;
     long x = 0, y = 0, level = 0;  // level: minutes across not yet drawn
@@ -166,7 +167,7 @@ std::string DayChart::lines(const Quantity& quantity, const Scale& scale) const
 
 // The point with its value and time beside it, above a high and below a low
 // where there is room, the other way at the edge of the sensor's range.
-std::string DayChart::extreme(const Quantity& quantity, const Scale& scale, const daylog::Sample& sample, bool high) const
+std::string DayChart::extreme(const station::Quantity& quantity, const Scale& scale, const daylog::Sample& sample, bool high) const
 {
     double value = sample.*quantity.value;
     double x = kLeft + sample.second / 60.0, y = scale.y(value);

@@ -26,11 +26,11 @@ public:
 private:
     struct Scale;
 
-    Scale scale_of(const Quantity& quantity, int top) const;
-    std::string panel(const Quantity& quantity, int top) const;
+    Scale scale_of(const station::Quantity& quantity, int top) const;
+    std::string panel(const station::Quantity& quantity, int top) const;
     std::string grid(const Scale& scale) const;
-    std::string lines(const Quantity& quantity, const Scale& scale) const;
-    std::string extreme(const Quantity& quantity, const Scale& scale, const daylog::Sample& sample, bool high) const;
+    std::string lines(const station::Quantity& quantity, const Scale& scale) const;
+    std::string extreme(const station::Quantity& quantity, const Scale& scale, const daylog::Sample& sample, bool high) const;
 
     CalendarDay m_day;
     const std::vector<daylog::Sample>& m_samples;

@@ -30,13 +30,13 @@ void DaySummary::summarise()
         minutes.insert(sample.second / 60);
     m_nMinutes = int(minutes.size());
     if (has_samples())
-        for (size_t i = 0; i < kQuantityCount; i++)
-            m_quantities[i] = summary_of(kQuantities[i]);
+        for (size_t i = 0; i < station::kQuantityCount; i++)
+            m_quantities[i] = summary_of(station::kQuantities[i]);
 }
 
 // Strict comparisons keep the first time an extreme is reached, as the
 // chart's labels do.
-QuantitySummary DaySummary::summary_of(const Quantity& quantity) const
+QuantitySummary DaySummary::summary_of(const station::Quantity& quantity) const
 {
     const daylog::Sample& first = m_samples.front();
     QuantitySummary summary{{first.*quantity.value, first.second},

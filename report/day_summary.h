@@ -39,7 +39,7 @@ public:
     bool has_samples() const;
     const std::vector<daylog::Sample>& samples() const;
     const daylog::Sample& last() const;  // with samples only
-    const QuantitySummary& quantity(size_t index) const;  // as in kQuantities
+    const QuantitySummary& quantity(size_t index) const;  // as in station::kQuantities
     int minutes() const;  // distinct minutes with a sample
     int lines() const;    // after the header
     int skipped() const;
@@ -47,14 +47,14 @@ public:
 
 private:
     void summarise();
-    QuantitySummary summary_of(const Quantity& quantity) const;
+    QuantitySummary summary_of(const station::Quantity& quantity) const;
 
     bool m_bReadable = false;
     std::string m_reason;
     daylog::DayLog::Fault m_fault = daylog::DayLog::Fault::none;
     int m_nErrno = 0;
     std::vector<daylog::Sample> m_samples;
-    std::array<QuantitySummary, kQuantityCount> m_quantities{};
+    std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
     int m_nMinutes = 0;
     int m_nLines = 0;
     std::array<int, size_t(daylog::LineFault::kinds)> m_nSkipped{};

@@ -7,6 +7,7 @@
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
+#include "title.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string age(std::time_t seconds)
     return seconds < 0 ? "今の時刻より" + span(-seconds) + "後" : span(seconds) + "前";
 }
 
-std::string now_row(const Quantity& quantity, const daylog::Sample& sample)
+std::string now_row(const station::Quantity& quantity, const daylog::Sample& sample)
 {
     return "<tr><th>" + quantity.label() + "</th><td>" + page::tenths(sample.*quantity.value) +
            " " + quantity.unit + "</td></tr>\n";
@@ -74,7 +75,7 @@ std::string IndexPage::latest_of(CalendarDay day) const
             age(seconds) + "</span>の記録)<br>このページの作成 " +
             page::moment_element(CalendarDay::local(m_now), clock.tm_hour * 3600 + clock.tm_min * 60, "written") +
             "</p>\n<table class=\"now\">\n";
-    for (const Quantity& quantity : kQuantities)
+    for (const station::Quantity& quantity : station::kQuantities)
         html += now_row(quantity, sample);
     return html + "</table>\n";
 }
@@ -128,7 +129,7 @@ std::string IndexPage::archive() const
 
 std::string IndexPage::html(bool has_chart, const std::string& chart_error) const
 {
-    HtmlPage html("気象データの観測");
+    HtmlPage html(station::kTitle);
     html.add(latest());
     html.add(today(has_chart, chart_error));
     html.add(archive());

@@ -53,7 +53,7 @@ std::string extreme_cell(const Extreme& extreme)
     return "<td>" + tenths(extreme.value) + " " + time_element(extreme.second) + "</td>";
 }
 
-std::string stats_row(const Quantity& quantity, const QuantitySummary& summary)
+std::string stats_row(const station::Quantity& quantity, const QuantitySummary& summary)
 {
     return "<tr><th>" + quantity.label() + " (" + quantity.unit + ")</th>" +
            extreme_cell(summary.high) + extreme_cell(summary.low) + "<td>" +
@@ -68,8 +68,8 @@ std::string stats_table(const DaySummary& summary)
         return "";
     std::string html = "<div class=\"wide\"><table class=\"stats\">\n"
                        "<tr><th></th><th>最高</th><th>最低</th><th>平均</th></tr>\n";
-    for (size_t i = 0; i < kQuantityCount; i++)
-        html += stats_row(kQuantities[i], summary.quantity(i));
+    for (size_t i = 0; i < station::kQuantityCount; i++)
+        html += stats_row(station::kQuantities[i], summary.quantity(i));
     return html + "</table></div>\n";
 }
 

@@ -51,12 +51,12 @@ double PeriodChart::x(size_t day) const
 
 std::string PeriodChart::svg() const
 {
-    int height = int(kQuantityCount) * kPanelHeight;
+    int height = int(station::kQuantityCount) * kPanelHeight;
     // Shown some 340 pixels wide on a phone, a unit is 0.7 pixels.
     std::string text = svg::head(kWidth, height, kWidth, height, m_period.title() + "の日ごとの最高、最低、平均",
                                  "text{font-size:12px;fill:#222}.t{font-size:14px}",
                                  "text,.t{font-size:17px}");
-    for (size_t i = 0; i < kQuantityCount; i++)
+    for (size_t i = 0; i < station::kQuantityCount; i++)
         text += panel(i, int(i) * kPanelHeight);
     return text + "</svg>\n";
 }
@@ -72,14 +72,14 @@ PeriodChart::Scale PeriodChart::scale_of(size_t quantity, int top) const
     if (low > high)
         low = 0, high = 1;
     double margin = std::max((high - low) * 0.08, 0.5);
-    const daylog::Range& range = kQuantities[quantity].range;
+    const daylog::Range& range = station::kQuantities[quantity].range;
     return {std::max(low - margin, range.low), std::min(high + margin, range.high), top + kTitleHeight,
             kPanelHeight - kTitleHeight - kAxisHeight};
 }
 
 std::string PeriodChart::panel(size_t quantity, int top) const
 {
-    const Quantity& q = kQuantities[quantity];
+    const station::Quantity& q = station::kQuantities[quantity];
     Scale scale = scale_of(quantity, top);
     std::string text = printed("<text class=\"t\" x=\"%d\" y=\"%d\">", kLeft, top + 18) +
                        page::escaped(q.label() + " (" + q.unit + ")  最高・最低・平均") +
@@ -128,7 +128,7 @@ std::string PeriodChart::runs(size_t quantity, const Scale& scale) const
 // at each mean.
 std::string PeriodChart::run(size_t quantity, const Scale& scale, size_t first, size_t end) const
 {
-    const char* colour = kQuantities[quantity].colour;
+    const char* colour = station::kQuantities[quantity].colour;
     double widen = end - first == 1 ? kBandHalfWidth : 0;
     std::string highs, lows, means, dots;
     for (size_t day = first; day < end; day++) {

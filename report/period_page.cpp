@@ -21,9 +21,9 @@ std::string cell(const std::string& label, const std::string& value)
 std::string summary_cells(const DaySummary& summary)
 {
     std::string cells;
-    for (size_t i = 0; i < kQuantityCount; i++) {
+    for (size_t i = 0; i < station::kQuantityCount; i++) {
         const QuantitySummary& q = summary.quantity(i);
-        std::string name = kQuantities[i].label() + " (" + kQuantities[i].unit + ") ";
+        std::string name = station::kQuantities[i].label() + " (" + station::kQuantities[i].unit + ") ";
         cells += cell(name + "最高", page::tenths(q.high.value)) + cell(name + "最低", page::tenths(q.low.value)) +
                  cell(name + "平均", page::tenths(q.mean));
     }
@@ -33,7 +33,7 @@ std::string summary_cells(const DaySummary& summary)
 std::string table_head()
 {
     std::string top = "<tr class=\"head\"><th rowspan=\"2\">日</th>", below = "<tr class=\"head\">";
-    for (const Quantity& q : kQuantities) {
+    for (const station::Quantity& q : station::kQuantities) {
         top += "<th colspan=\"3\">" + q.label() + " (" + q.unit + ")</th>";
         below += "<th>最高</th><th>最低</th><th>平均</th>";
     }

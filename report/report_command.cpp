@@ -1,6 +1,5 @@
 #include "report_command.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <csignal>
 #include <ctime>
@@ -9,11 +8,8 @@
 #include "site_builder.h"
 #include "site_folder.h"
 #include "state_folder.h"
-#include "version_option.h"
 
 namespace {
-
-const char kName[] = "sorami-report";
 
 const char kUsage[] =
     "Usage: sorami-report [--log-dir DIR] [--out DIR]\n"
@@ -33,32 +29,19 @@ const char kUsage[] =
 
 } // namespace
 
-// Folder names may hold anything; a message must stay one line.
+ReportCommand::ReportCommand() : m_program("sorami-report", kUsage) {}
+
+// Folder names may hold anything; the program's messages keep it printable.
 void ReportCommand::tell(const std::string& message) const
 {
-    std::string line = message;
-    std::replace_if(line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
-    fprintf(stderr, "%s: %s\n", kName, line.c_str());
+    m_program.tell(message);
 }
 
 int ReportCommand::run(int argc, char** argv)
 {
-    switch (m_options.parse(argc, argv)) {
-    case ReportOptions::Parsed::help:
-        fputs(kUsage, stdout);
-        return kDone;
-    case ReportOptions::Parsed::version:
-        cli::print_version(kName);
-        return kDone;
-    case ReportOptions::Parsed::error:
-        tell(m_options.error() + " (see sorami-report --help)");
-        return kBadUsage;
-    case ReportOptions::Parsed::run:
-        break;
-    }
-    const int status = report();
-    const int signo = m_interruption.signal();
-    return signo ? 128 + signo : status;
+    if (std::optional<int> status = m_program.settle(m_options.parse(argc, argv), m_options.error()))
+        return *status;
+    return m_interruption.exit_status(report());
 }
 
 // A log folder that cannot be read (mistyped, a drive not mounted yet)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "command_line.h"
 #include "interruption.h"
 #include "report_options.h"
 
@@ -12,7 +13,9 @@ public:
     // Exit statuses.
     static constexpr int kDone = 0;
     static constexpr int kTrouble = 1;
-    static constexpr int kBadUsage = 2;
+    static constexpr int kBadUsage = cli::Program::kBadUsage;
+
+    ReportCommand();
 
     int run(int argc, char** argv);
 
@@ -20,8 +23,9 @@ private:
     int report();
     void tell(const std::string& message) const;
 
-    // SIGINT and SIGTERM end gnuplot and leave no scratch files behind.
-    Interruption m_interruption;
+    // SIGINT and SIGTERM stop a run between its steps, no file half written.
+    plot::Interruption m_interruption;
+    cli::Program m_program;
     ReportOptions m_options;
 };
 

@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "command_line.h"
+
 class ReportOptions {
 public:
-    enum class Parsed { run, help, version, error };
+    using Parsed = cli::CommandLine::Parsed;
+
+    ReportOptions();
 
     Parsed parse(int argc, char** argv);
 
@@ -16,9 +20,7 @@ public:
     const std::string& out() const;
 
 private:
-    Parsed fail(std::string reason);
-
-    std::string m_error;
+    cli::CommandLine m_line;
     std::string m_logDir;
     std::string m_out;
 };

@@ -21,7 +21,7 @@ class SiteBuilder {
 public:
     // A signal that interruption holds back stops the run after the charts.
     SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
-                Interruption& interruption);
+                plot::Interruption& interruption);
 
     // False when something could not be drawn or written; problems() says what.
     bool build();
@@ -43,7 +43,7 @@ private:
     SiteFolder& m_site;
     StateFolder& m_state;
     std::time_t m_now;
-    Interruption& m_interruption;
+    plot::Interruption& m_interruption;
     SitePlan m_plan;
     ReportState m_old;
     ReportState m_new;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "title.h"
+
 namespace icons {
 
 namespace {
@@ -58,15 +60,15 @@ std::string favicon()
 std::string svg()
 {
     return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 32 32\">"
-                       "<title>気象データの観測</title><circle cx=\"16\" cy=\"16\" r=\"15.5\" fill=\"") +
+                       "<title>") + station::kTitle + "</title><circle cx=\"16\" cy=\"16\" r=\"15.5\" fill=\"" +
            kThemeColour + "\"/><circle cx=\"16\" cy=\"16\" r=\"7\" fill=\"#fff\"/></svg>\n";
 }
 
 std::string manifest()
 {
-    return std::string("{\n  \"name\": \"気象データの観測\",\n  \"short_name\": \"そらみ\",\n  \"lang\": \"ja\",\n"
+    return std::string("{\n  \"name\": \"") + station::kTitle + "\",\n  \"short_name\": \"そらみ\",\n  \"lang\": \"ja\",\n"
                        "  \"start_url\": \"index.html\",\n  \"display\": \"standalone\",\n"
-                       "  \"background_color\": \"#ffffff\",\n  \"theme_color\": \"") +
+                       "  \"background_color\": \"#ffffff\",\n  \"theme_color\": \"" +
            kThemeColour + "\",\n  \"icons\": [\n    {\"src\": \"" + kSvg +
            "\", \"sizes\": \"any\", \"type\": \"image/svg+xml\"},\n    {\"src\": \"" + kFavicon +
            "\", \"sizes\": \"32x32\", \"type\": \"image/x-icon\"}\n  ]\n}\n";

@@ -11,6 +11,7 @@
 #include "bme280.h"
 #include "day_format.h"
 #include "day_log_writer.h"
+#include "title.h"
 #include "twowire.h"
 #include "version_option.h"
 
@@ -190,7 +191,7 @@ MainWin::MainWin()
     add(m_drawarea);
     show_all_children(true);
     resize(360, 180);
-    set_title("気象データの観測");
+    set_title(station::kTitle);
 }
 
 int main(int argc, char** argv)

@@ -29,56 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kHeader[] = "時刻,温度,湿度,気圧\r\n";
-const std::pair<int, int> kPictureSize{PlotScript::kWidth, PlotScript::kHeight};
+const std::pair<int, int> kPictureSize{plot::PlotScript::kWidth, plot::PlotScript::kHeight};
 // Exit status of a child that could not make its private mount namespace.
 const int kNoNamespace = 77;
-
-struct LineCase {
-    const char* line;
-    daylog::LineFault fault;
-};
-
-const LineCase kLineCases[] = {
-    {"9:05:00,23.4,45.6,1013.2", daylog::LineFault::none},
-    {"0:00:00,-40.0,0.0,300.0", daylog::LineFault::none},
-    {"23:59:59,85.0,100.0,1100.0", daylog::LineFault::none},
-    {"9:05:00,23,4,45,6,1013,2", daylog::LineFault::field_count},  // decimal commas
-    {"9:05:00,23.4,45.6", daylog::LineFault::field_count},
-    {"9:05:00,23.4,45.6,1013.2,", daylog::LineFault::field_count},
-    {"", daylog::LineFault::field_count},
-    {"9:05:00,23.4,45.6,1013.2\n9:06:00,23.4,45.6,1013.2", daylog::LineFault::field_count},
-    {"24:00:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
-    {"9:60:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
-    {"9:05:60,23.4,45.6,1013.2", daylog::LineFault::bad_time},
-    {"9:5:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
-    {"-1:05:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
-    {"109:05:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
-    {"9:05,23.4,45.6,1013.2", daylog::LineFault::bad_time},
-    {"9:05:00,abc,45.6,1013.2", daylog::LineFault::bad_value},
-    {"9:05:00,,45.6,1013.2", daylog::LineFault::bad_value},
-    {"9:05:00,23.4 ,45.6,1013.2", daylog::LineFault::bad_value},
-    {"9:05:00,+23.4,45.6,1013.2", daylog::LineFault::bad_value},
-    {"9:05:00,nan,45.6,1013.2", daylog::LineFault::bad_value},
-    {"9:05:00,23.4,inf,1013.2", daylog::LineFault::bad_value},
-    {"9:05:00,23.4,45.6,1e3", daylog::LineFault::bad_value},
-    {"9:05:00,-40.1,45.6,1013.2", daylog::LineFault::out_of_range},
-    {"9:05:00,23.4,100.1,1013.2", daylog::LineFault::out_of_range},
-    {"9:05:00,23.4,45.6,2047.9", daylog::LineFault::out_of_range},
-};
-
-TEST(LogLine, TakesTheStationsLinesAndNamesWhatIsWrongWithOthers)
-{
-    for (const LineCase& c : kLineCases) {
-        daylog::Sample sample{};
-        EXPECT_EQ(daylog::parse_log_line(c.line, sample), c.fault) << '"' << c.line << '"';
-    }
-    daylog::Sample sample{};
-    ASSERT_EQ(daylog::parse_log_line("9:05:07,-3.5,45.6,1013.2", sample), daylog::LineFault::none);
-    EXPECT_EQ(sample.second, 9 * 3600 + 5 * 60 + 7);
-    EXPECT_DOUBLE_EQ(sample.temperature, -3.5);
-    EXPECT_DOUBLE_EQ(sample.humidity, 45.6);
-    EXPECT_DOUBLE_EQ(sample.pressure, 1013.2);
-}
 
 daylog::Sample at(int second)
 {
@@ -89,10 +42,10 @@ daylog::Sample at(int second)
 // between two gaps, which gets a dot instead.
 TEST(PlotData, BreaksTheLineOnlyWhereSamplesLieTooFarApart)
 {
-    const int step = PlotScript::kMaxStepSeconds;
+    const int step = plot::PlotScript::kMaxStepSeconds;
     std::vector<daylog::Sample> samples = {at(0), at(step), at(2 * step + 1), at(4 * step),
                                    at(4 * step + 60)};
-    std::string data = PlotScript(samples, "").data();
+    std::string data = plot::PlotScript(samples, "").data();
     std::istringstream lines(data);
     std::vector<std::string> read;
     for (std::string line; std::getline(lines, line);)

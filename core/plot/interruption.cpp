@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+namespace plot {
+
 namespace {
 
 sigset_t stopping()
@@ -64,3 +66,11 @@ void Interruption::release_in_child()
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
+
+int Interruption::exit_status(int status)
+{
+    const int signo = signal();
+    return signo ? 128 + signo : status;
+}
+
+} // namespace plot

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace plot {
+
 namespace {
 
 const std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
@@ -41,3 +43,5 @@ bool is_whole_svg(std::string_view text)
     return text.find("<svg") != text.npos && last != text.npos &&
            text.substr(0, last + 1).ends_with("</svg>");
 }
+
+} // namespace plot

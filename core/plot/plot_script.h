@@ -1,12 +1,14 @@
 // The gnuplot script and data file that draw a day's samples in three panels.
-#ifndef SORAMI_CHART_PLOT_SCRIPT_H
-#define SORAMI_CHART_PLOT_SCRIPT_H
+#ifndef SORAMI_PLOT_PLOT_SCRIPT_H
+#define SORAMI_PLOT_PLOT_SCRIPT_H
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "log_line.h"
+
+namespace plot {
 
 class PlotScript {
 public:
@@ -37,5 +39,7 @@ private:
     const std::vector<daylog::Sample>& m_samples;
     std::string m_title;
 };
+
+} // namespace plot
 
 #endif

@@ -1,13 +1,15 @@
-// SIGINT and SIGTERM held back while sorami-chart works, so that it can end
+// SIGINT and SIGTERM held back while a program draws, so that it can end
 // gnuplot and remove its files before it ends; SIGCHLD too, so that gnuplot's
 // end and a signal can be waited for at once.
-#ifndef SORAMI_CHART_INTERRUPTION_H
-#define SORAMI_CHART_INTERRUPTION_H
+#ifndef SORAMI_PLOT_INTERRUPTION_H
+#define SORAMI_PLOT_INTERRUPTION_H
 
 #include <optional>
 
 #include <signal.h>
 #include <sys/types.h>
+
+namespace plot {
 
 class Interruption {
 public:
@@ -21,6 +23,8 @@ public:
     std::optional<int> wait_for(pid_t child);
     // The signal that came so far, taking one that waits now; 0 for none.
     int signal();
+    // A program's exit status: after a signal, the shell's 128 + its number.
+    int exit_status(int status);
     // For a child before its exec: no signal held back.
     static void release_in_child();
 
@@ -29,5 +33,7 @@ private:
     sigset_t m_before;
     int m_nSignal = 0;
 };
+
+} // namespace plot
 
 #endif

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace plot {
+
 namespace {
 
 const char kProgram[] = "gnuplot";
@@ -116,3 +118,5 @@ const std::string& Gnuplot::error() const
 {
     return m_error;
 }
+
+} // namespace plot

@@ -13,6 +13,8 @@
 
 #include "whole_write.h"
 
+namespace plot {
+
 namespace {
 
 std::string temp_root()
@@ -23,9 +25,9 @@ std::string temp_root()
 
 } // namespace
 
-ScratchDir::ScratchDir()
+ScratchDir::ScratchDir(const char* program)
 {
-    std::string pattern = temp_root() + "/sorami-chart-XXXXXX";
+    std::string pattern = temp_root() + "/" + program + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()))
@@ -72,3 +74,5 @@ bool ScratchDir::write(const char* name, const std::string& text)
         m_error = "cannot write " + file(name) + ": " + strerror(errno);
     return ok;
 }
+
+} // namespace plot

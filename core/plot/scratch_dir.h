@@ -1,13 +1,16 @@
 // A private temporary directory, removed with everything in it at the end.
-#ifndef SORAMI_CHART_SCRATCH_DIR_H
-#define SORAMI_CHART_SCRATCH_DIR_H
+#ifndef SORAMI_PLOT_SCRATCH_DIR_H
+#define SORAMI_PLOT_SCRATCH_DIR_H
 
 #include <string>
 
+namespace plot {
+
 class ScratchDir {
 public:
-    // Made in $TMPDIR, or /tmp; error() is set when that fails.
-    ScratchDir();
+    // Made in $TMPDIR, or /tmp, named after the program; error() is set
+    // when that fails.
+    explicit ScratchDir(const char* program);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
@@ -24,5 +27,7 @@ private:
     std::string m_path;
     std::string m_error;
 };
+
+} // namespace plot
 
 #endif

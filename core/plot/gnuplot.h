@@ -1,6 +1,6 @@
 // Runs gnuplot on a script, without a shell.
-#ifndef SORAMI_CHART_GNUPLOT_H
-#define SORAMI_CHART_GNUPLOT_H
+#ifndef SORAMI_PLOT_GNUPLOT_H
+#define SORAMI_PLOT_GNUPLOT_H
 
 #include <optional>
 #include <string>
@@ -8,6 +8,8 @@
 #include <sys/types.h>
 
 #include "interruption.h"
+
+namespace plot {
 
 class Gnuplot {
 public:
@@ -28,5 +30,7 @@ private:
 
     std::string m_error;
 };
+
+} // namespace plot
 
 #endif

@@ -5,25 +5,15 @@
 #include <iterator>
 
 #include "day_log.h"
+#include "quantity.h"
+
+namespace plot {
 
 namespace {
 
 // Noto's JP cut: pango falls back to it for any glyph, and it draws the kanji
 // in their Japanese forms whatever the locale says.
 const char kFont[] = "Noto Sans CJK JP,11";
-
-struct Panel {
-    double daylog::Sample::*value;
-    size_t column;  // in the log, and in the data file
-    const char* unit;
-    const char* colour;
-};
-
-const Panel kPanels[] = {
-    {&daylog::Sample::temperature, 1, "°C", "#c0392b"},
-    {&daylog::Sample::humidity, 2, "%", "#2471a3"},
-    {&daylog::Sample::pressure, 3, "hPa", "#1e8449"},
-};
 
 // A gnuplot string literal: single quotes take everything literally except a
 // doubled quote. The texts are the program's own; no file name is ever one.
@@ -53,7 +43,7 @@ bool joined(const daylog::Sample& earlier, const daylog::Sample& later)
 }
 
 // The point of the day's maximum or minimum, with its value and time beside it.
-std::string extreme_label(const Panel& panel, const daylog::Sample& sample, bool maximum)
+std::string extreme_label(const station::Quantity& panel, const daylog::Sample& sample, bool maximum)
 {
     double x = hours(sample);
     const char* align = x < 3 ? "left" : x > 21 ? "right" : "center";
@@ -67,7 +57,7 @@ std::string extreme_label(const Panel& panel, const daylog::Sample& sample, bool
                    maximum ? 0.9 : -0.9);
 }
 
-std::string extreme_labels(const std::vector<daylog::Sample>& samples, const Panel& panel)
+std::string extreme_labels(const std::vector<daylog::Sample>& samples, const station::Quantity& panel)
 {
     auto by_value = [&](const daylog::Sample& a, const daylog::Sample& b) {
         return a.*panel.value < b.*panel.value;
@@ -77,13 +67,12 @@ std::string extreme_labels(const std::vector<daylog::Sample>& samples, const Pan
            extreme_label(panel, *std::min_element(samples.begin(), samples.end(), by_value), false);
 }
 
-std::string panel_commands(const std::vector<daylog::Sample>& samples, const Panel& panel, bool bottom)
+std::string panel_commands(const std::vector<daylog::Sample>& samples, const station::Quantity& panel, bool bottom)
 {
-    std::vector<std::string_view> names = daylog::DayLog::column_names();
-    std::string title = std::string(names[panel.column]) + " (" + panel.unit + ")";
+    std::string title = panel.label() + " (" + panel.unit + ")";
     std::string text = "unset label\nset title " + quoted(title) + "\n";
     text += "set ylabel " + quoted(panel.unit) + "\n";
-    text += "set xlabel " + quoted(bottom ? names[0] : "") + "\n";
+    text += "set xlabel " + quoted(bottom ? daylog::DayLog::column_names()[0] : "") + "\n";
     text += extreme_labels(samples, panel);
     // A lone sample between two gaps has no line to show it: it gets a dot.
     return text + printed("plot %s using 1:%zu with lines lw 1.5 lc rgb '%s' notitle, \\\n"
@@ -142,7 +131,9 @@ std::string PlotScript::panels() const
     // hide the grid behind them.
     text += "set autoscale yfix\nset offsets 0,0,graph 0.35,graph 0.35\n";
     text += "set style textbox opaque noborder\nset lmargin 11\nset rmargin 4\n";
-    for (size_t i = 0; i < std::size(kPanels); i++)
-        text += panel_commands(m_samples, kPanels[i], i + 1 == std::size(kPanels));
+    for (size_t i = 0; i < station::kQuantityCount; i++)
+        text += panel_commands(m_samples, station::kQuantities[i], i + 1 == station::kQuantityCount);
     return text + "unset multiplot\nunset output\n";
 }
+
+} // namespace plot

@@ -1,0 +1,175 @@
+// The core under every program: the day log's lines, and the command line
+// with its messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "command_line.h"
+#include "log_line.h"
+#include "printable.h"
+#include "scratch_folder.h"
+#include "text_files.h"
+
+namespace {
+
+struct LineCase {
+    const char* line;
+    daylog::LineFault fault;
+};
+
+const LineCase kLineCases[] = {
+    {"9:05:00,23.4,45.6,1013.2", daylog::LineFault::none},
+    {"0:00:00,-40.0,0.0,300.0", daylog::LineFault::none},
+    {"23:59:59,85.0,100.0,1100.0", daylog::LineFault::none},
+    {"9:05:00,23,4,45,6,1013,2", daylog::LineFault::field_count},  // decimal commas
+    {"9:05:00,23.4,45.6", daylog::LineFault::field_count},
+    {"9:05:00,23.4,45.6,1013.2,", daylog::LineFault::field_count},
+    {"", daylog::LineFault::field_count},
+    {"9:05:00,23.4,45.6,1013.2\n9:06:00,23.4,45.6,1013.2", daylog::LineFault::field_count},
+    {"24:00:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
+    {"9:60:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
+    {"9:05:60,23.4,45.6,1013.2", daylog::LineFault::bad_time},
+    {"9:5:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
+    {"-1:05:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
+    {"109:05:00,23.4,45.6,1013.2", daylog::LineFault::bad_time},
+    {"9:05,23.4,45.6,1013.2", daylog::LineFault::bad_time},
+    {"9:05:00,abc,45.6,1013.2", daylog::LineFault::bad_value},
+    {"9:05:00,,45.6,1013.2", daylog::LineFault::bad_value},
+    {"9:05:00,23.4 ,45.6,1013.2", daylog::LineFault::bad_value},
+    {"9:05:00,+23.4,45.6,1013.2", daylog::LineFault::bad_value},
+    {"9:05:00,nan,45.6,1013.2", daylog::LineFault::bad_value},
+    {"9:05:00,23.4,inf,1013.2", daylog::LineFault::bad_value},
+    {"9:05:00,23.4,45.6,1e3", daylog::LineFault::bad_value},
+    {"9:05:00,-40.1,45.6,1013.2", daylog::LineFault::out_of_range},
+    {"9:05:00,23.4,100.1,1013.2", daylog::LineFault::out_of_range},
+    {"9:05:00,23.4,45.6,2047.9", daylog::LineFault::out_of_range},
+};
+
+TEST(LogLine, TakesTheStationsLinesAndNamesWhatIsWrongWithOthers)
+{
+    for (const LineCase& c : kLineCases) {
+        daylog::Sample sample{};
+        EXPECT_EQ(daylog::parse_log_line(c.line, sample), c.fault) << '"' << c.line << '"';
+    }
+    daylog::Sample sample{};
+    ASSERT_EQ(daylog::parse_log_line("9:05:07,-3.5,45.6,1013.2", sample), daylog::LineFault::none);
+    EXPECT_EQ(sample.second, 9 * 3600 + 5 * 60 + 7);
+    EXPECT_DOUBLE_EQ(sample.temperature, -3.5);
+    EXPECT_DOUBLE_EQ(sample.humidity, 45.6);
+    EXPECT_DOUBLE_EQ(sample.pressure, 1013.2);
+}
+
+// What a terminal must never be given: controls of either range and bytes
+// that are no UTF-8 (a lone continuation byte, a cut sequence, an overlong
+// form, a surrogate); what it may: any character, NBSP and kana included.
+TEST(Printable, KeepsCharactersAndTurnsControlsAndBrokenUtf8IntoQuestionMarks)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text", "plain text"},
+        {"日記\xc2\xa0.csv", "日記\xc2\xa0.csv"},
+        {"a\nb\tc\x7f", "a?b?c?"},
+        {"a\xc2\x9b[2J\xc2\x85", "a?[2J?"},
+        {"a\x9b[2J", "a?[2J"},
+        {"cut \xe6\x97", "cut ??"},
+        {"overlong \xc0\xaf \xe0\x80\xaf", "overlong ?? ???"},
+        {"surrogate \xed\xa0\x80", "surrogate ???"},
+        {"beyond \xf4\x90\x80\x80", "beyond ????"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(cli::printable(text), shown) << text;
+}
+
+struct LineOutcome {
+    cli::CommandLine::Parsed parsed;
+    std::string error;
+    std::vector<std::string> taken;  // "o=value" or "s", in order
+    std::vector<std::string> operands;
+};
+
+LineOutcome parsed(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "program");
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    cli::CommandLine line{{'o', "output", "a file name"}, {'s', "svg", nullptr}, {0, "long-only", nullptr}};
+    LineOutcome outcome;
+    outcome.parsed = line.parse(int(words.size()), argv.data(), [&](const cli::Option& option, const char* value) {
+        outcome.taken.push_back(std::string(option.name) + (value ? std::string("=") + value : ""));
+        return std::string(option.name) != "svg" || value == nullptr;
+    });
+    outcome.error = line.error();
+    outcome.operands = line.operands();
+    return outcome;
+}
+
+// An option is named as it was written: a letter inside a group by itself,
+// a long one without its "=value".
+TEST(CommandLine, TakesTheTableAndNamesWhatIsWrongAsItWasWritten)
+{
+    using Parsed = cli::CommandLine::Parsed;
+    struct {
+        std::vector<std::string> words;
+        Parsed parsed;
+        std::string error;
+        std::vector<std::string> taken;
+    } cases[] = {
+        {{"-so", "x", "day"}, Parsed::run, "", {"svg", "output=x"}},
+        {{"--output=x", "--long-only", "day"}, Parsed::run, "", {"output=x", "long-only"}},
+        {{"day", "--out", "x"}, Parsed::run, "", {"output=x"}},
+        {{"-xy"}, Parsed::error, "unknown option -x", {}},
+        {{"-sx"}, Parsed::error, "unknown option -x", {"svg"}},
+        {{"--bogus=3"}, Parsed::error, "unknown option --bogus", {}},
+        {{"-l"}, Parsed::error, "unknown option -l", {}},
+        {{"-so"}, Parsed::error, "option -o needs a file name", {"svg"}},
+        {{"--output"}, Parsed::error, "option --output needs a file name", {}},
+        {{"-V", "-xy"}, Parsed::version, "", {}},
+        {{"--version"}, Parsed::version, "", {}},
+        {{"-h"}, Parsed::help, "", {}},
+        {{"--help", "--bogus"}, Parsed::help, "", {}},
+    };
+    for (const auto& c : cases) {
+        const LineOutcome outcome = parsed(c.words);
+        const std::string words = testing::PrintToString(c.words);
+        EXPECT_EQ(outcome.parsed, c.parsed) << words;
+        EXPECT_EQ(outcome.error, c.error) << words;
+        EXPECT_EQ(outcome.taken, c.taken) << words;
+    }
+    EXPECT_EQ(parsed({"a", "-s", "b"}).operands, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(parsed({"-s", "--", "-o"}).operands, (std::vector<std::string>{"-o"}));
+}
+
+struct ProgramCase {
+    const char* name;
+    const char* path;
+};
+const ProgramCase kPrograms[] = {
+    {"sorami-chart", SORAMI_CHART},
+    {"sorami-report", SORAMI_REPORT},
+    {"sorami-mqtt", SORAMI_MQTT},
+};
+
+class EveryProgram : public testing::TestWithParam<ProgramCase> {};
+
+// The three commands answer one command line in one way.
+TEST_P(EveryProgram, AnswersVersionAndNamesAnUnknownOptionInAGroup)
+{
+    const ProgramCase& program = GetParam();
+    ScratchFolder scratch("sorami-command-line");
+    const std::filesystem::path out = scratch.path() / "out";
+    ChildProcess version({program.path, "-V"}, {}, out);
+    EXPECT_EQ(version.wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(read_whole_file(out), std::string(program.name) + " " SORAMI_VERSION "\n");
+    ChildProcess grouped({program.path, "-xy\x9b"}, {}, out);
+    EXPECT_EQ(grouped.wait(std::chrono::seconds(10)), 2);
+    EXPECT_EQ(read_whole_file(out), std::string(program.name) + ": unknown option -x (see " +
+                                        program.name + " --help)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryProgram, testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name).substr(7); });
+
+} // namespace
