@@ -21,7 +21,7 @@ const int kTitleHeight = kViewHeight - 3 * kPanelHeight;
 const int kPanelTitle = 70;  // above the plot
 const int kPlotHeight = 260;
 // Room above the high and below the low for their labels, as a share of the day's span.
-const double kOffset = 0.4;
+const double kOffset = 0.5;
 // Samples further apart are not joined by a line.
 const int kMaxStepSeconds = 180;
 
@@ -172,7 +172,8 @@ std::string DayChart::extreme(const station::Quantity& quantity, const Scale& sc
     double value = sample.*quantity.value;
     double x = kLeft + sample.second / 60.0, y = scale.y(value);
     double shift = sample.second < 3 * 3600 ? 12 : sample.second > 21 * 3600 ? -12 : 0;
-    bool above = high ? y - scale.top > 70 : scale.top + kPlotHeight - y < 70;
+    const double room = 60;  // for a label of desktop text
+    bool above = high ? y - scale.top > room : scale.top + kPlotHeight - y < room;
     const char* anchor = sample.second < 3 * 3600 ? "start" : sample.second > 21 * 3600 ? "end" : "middle";
     std::string label = std::string("<tspan class=\"w\">") + (high ? "最高 " : "最低 ") + "</tspan>" +
                         page::tenths(value) + "<tspan class=\"w\"> " + page::escaped(quantity.unit) + "</tspan> (" +
