@@ -1,7 +1,9 @@
 // bench_report: what sorami-report costs on a year of day files of the
 // simulated weather, the first run and runs after one new minute each: wall
-// and CPU time, files and bytes written, the most scratch space it took in
-// its temporary folder. Printed, and taken into bench_station's table.
+// and CPU time, files and bytes written (by the storage's count, which takes
+// in the file system's bookkeeping, and by the files' sizes), the most
+// scratch space it took in its temporary folder. Printed, and taken into
+// bench_station's table.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,13 +43,20 @@ int minute_of(std::time_t when)
     return fields.tm_hour * 60 + fields.tm_min;
 }
 
-std::map<std::string, std::pair<ino_t, long>> marks(const fs::path& dir)
+struct Mark {
+    ino_t inode;
+    long mtime_ns;
+    off_t size;
+    bool operator==(const Mark&) const = default;
+};
+
+std::map<std::string, Mark> marks(const fs::path& dir)
 {
-    std::map<std::string, std::pair<ino_t, long>> result;
+    std::map<std::string, Mark> result;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
         struct stat info;
         if (stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            result[entry.path()] = {info.st_ino, info.st_mtim.tv_nsec};
+            result[entry.path()] = {info.st_ino, info.st_mtim.tv_nsec, info.st_size};
     }
     return result;
 }
@@ -69,6 +78,7 @@ struct RunCost {
     double cpu;
     int files;
     double kib;       // written to the storage
+    double file_kib;  // the sizes of the files written
     double scratch;   // MB, the most seen in the temporary folder
     int status;
 };
@@ -110,18 +120,20 @@ RunCost run_report(const fs::path& log, const fs::path& out, const fs::path& sta
     done = true;
     watcher.join();
     int files = 0;
+    double file_kib = 0;
     for (const auto& [name, mark] : marks(state.parent_path()))
-        files += !before.contains(name) || before.at(name) != mark;
+        if (!before.contains(name) || before.at(name) != mark)
+            files++, file_kib += double(mark.size) / 1024;
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return {seconds, cpu, files, double(usage.ru_oublock) / 2, double(scratch) / 1e6, status};
+    return {seconds, cpu, files, double(usage.ru_oublock) / 2, file_kib, double(scratch) / 1e6, status};
 }
 
 void print(const char* what, const RunCost& cost)
 {
-    printf("%s: %.3f s (CPU %.3f s, children included), %d files, %.0f KiB written, scratch %.1f MB, "
-           "exit status %d\n",
-           what, cost.seconds, cost.cpu, cost.files, cost.kib, cost.scratch, cost.status);
+    printf("%s: %.3f s (CPU %.3f s, children included), %d files, %.0f KiB written (%.0f KiB in the files), "
+           "scratch %.1f MB, exit status %d\n",
+           what, cost.seconds, cost.cpu, cost.files, cost.kib, cost.file_kib, cost.scratch, cost.status);
 }
 
 } // namespace
