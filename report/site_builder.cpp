@@ -42,17 +42,24 @@ bool SiteBuilder::build()
     write_days();
     write_periods();
     write_icons();
-    CalendarDay today = m_plan.today();
-    auto undrawn = m_undrawn.find(today);
-    bool has_chart = undrawn == m_undrawn.end() && m_site.exists(DayPage::chart_name(today));
-    if (m_site.publish(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart, has_chart || undrawn == m_undrawn.end() ? "" : undrawn->second)))
-        m_nWritten++;
-    else
-        note(m_site.error());
+    write_index();
     remove_stale();
     if (!m_new.save(m_state, m_old))
         note(m_new.error());
     return m_problems.empty();
+}
+
+// Every run: the latest minute and its age move on.
+void SiteBuilder::write_index()
+{
+    CalendarDay today = m_plan.today();
+    auto undrawn = m_undrawn.find(today);
+    std::string why = undrawn == m_undrawn.end() ? "" : undrawn->second;
+    bool has_chart = why.empty() && m_site.exists(DayPage::chart_name(today));
+    if (m_site.publish(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart, why)))
+        m_nWritten++;
+    else
+        note(m_site.error());
 }
 
 void SiteBuilder::note(std::string problem)

@@ -34,6 +34,7 @@ private:
     void write_days();
     void write_periods();
     void write_icons();
+    void write_index();
     void remove_stale();
     bool up_to_date(const std::string& name, const std::string& key) const;
     void publish(const std::string& name, const std::string& text, const std::string& key);
