@@ -3,6 +3,7 @@
 #include "redraws.h"
 #include "station_command.h"
 #include "title.h"
+#include "text_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -170,9 +171,7 @@ std::optional<Syscalls> StationSession::trace(std::chrono::seconds time)
     strace.signal(SIGINT);   // it detaches, writes the summary and ends with 130
     if (!strace.wait(10s))
         return std::nullopt;
-    std::ifstream in(summary);
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    return Syscalls{syscallCounts(text), redrawsBetween(from, now())};
+    return Syscalls{syscallCounts(read_whole_file(summary)), redrawsBetween(from, now())};
 }
 
 std::vector<emu::Transfer> StationSession::readingCycle() const

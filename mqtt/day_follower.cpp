@@ -26,7 +26,7 @@ bool DayFollower::load(const daylog::DayDate& day, bool newest, daylog::DayLog& 
     const std::string name = day.compact() + ".csv";
     if (!log.load(m_folder + "/" + name)) {
         // The station writes a new file's header a moment before its line.
-        if (log.error().starts_with("empty file") || log.error().starts_with("No such file"))
+        if (log.fault() == daylog::LoadFault::empty || log.fault() == daylog::LoadFault::missing)
             return false;
         note_once(name, log.error());
         return false;

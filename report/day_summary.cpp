@@ -89,14 +89,14 @@ int DaySummary::minutes() const
     return m_nMinutes;
 }
 
-daylog::DayLog::Fault DaySummary::fault() const
+daylog::LoadFault DaySummary::fault() const
 {
     return m_fault;
 }
 
 bool DaySummary::refused() const
 {
-    return m_fault == daylog::DayLog::Fault::unreadable;
+    return m_nErrno != 0;
 }
 
 int DaySummary::error_number() const

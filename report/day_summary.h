@@ -31,7 +31,7 @@ public:
 
     bool readable() const;
     const std::string& reason() const;  // why not readable, as the reader says it
-    daylog::DayLog::Fault fault() const;
+    daylog::LoadFault fault() const;
     // The system refused the file (no right to read it, a failing card):
     // the run fails until it can be read.
     bool refused() const;
@@ -51,7 +51,7 @@ private:
 
     bool m_bReadable = false;
     std::string m_reason;
-    daylog::DayLog::Fault m_fault = daylog::DayLog::Fault::none;
+    daylog::LoadFault m_fault = daylog::LoadFault::none;
     int m_nErrno = 0;
     std::vector<daylog::Sample> m_samples;
     std::array<QuantitySummary, station::kQuantityCount> m_quantities{};

@@ -20,15 +20,16 @@ static_assert(std::size(kSkipReasons) == size_t(daylog::LineFault::kinds));
 
 std::string fault_reason(const DaySummary& summary)
 {
+    if (summary.refused())
+        return "読めません: " + system_reason(summary.error_number());
     switch (summary.fault()) {
-    case daylog::DayLog::Fault::unreadable: return "読めません: " + system_reason(summary.error_number());
-    case daylog::DayLog::Fault::directory: return "フォルダーで、日の記録ではありません";
-    case daylog::DayLog::Fault::not_regular: return "普通のファイルではありません";
-    case daylog::DayLog::Fault::too_large: return "日の記録には大きすぎます";
-    case daylog::DayLog::Fault::empty: return "空のファイルで、日の記録ではありません";
-    case daylog::DayLog::Fault::no_header:
+    case daylog::LoadFault::empty: return "空のファイルで、日の記録ではありません";
+    case daylog::LoadFault::not_a_log:
         return "日の記録ではありません: 1行目が「" + std::string(daylog::DayLog::header_line()) + "」ではありません";
-    case daylog::DayLog::Fault::none: break;
+    case daylog::LoadFault::missing:
+    case daylog::LoadFault::unreadable:
+        return "日の記録として読めるファイルではありません (フォルダー、普通でないファイル、または大きすぎるファイル)";
+    case daylog::LoadFault::none: break;
     }
     return "";
 }

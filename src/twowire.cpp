@@ -64,8 +64,9 @@ int CI2C::SetSmbus(char rw, int command, int size, i2c_smbus_data* data)
     return ioctl(m_nFd, I2C_SMBUS, &args);
 }
 
-// Selected anew on every call: another process may have talked to another
-// address on the same bus in between.
+// Selected anew on every call, so that each operation stands alone and calls
+// for different devices may alternate; the address belongs to this
+// descriptor, and no other process's selection changes it.
 int CI2C::SelectAddress(int devAddr)
 {
     return ioctl(m_nFd, I2C_SLAVE, devAddr) < 0 ? -1 : 0;

@@ -25,6 +25,7 @@
 #include "private_launch.h"
 #include "scratch_folder.h"
 #include "xserver.h"
+#include "text_files.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -34,30 +35,13 @@ namespace {
 const emu::Raw kWeather{519888, 415148, 29500}; // 25.08 °C, 1006.56 hPa, 52.2 %
 const int kDpi = 96;
 const std::string kTitle = "気象データの観測";
-const std::string kHeader = "時刻,温度,湿度,気圧\r\n";
 const std::string kDayFile = "pi/weather/20261222.csv";
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_file(const fs::path& path, const std::string& text, fs::perms mode)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
     fs::permissions(path, mode);
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
 }
 
 // How sorami is started: the clock, the locale, a file size limit.
@@ -215,7 +199,7 @@ protected:
     // The panel's lines once it has been drawn.
     std::vector<Ink> panel_lines();
     void expect_panel(const std::vector<std::string>& expected);
-    std::string day_file() const { return read_file(home(kDayFile)); }
+    std::string day_file() const { return read_whole_file(home(kDayFile)); }
 
     fs::path home(const std::string& name) const { return m_home.path() / name; }
 
@@ -294,7 +278,7 @@ TEST_F(Station, PanelFollowsTheLocaleAndTheLogKeepsItsPoint)
     start({.faketime = "2026-12-22 09:05:00", .lang = "de_DE.UTF-8"});
     expect_panel({"時刻：  9:05:00", "温度： 25,1 ℃", "湿度： 52,2  %", "気圧： 1006,6 hPa"});
     run_for(500ms);
-    EXPECT_EQ(lines_of(day_file()), (std::vector<std::string>{"時刻,温度,湿度,気圧", "9:05:00,25.1,52.2,1006.6"}));
+    EXPECT_EQ(crlf_lines(day_file()), (std::vector<std::string>{kLogHeaderLine, "9:05:00,25.1,52.2,1006.6"}));
 }
 
 // The clock stands at second 0, so every tick redraws that second: one line.
@@ -303,13 +287,13 @@ TEST_F(Station, NewDayFileGetsItsHeaderAndOneLineAMinute)
     fs::create_directories(home("pi/weather"));
     start({.faketime = "2026-12-22 09:05:00"});
     run_for(2500ms);
-    EXPECT_EQ(day_file(), kHeader + "9:05:00,25.1,52.2,1006.6\r\n");
+    EXPECT_EQ(day_file(), kLogHeader + "9:05:00,25.1,52.2,1006.6\r\n");
     EXPECT_EQ(fs::status(home(kDayFile)).permissions(), fs::perms(0755));
 }
 
 TEST_F(Station, ExistingDayFileGetsTheLineOnlyAndKeepsItsMode)
 {
-    const std::string before = kHeader + "9:04:00,25.0,52.0,1006.0\r\n";
+    const std::string before = kLogHeader + "9:04:00,25.0,52.0,1006.0\r\n";
     write_file(home(kDayFile), before, fs::perms(0640));
     start({.faketime = "2026-12-22 09:05:00"});
     run_for(1500ms);
@@ -327,7 +311,7 @@ TEST_F(Station, WithoutTheParentFolderNothingIsWrittenAndTheStationRuns)
 // A line that does not fit under the file size limit is taken back whole.
 TEST_F(Station, ShortWriteLeavesOnlyWholeLines)
 {
-    const std::string before = kHeader + "9:04:00,25.0,52.0,1006.0\r\n";
+    const std::string before = kLogHeader + "9:04:00,25.0,52.0,1006.0\r\n";
     write_file(home(kDayFile), before, fs::perms(0644));
     start({.faketime = "2026-12-22 09:05:00", .fsize_limit = std::to_string(before.size() + 10)});
     run_for(1500ms);
@@ -339,9 +323,9 @@ TEST_F(Station, RunningClockLogsEachMinuteOnce)
     fs::create_directories(home("pi/weather"));
     start({.faketime = "@2026-12-22 09:04:40 x10", .monotonic_faked = true});
     run_for(15s);
-    const std::vector<std::string> lines = lines_of(day_file());
+    const std::vector<std::string> lines = crlf_lines(day_file());
     ASSERT_GE(lines.size(), 3u) << day_file();
-    EXPECT_EQ(lines[0], "時刻,温度,湿度,気圧");
+    EXPECT_EQ(lines[0], kLogHeaderLine);
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], "9:0" + std::to_string(4 + i) + ":00,25.1,52.2,1006.6");
 }

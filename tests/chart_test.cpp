@@ -23,12 +23,12 @@
 #include "log_line.h"
 #include "plot_script.h"
 #include "private_launch.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kHeader[] = "時刻,温度,湿度,気圧\r\n";
 const std::pair<int, int> kPictureSize{plot::PlotScript::kWidth, plot::PlotScript::kHeight};
 // Exit status of a child that could not make its private mount namespace.
 const int kNoNamespace = 77;
@@ -82,16 +82,10 @@ fs::perms current_umask()
     return fs::perms(mask);
 }
 
-std::string file_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Width and height from a PNG's header chunk; zeros when it is no PNG.
 std::pair<int, int> png_size(const fs::path& path)
 {
-    std::string head = file_text(path).substr(0, 24);
+    std::string head = read_whole_file(path).substr(0, 24);
     if (head.size() < 24 || head.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
         head.compare(12, 4, "IHDR") != 0)
         return {0, 0};
@@ -200,8 +194,8 @@ protected:
     {
         int status = -1;
         waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(m_dir / "stdout"),
-                file_text(m_dir / "stderr")};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_whole_file(m_dir / "stdout"),
+                read_whole_file(m_dir / "stderr")};
     }
 
     std::set<std::string> files_in(const fs::path& dir) const
@@ -270,7 +264,7 @@ private:
 
 TEST_F(ChartTest, DrawsADayWithGapsAndSkipsTheBadLines)
 {
-    std::string day = std::string(kHeader) + readings(0, 480) + readings(570, 720) +
+    std::string day = std::string(kLogHeader) + readings(0, 480) + readings(570, 720) +
                       "12:00:30,21,5,40,0,1013,2\r\n"          // decimal commas
                       "12:00:40,abc,40.0,1013.2\r\n"           // not a number
                       "24:00:00,20.0,40.0,1013.2\r\n" +        // no such time
@@ -283,7 +277,7 @@ TEST_F(ChartTest, DrawsADayWithGapsAndSkipsTheBadLines)
               run.err.npos)
         << run.err;
     EXPECT_EQ(png_size(work("20240315.png")), kPictureSize);
-    std::string svg = file_text(work("20240315.svg"));
+    std::string svg = read_whole_file(work("20240315.svg"));
     for (const char* text : {"2024-03-15", "温度 (°C)", "湿度 (%)", "気圧 (hPa)", "時刻", "最高",
                              "最低"})
         EXPECT_NE(svg.find(text), svg.npos) << text;
@@ -294,7 +288,7 @@ TEST_F(ChartTest, DrawsADayWithGapsAndSkipsTheBadLines)
 // Japanese font named, the kanji keep their Japanese forms in every locale.
 TEST_F(ChartTest, DrawsTheSamePictureInEveryLocale)
 {
-    write(work("day.csv"), std::string(kHeader) + readings(0, 300));
+    write(work("day.csv"), std::string(kLogHeader) + readings(0, 300));
     const std::pair<std::string, std::string> languages[] = {
         {"LC_ALL", "C"},           {"LC_ALL", "C.UTF-8"}, {"LC_ALL", "ja_JP.UTF-8"},
         {"LC_ALL", "zh_CN.UTF-8"}, {"LANG", "ko_KR.UTF-8"}, {"FC_LANG", "zh-cn"},
@@ -302,7 +296,7 @@ TEST_F(ChartTest, DrawsTheSamePictureInEveryLocale)
     std::string first;
     for (const auto& language : languages) {
         ASSERT_EQ(chart({"day.csv"}, {{language}}).status, 0);
-        std::string png = file_text(work("day.png"));
+        std::string png = read_whole_file(work("day.png"));
         if (first.empty())
             first = png;
         EXPECT_TRUE(png == first) << "the picture differs with " << language.first << "="
@@ -312,26 +306,26 @@ TEST_F(ChartTest, DrawsTheSamePictureInEveryLocale)
 
 struct RejectCase {
     const char* name;
-    const char* content;  // nullptr: no such file
+    std::optional<std::string> content;  // nothing: no such file
     const char* message;
 };
 
 TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
 {
     const RejectCase cases[] = {
-        {"missing.csv", nullptr, "missing.csv: No such file or directory"},
+        {"missing.csv", std::nullopt, "missing.csv: No such file or directory"},
         {"empty.csv", "", "empty.csv: empty file, not a day log"},
         {"other.csv", "time,temp,hum,press\r\n0:00:00,20.0,50.0,1000.0\r\n", "not a day log"},
-        {"lf.csv", "時刻,温度,湿度,気圧\n0:00:00,20.0,50.0,1000.0\n", "not a day log"},
-        {"header.csv", kHeader, "header.csv: no readings to draw"},
-        {"dir.csv", nullptr, "dir.csv: is a directory"},
-        {"fifo.csv", nullptr, "fifo.csv: not a regular file"},
+        {"lf.csv", kLogHeaderLine + "\n0:00:00,20.0,50.0,1000.0\n", "not a day log"},
+        {"header.csv", kLogHeader, "header.csv: no readings to draw"},
+        {"dir.csv", std::nullopt, "dir.csv: is a directory"},
+        {"fifo.csv", std::nullopt, "fifo.csv: not a regular file"},
     };
     fs::create_directory(work("dir.csv"));
     ASSERT_EQ(mkfifo(work("fifo.csv").c_str(), 0600), 0);
     for (const RejectCase& c : cases) {
         if (c.content)
-            write(work(c.name), c.content);
+            write(work(c.name), *c.content);
         Outcome run = chart({c.name});
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.err.rfind("sorami-chart: ", 0), 0u) << run.err;
@@ -345,7 +339,7 @@ TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
 
 TEST_F(ChartTest, RejectsAFileItMayNotRead)
 {
-    write(work("secret.csv"), std::string(kHeader) + readings(0, 60));
+    write(work("secret.csv"), std::string(kLogHeader) + readings(0, 60));
     fs::permissions(work("secret.csv"), fs::perms::none);
     fs::permissions(m_dir, fs::perms::owner_all | fs::perms::others_exec);
     Outcome run = chart({"secret.csv"}, {{}, false, geteuid() == 0});
@@ -355,7 +349,7 @@ TEST_F(ChartTest, RejectsAFileItMayNotRead)
 
 TEST_F(ChartTest, ADayOfBadLinesOnlyIsNoteAndRejected)
 {
-    write(work("bad.csv"), std::string(kHeader) + "1:00:00,20,5,50,0,1000,0\r\n0:01:00,2");
+    write(work("bad.csv"), std::string(kLogHeader) + "1:00:00,20,5,50,0,1000,0\r\n0:01:00,2");
     Outcome run = chart({"bad.csv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "sorami-chart: note: bad.csv: skipped 2 of 2 lines (1 with a wrong number "
@@ -380,7 +374,7 @@ TEST_F(ChartTest, HelpAndUsageErrors)
 
 TEST_F(ChartTest, WritesWhereTheOutputOptionSays)
 {
-    write(work("20240315.csv"), std::string(kHeader) + readings(0, 60));
+    write(work("20240315.csv"), std::string(kLogHeader) + readings(0, 60));
     fs::create_directory(work("pictures"));
     EXPECT_EQ(chart({"-o", "pictures", "--svg", "20240315.csv"}).status, 0);
     EXPECT_EQ(chart({"--output=named.png", "20240315.csv"}).status, 0);
@@ -391,7 +385,7 @@ TEST_F(ChartTest, WritesWhereTheOutputOptionSays)
 
 TEST_F(ChartTest, RefusesOutputItCannotOrMustNotWrite)
 {
-    std::string day = std::string(kHeader) + readings(0, 60);
+    std::string day = std::string(kLogHeader) + readings(0, 60);
     write(work("day.csv"), day);
     Outcome away = chart({"-o", "no/such/dir/day.png", "day.csv"});
     EXPECT_EQ(away.status, 3);
@@ -400,12 +394,12 @@ TEST_F(ChartTest, RefusesOutputItCannotOrMustNotWrite)
     Outcome over = chart({"-o", "day.csv", "day.csv"});
     EXPECT_EQ(over.status, 3);
     EXPECT_NE(over.err.find("will not overwrite the day file day.csv"), over.err.npos) << over.err;
-    EXPECT_EQ(file_text(work("day.csv")), day);
+    EXPECT_EQ(read_whole_file(work("day.csv")), day);
 }
 
 TEST_F(ChartTest, SaysInOneLineWhenGnuplotIsMissingOrFails)
 {
-    write(work("day.csv"), std::string(kHeader) + readings(0, 60));
+    write(work("day.csv"), std::string(kLogHeader) + readings(0, 60));
     write(m_dir / "fake" / "gnuplot", "#!/bin/sh\necho 'warning: first'\n"
                                       "echo '\"chart.gp\" line 3: unknown terminal' >&2\nexit 1\n");
     fs::permissions(m_dir / "fake" / "gnuplot", fs::perms::owner_all);
@@ -430,7 +424,7 @@ TEST_F(ChartTest, AHostileFileNameIsOnlyAName)
 {
     const std::string hostile = "it's \"a\";\nset output 'pwned.png'; system(\"touch pwned\"); "
                                 "`touch pwned2` $(touch pwned3)";
-    write(work(hostile + ".csv"), std::string(kHeader) + readings(0, 60));
+    write(work(hostile + ".csv"), std::string(kLogHeader) + readings(0, 60));
     Outcome run = chart({"--svg", hostile + ".csv"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(png_size(work(hostile + ".png")), kPictureSize);
@@ -446,7 +440,7 @@ TEST_F(ChartTest, AHostileFileNameIsOnlyAName)
 TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
 {
     fs::path weather = m_dir / "home" / "pi" / "weather";
-    write(weather / "20240315.csv", std::string(kHeader) + readings(0, 90));
+    write(weather / "20240315.csv", std::string(kLogHeader) + readings(0, 90));
     Outcome iso = chart({"2024-03-15"}, {{}, true});
     EXPECT_EQ(iso.status, 0) << iso.err;
     fs::path png = weather / "20240315.png";
@@ -464,7 +458,7 @@ TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
 // would make spikes and loops.
 TEST_F(ChartTest, NotesRepeatedAndEarlierTimesAmongTheSkippedLines)
 {
-    write(work("day.csv"), std::string(kHeader) + readings(0, 123) + reading(121) + reading(100) +
+    write(work("day.csv"), std::string(kLogHeader) + readings(0, 123) + reading(121) + reading(100) +
                                readings(123, 200));
     Outcome run = chart({"day.csv"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -504,7 +498,7 @@ TEST_F(ChartTest, MessagesNameTheOptionAndHoldNoControlCharacter)
 // still exits 0.
 TEST_F(ChartTest, APictureCutShortInAFullTemporaryFolderIsNotDelivered)
 {
-    write(work("day.csv"), std::string(kHeader) + readings(0, 1440));
+    write(work("day.csv"), std::string(kLogHeader) + readings(0, 1440));
     const SmallDisk tmp{m_dir / "tmp", 96, {}, 0, m_dir / "after"};
     Outcome run = chart({"day.csv"}, {{}, false, false, {tmp}});
     if (run.status == kNoNamespace)
@@ -520,7 +514,7 @@ TEST_F(ChartTest, APictureCutShortInAFullTemporaryFolderIsNotDelivered)
 // no temporary file is left beside them.
 TEST_F(ChartTest, AFullOutputFolderKeepsTheOldPictures)
 {
-    write(work("day.csv"), std::string(kHeader) + readings(0, 1440));
+    write(work("day.csv"), std::string(kLogHeader) + readings(0, 1440));
     fs::create_directory(work("out"));
     const SmallDisk out{work("out"), 256, {{"day.png", "old png"}, {"day.svg", "old svg"}}, 128,
                         m_dir / "after"};
@@ -530,13 +524,13 @@ TEST_F(ChartTest, AFullOutputFolderKeepsTheOldPictures)
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "sorami-chart: cannot write out/day.svg: No space left on device\n");
     EXPECT_EQ(files_in(m_dir / "after"), (std::set<std::string>{"day.png", "day.svg", "fill"}));
-    EXPECT_EQ(file_text(m_dir / "after" / "day.png"), "old png");
-    EXPECT_EQ(file_text(m_dir / "after" / "day.svg"), "old svg");
+    EXPECT_EQ(read_whole_file(m_dir / "after" / "day.png"), "old png");
+    EXPECT_EQ(read_whole_file(m_dir / "after" / "day.svg"), "old svg");
 }
 
 TEST_F(ChartTest, ReplacesAnOldPictureWhole)
 {
-    write(work("day.csv"), std::string(kHeader) + readings(0, 60));
+    write(work("day.csv"), std::string(kLogHeader) + readings(0, 60));
     write(work("day.png"), "old png");
     EXPECT_EQ(chart({"day.csv"}).status, 0);
     EXPECT_EQ(png_size(work("day.png")), kPictureSize);
@@ -547,16 +541,16 @@ TEST_F(ChartTest, ReplacesAnOldPictureWhole)
 // Ctrl-C or a stop while gnuplot draws: gnuplot is ended, nothing is left.
 TEST_F(ChartTest, ASignalWhileGnuplotRunsEndsItAndClearsUp)
 {
-    write(work("day.csv"), std::string(kHeader) + readings(0, 60));
+    write(work("day.csv"), std::string(kLogHeader) + readings(0, 60));
     write(m_dir / "slow" / "gnuplot", "#!/bin/sh\necho $$ >\"$PIDFILE\"\nexec /bin/sleep 60\n");
     fs::permissions(m_dir / "slow" / "gnuplot", fs::perms::owner_all);
     for (int signo : {SIGINT, SIGTERM}) {
         const fs::path pidfile = m_dir / ("gnuplot" + std::to_string(signo));
         pid_t pid = start({"day.csv"}, {{{"PATH", (m_dir / "slow").string()},
                                          {"PIDFILE", pidfile.string()}}});
-        for (int i = 0; i < 200 && file_text(pidfile).empty(); i++)
+        for (int i = 0; i < 200 && read_whole_file(pidfile).empty(); i++)
             usleep(50000);
-        const pid_t gnuplot = std::stoi(file_text(pidfile));
+        const pid_t gnuplot = std::stoi(read_whole_file(pidfile));
         kill(pid, signo);
         EXPECT_EQ(finish(pid).status, 128 + signo);
         EXPECT_NE(kill(gnuplot, 0), 0) << "gnuplot still runs";

@@ -2,11 +2,15 @@
 // with its messages.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 #include <vector>
 
 #include "child_process.h"
 #include "command_line.h"
+#include "day_log.h"
 #include "log_line.h"
 #include "printable.h"
 #include "scratch_folder.h"
@@ -59,6 +63,29 @@ TEST(LogLine, TakesTheStationsLinesAndNamesWhatIsWrongWithOthers)
     EXPECT_DOUBLE_EQ(sample.temperature, -3.5);
     EXPECT_DOUBLE_EQ(sample.humidity, 45.6);
     EXPECT_DOUBLE_EQ(sample.pressure, 1013.2);
+}
+
+// A reader that follows the log tells a day not begun yet (no file, or its
+// header not written yet) from a file it cannot use, by the kind of fault.
+TEST(DayLog, SaysWhatKindOfFileItCouldNotRead)
+{
+    ScratchFolder scratch("sorami-day-log");
+    const std::filesystem::path dir = scratch.path();
+    std::ofstream(dir / "empty.csv");
+    std::ofstream(dir / "other.csv") << "time,temperature\r\n";
+    std::ofstream(dir / "good.csv") << kLogHeader << "0:00:00,20.0,50.0,1000.0\r\n";
+    std::filesystem::create_directory(dir / "dir.csv");
+    ASSERT_EQ(mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    const std::pair<const char*, daylog::LoadFault> cases[] = {
+        {"missing.csv", daylog::LoadFault::missing},  {"empty.csv", daylog::LoadFault::empty},
+        {"other.csv", daylog::LoadFault::not_a_log},  {"dir.csv", daylog::LoadFault::unreadable},
+        {"fifo.csv", daylog::LoadFault::unreadable}, {"good.csv", daylog::LoadFault::none},
+    };
+    for (const auto& [name, fault] : cases) {
+        daylog::DayLog log;
+        EXPECT_EQ(log.load(dir / name), fault == daylog::LoadFault::none) << name;
+        EXPECT_EQ(log.fault(), fault) << name << ": " << log.error();
+    }
 }
 
 // What a terminal must never be given: controls of either range and bytes

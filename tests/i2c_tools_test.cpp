@@ -4,6 +4,7 @@
 #include "named_cases.h"
 #include "scratch_folder.h"
 #include "sim_bme280.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,7 @@ Outcome simulatedStation(const std::vector<std::string>& args)
     const char* path = getenv("PATH");
     ChildProcess child(argv, {{"PATH", std::string("/usr/sbin:/sbin:") + (path ? path : "/usr/bin:/bin")}});
     const std::optional<int> status = child.wait(60s);
-    std::ifstream in(output);
-    return {status.value_or(-1), std::string(std::istreambuf_iterator<char>(in), {})};
+    return {status.value_or(-1), read_whole_file(output)};
 }
 
 Outcome runOnBus(std::vector<std::string> command)

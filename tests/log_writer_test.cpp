@@ -26,6 +26,8 @@
 #include "scratch_folder.h"
 #include "station_command.h"
 #include "xserver.h"
+#include "text_files.h"
+#include "poll.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -34,16 +36,7 @@ namespace {
 
 using emu::PrintTo;
 
-const std::string kHeader = "時刻,温度,湿度,気圧\r\n";
 const char kDayFile[] = "20261222.csv";
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int count_of(const std::string& text, const std::string& part)
 {
@@ -78,7 +71,7 @@ protected:
 
     fs::path dir() const { return m_scratch.path() / "weather"; }
     fs::path day() const { return dir() / kDayFile; }
-    std::string day_text() const { return read_file(day()); }
+    std::string day_text() const { return read_whole_file(day()); }
 
     ScratchFolder m_scratch{"log-writer"};
     CDayLogWriter m_writer{dir().string()};
@@ -87,12 +80,12 @@ protected:
 TEST_F(LogWriter, ANewFileGetsTheHeaderAndModeAndSoDoesAnEmptyOne)
 {
     EXPECT_EQ(append(at(9, 5)), "");
-    EXPECT_EQ(day_text(), kHeader + line(9, 5));
+    EXPECT_EQ(day_text(), kLogHeader + line(9, 5));
     EXPECT_EQ(fs::status(day()).permissions(), fs::perms(0755));
     // Another station created it and has not written yet.
     fs::resize_file(day(), 0);
     append(at(9, 6));
-    EXPECT_EQ(day_text(), kHeader + line(9, 6));
+    EXPECT_EQ(day_text(), kLogHeader + line(9, 6));
 }
 
 // A clock stepped back (NTP correcting a Pi without a clock, the end of
@@ -105,16 +98,16 @@ TEST_F(LogWriter, OnlyAMinuteLaterThanTheLastLineIsWritten)
     append(at(12, 4), other);
     append(at(12, 5), other);
     append(at(12, 5));
-    EXPECT_EQ(day_text(), kHeader + line(12, 2) + line(12, 3) + line(12, 4) + line(12, 5));
+    EXPECT_EQ(day_text(), kLogHeader + line(12, 2) + line(12, 3) + line(12, 4) + line(12, 5));
 }
 
 // A last line of another form does not stop the log.
 TEST_F(LogWriter, ALastLineWithoutATimeIsFollowedAnyway)
 {
     fs::create_directories(dir());
-    std::ofstream(day(), std::ios::binary) << kHeader << "garbage\r\n";
+    std::ofstream(day(), std::ios::binary) << kLogHeader << "garbage\r\n";
     append(at(0, 0));
-    EXPECT_EQ(day_text(), kHeader + "garbage\r\n" + line(0, 0));
+    EXPECT_EQ(day_text(), kLogHeader + "garbage\r\n" + line(0, 0));
 }
 
 struct Blocker {
@@ -150,7 +143,7 @@ TEST_P(LogWriterBlocked, SaysOnceThatTheLogFailsAndOnceThatItWorksAgain)
     EXPECT_FALSE(fs::exists(dir() / "gone"));
     EXPECT_EQ(append(at(9, 2)), "day log " + day().string() + " works again\n");
     EXPECT_EQ(append(at(9, 3)), "");
-    EXPECT_EQ(day_text(), kHeader + line(9, 2) + line(9, 3));
+    EXPECT_EQ(day_text(), kLogHeader + line(9, 2) + line(9, 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LogWriterBlocked, testing::ValuesIn(kBlockers), emu::byName);
@@ -188,7 +181,7 @@ TEST_F(LogWriter, WaitsForTheLockOfAnotherWriterButNotForever)
     EXPECT_EQ(append(at(9, 2)), "day log " + day().string() + " works again\n");
     release.join();
     close(held);
-    EXPECT_EQ(day_text(), kHeader + line(9, 0) + line(9, 2));
+    EXPECT_EQ(day_text(), kLogHeader + line(9, 0) + line(9, 2));
 }
 
 // ---- the real sorami ----
@@ -243,18 +236,13 @@ protected:
     // Until the text of the file holds part, or the time is up.
     bool wait_for(const fs::path& file, const std::string& part, std::chrono::seconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (read_file(file).find(part) == std::string::npos)
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            else
-                std::this_thread::sleep_for(100ms);
-        return true;
+        return poll_until([&] { return read_whole_file(file).find(part) != std::string::npos; },
+                          timeout, 100ms);
     }
 
     fs::path home() const { return m_scratch.path() / "home"; }
     fs::path weather() const { return home() / "pi" / "weather"; }
-    std::string day(const char* name = kDayFile) const { return read_file(weather() / name); }
+    std::string day(const char* name = kDayFile) const { return read_whole_file(weather() / name); }
 
     ScratchFolder m_scratch{"log-writer-station"};
     XServer m_x;
@@ -272,9 +260,9 @@ TEST_F(LogWriterStation, TwoStationsOnOneFolderWriteEachMinuteOnce)
     std::this_thread::sleep_for(12s);
     close(first);
     close(second);
-    EXPECT_EQ(day(), kHeader + line(23, 59));
-    EXPECT_EQ(day("20261223.csv").substr(0, kHeader.size() + line(0, 0).size()),
-              kHeader + line(0, 0));
+    EXPECT_EQ(day(), kLogHeader + line(23, 59));
+    EXPECT_EQ(day("20261223.csv").substr(0, kLogHeader.size() + line(0, 0).size()),
+              kLogHeader + line(0, 0));
     EXPECT_EQ(count_of(day("20261223.csv"), "時刻"), 1);
     EXPECT_EQ(count_of(day("20261223.csv"), line(0, 0)), 1);
 }
@@ -288,7 +276,7 @@ TEST_F(LogWriterStation, AClockSteppedBackWritesNoEarlierMinute)
     Run& earlier = start({"FAKETIME=2026-12-22 12:01:00", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
     std::this_thread::sleep_for(2s);
     close(earlier);
-    EXPECT_EQ(day(), kHeader + line(12, 2));
+    EXPECT_EQ(day(), kLogHeader + line(12, 2));
 }
 
 // A FIFO at the day's path would block an open that waits for a reader.
@@ -298,10 +286,10 @@ TEST_F(LogWriterStation, AFifoAtThePathDoesNotStopTheStation)
     Run& run = start(kFrozen0905);
     std::this_thread::sleep_for(2s);
     close(run);
-    EXPECT_EQ(count_of(read_file(run.output), "day log /home/pi/weather/20261222.csv not written: "
+    EXPECT_EQ(count_of(read_whole_file(run.output), "day log /home/pi/weather/20261222.csv not written: "
                                               "not a regular file\n"),
               1)
-        << read_file(run.output);
+        << read_whole_file(run.output);
 }
 
 TEST_F(LogWriterStation, SaysWhenTheLogFailsAndWhenItWorksAgain)
@@ -310,11 +298,11 @@ TEST_F(LogWriterStation, SaysWhenTheLogFailsAndWhenItWorksAgain)
     Run& run = start(kFast0904);
     const std::string day = "day log /home/pi/weather/20261222.csv";
     const std::string failed = day + " not written: Is a directory\n";
-    ASSERT_TRUE(wait_for(run.output, failed, 15s)) << read_file(run.output);
+    ASSERT_TRUE(wait_for(run.output, failed, 15s)) << read_whole_file(run.output);
     fs::remove(weather() / kDayFile);
     ASSERT_TRUE(wait_for(weather() / kDayFile, ":00,25.1,52.2,1006.6\r\n", 15s));
     close(run);
-    EXPECT_EQ(read_file(run.output), failed + day + " works again\n");
+    EXPECT_EQ(read_whole_file(run.output), failed + day + " works again\n");
 }
 
 // The i2c-dev module loaded late, or the user let into its group a moment after.
@@ -324,7 +312,7 @@ TEST_F(LogWriterStation, ABusThatAppearsAfterTheStartIsUsed)
     Run& run = start(kFrozen0905);
     std::this_thread::sleep_for(1500ms);
     m_bus.restoreNode();
-    EXPECT_TRUE(wait_for(weather() / kDayFile, line(9, 5), 10s)) << read_file(run.output);
+    EXPECT_TRUE(wait_for(weather() / kDayFile, line(9, 5), 10s)) << read_whole_file(run.output);
     close(run);
 }
 

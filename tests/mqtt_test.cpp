@@ -23,6 +23,8 @@
 #include "named_cases.h"
 #include "scratch_folder.h"
 #include "test_certificates.h"
+#include "text_files.h"
+#include "poll.h"
 
 namespace {
 
@@ -40,14 +42,6 @@ const char kState[] = "sorami/pi/state";
 const char kArchive[] = "sorami/pi/archive";
 const char kAvailability[] = "sorami/pi/availability";
 const auto kWait = 10s;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms(0600))
 {
@@ -90,7 +84,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_certificates.made());
-        ASSERT_TRUE(m_broker.start()) << readFile(m_broker.log());
+        ASSERT_TRUE(m_broker.start()) << read_whole_file(m_broker.log());
         writeFile(path("password"), std::string(kPassword) + "\n");
         fs::create_directories(m_logDir);
     }
@@ -136,17 +130,11 @@ protected:
         ASSERT_TRUE(m_publisher->started());
     }
 
-    std::string errors() const { return readFile(path("stderr")); }
+    std::string errors() const { return read_whole_file(path("stderr")); }
 
     bool waitForErrors(const std::string& text, std::chrono::milliseconds timeout = kWait) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (errors().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+        return poll_until([&] { return errors().find(text) != std::string::npos; }, timeout, 20ms);
     }
 
     bool waitForArchive(MqttSubscriber& subscriber, const std::string& time) const
@@ -462,9 +450,9 @@ TEST(MqttCommand, TellsItsVersionAndUsage)
     for (const char* option : {"--version", "--help"}) {
         ChildProcess command({"sh", "-c", "exec \"$@\" >\"$0\"", out.string(), SORAMI_MQTT, option});
         EXPECT_EQ(command.wait(kWait), 0);
-        EXPECT_TRUE(readFile(out).starts_with(std::string(option) == "--version" ? "sorami-mqtt " SORAMI_VERSION "\n"
+        EXPECT_TRUE(read_whole_file(out).starts_with(std::string(option) == "--version" ? "sorami-mqtt " SORAMI_VERSION "\n"
                                                                                  : "Usage: sorami-mqtt"))
-            << readFile(out);
+            << read_whole_file(out);
     }
     ChildProcess wrong({"sh", "-c", "exec \"$@\" 2>/dev/null", "sh", SORAMI_MQTT, "--colour"});
     EXPECT_EQ(wrong.wait(kWait), 2);

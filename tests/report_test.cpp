@@ -25,6 +25,7 @@
 #include "named_cases.h"
 #include "scratch_folder.h"
 #include "web_server.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -65,14 +66,6 @@ CivilDay next_day(CivilDay day)
 bool operator==(CivilDay a, CivilDay b)
 {
     return a.year == b.year && a.month == b.month && a.day == b.day;
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string tenths(double value)
@@ -205,9 +198,9 @@ protected:
         return report.wait(60s).value_or(-999);
     }
 
-    std::string said() const { return read_file(m_scratch.path() / "stderr"); }
+    std::string said() const { return read_whole_file(m_scratch.path() / "stderr"); }
 
-    std::string page(const std::string& name) const { return read_file(m_out / name); }
+    std::string page(const std::string& name) const { return read_whole_file(m_out / name); }
 
     std::vector<daylog::Sample> samples(CivilDay day) const
     {
@@ -264,7 +257,7 @@ TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
         if (entry.path().extension() == ".svg") {
-            EXPECT_NE(read_file(entry.path()).find("</svg>"), std::string::npos) << entry.path();
+            EXPECT_NE(read_whole_file(entry.path()).find("</svg>"), std::string::npos) << entry.path();
         }
 }
 
@@ -340,11 +333,11 @@ TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
     ASSERT_EQ(run(), 0);
     const std::string html = page(compact(kNotALog) + ".html");
     EXPECT_NE(html.find("データなし: 日の記録ではありません: 1行目が「時刻,温度,湿度,気圧」ではありません"), html.npos);
-    EXPECT_NE(page(compact(kMissing) + ".html").find("データなし: フォルダーで、日の記録ではありません"), std::string::npos);
+    EXPECT_NE(page(compact(kMissing) + ".html").find("データなし: 日の記録として読めるファイルではありません (フォルダー"), std::string::npos);
     EXPECT_NE(page("2026-W08.html").find("データなし: 日の記録ではありません"), std::string::npos);
     // No page tells a visitor where the log lies (the user's home).
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out)) {
-        const std::string text = read_file(entry.path());
+        const std::string text = read_whole_file(entry.path());
         EXPECT_EQ(text.find("log&lt;"), text.npos) << entry.path();
         EXPECT_EQ(text.find(m_scratch.path().string()), text.npos) << entry.path();
     }
@@ -454,11 +447,11 @@ cp -a "$1/site" "$3/site"
     if (!status)
         GTEST_SKIP() << "no private mount namespace here: " << said();
     ASSERT_EQ(status, 0) << said();
-    EXPECT_EQ(read_file(copy / "status"), "1\n0\n") << said();
+    EXPECT_EQ(read_whole_file(copy / "status"), "1\n0\n") << said();
     EXPECT_NE(said().find("No space left on device; it is drawn again by the next run"), std::string::npos) << said();
     int charts = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(copy / "site")) {
-        const std::string text = read_file(entry.path());
+        const std::string text = read_whole_file(entry.path());
         if (entry.path().extension() == ".svg") {
             EXPECT_TRUE(text.ends_with("</svg>\n")) << entry.path();
             charts++;
@@ -679,7 +672,7 @@ TEST_F(ReportTest, AReaderDuringRunsNeverGetsPartOfAPage)
     std::thread reader([&] {
         while (!done)
             for (const auto& [name, end] : watched) {
-                const std::string text = read_file(m_out / name);
+                const std::string text = read_whole_file(m_out / name);
                 partial += !text.ends_with(end);
                 reads++;
             }
@@ -765,7 +758,7 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     std::set<std::string> targets;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
         if (entry.path().extension() == ".html")
-            for (const std::string& target : references(read_file(entry.path())))
+            for (const std::string& target : references(read_whole_file(entry.path())))
                 targets.insert(target);
     // What a browser asks for of its own accord.
     targets.insert("favicon.ico");
@@ -778,7 +771,7 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     std::ofstream(m_out / "probe.html") << kProbe;
     const fs::path dom = m_scratch.path() / "probe-dom.html";
     ASSERT_EQ(chromium(m_scratch.path(), {"--virtual-time-budget=30000", "--dump-dom", server.url("/probe.html")}, dom), 0);
-    const std::string probed = read_file(dom);
+    const std::string probed = read_whole_file(dom);
     ASSERT_NE(probed.find("DONE"), probed.npos) << probed;
     static const std::regex line(R"((\S+) (\d+) content=(\d+) charts=(\d+) images=(\d+) broken=(\S*))");
     int pages = 0;
@@ -825,7 +818,7 @@ std::optional<fs::path> nu_checker(std::string& why)
     if (status == 0 && fs::exists(jar))
         return jar;
     why = "npm could not install vnu-jar (exit status " + std::to_string(status.value_or(-1)) + "): " +
-          read_file(dir / "npm.log");
+          read_whole_file(dir / "npm.log");
     return std::nullopt;
 }
 
@@ -845,8 +838,8 @@ TEST_F(ReportTest, PagesAndChartsPassTheNuHtmlChecker)
     ASSERT_GT(argv.size(), 60u);
     const fs::path report = m_scratch.path() / "vnu.txt";
     ChildProcess checker(argv, {}, report);
-    EXPECT_EQ(checker.wait(300s), 0) << read_file(report);
-    EXPECT_EQ(read_file(report), "");
+    EXPECT_EQ(checker.wait(300s), 0) << read_whole_file(report);
+    EXPECT_EQ(read_whole_file(report), "");
 }
 
 // Relative luminance and contrast as WCAG 2 reckons them.

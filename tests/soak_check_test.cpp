@@ -4,6 +4,7 @@
 #include "scratch_folder.h"
 #include "soak_check.h"
 #include "weather.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 const std::time_t kStart = 1797908400;   // 2026-12-22 12:00:00 in Tokyo
 const int kMinutes = 15;
 const std::time_t kMinute = kStart + 5 * 60;   // the minute that the cases damage
-const char kHeader[] = "時刻,温度,湿度,気圧\r\n";
 
 std::string lineOf(std::time_t minute)
 {
@@ -51,7 +51,7 @@ soak::RunRecord goodRecord()
 
 std::string goodLog()
 {
-    std::string text = kHeader;
+    std::string text = kLogHeader;
     for (std::time_t m = kStart + 60; m < kStart + kMinutes * 60; m += 60)
         text += lineOf(m);
     return text;
@@ -119,7 +119,7 @@ const Case kCases[] = {
      "", "log full"},
     {"line written while the log was full", [](std::string&, soak::RunRecord& record) { logFullAround(record, kMinute); },
      "written while the log could not take it", ""},
-    {"a second header", [](std::string& log, soak::RunRecord&) { replace(log, lineOf(kMinute), lineOf(kMinute) + kHeader); },
+    {"a second header", [](std::string& log, soak::RunRecord&) { replace(log, lineOf(kMinute), lineOf(kMinute) + kLogHeader); },
      "a second header", ""},
     {"a line ending in LF alone",
      [](std::string& log, soak::RunRecord&) {

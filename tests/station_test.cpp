@@ -6,6 +6,8 @@
 #include "scratch_folder.h"
 #include "weather.h"
 #include "xserver.h"
+#include "text_files.h"
+#include "poll.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kTitle = "気象データの観測";
-const std::string kHeader = "時刻,温度,湿度,気圧";
 // Five seconds before 7:30 in Tokyo, which is still the day before in UTC:
 // the day file and the weather must both go by the local time.
 const char kZone[] = "Asia/Tokyo";
@@ -36,31 +37,11 @@ const char kClockStart[] = "@2026-06-15 07:29:55";
 const std::time_t kLoggedMinute = 1781476200;   // 2026-06-15 07:30 in Tokyo
 const char kDayFile[] = "20260615.csv";
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> crlfLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 // The file's text once it holds `count` lines, or what it holds at the deadline.
 std::string waitForLines(const fs::path& path, size_t count, std::chrono::seconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string text = readFile(path);
-    while (crlfLines(text).size() < count && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(100ms);
-        text = readFile(path);
-    }
+    std::string text;
+    poll_until([&] { return crlf_lines(text = read_whole_file(path)).size() >= count; }, timeout, 100ms);
     return text;
 }
 
@@ -115,9 +96,9 @@ TEST_F(SimulatedStationRun, ShowsTheSimulatedWeatherLogsItsMinuteAndEndsWhenClos
     const std::optional<WindowId> window = m_x.wait_for_window(kTitle, 30s);
     ASSERT_TRUE(window) << "no window titled " << kTitle;
 
-    const std::vector<std::string> lines = crlfLines(waitForLines(m_logDir / kDayFile, 2, 30s));
+    const std::vector<std::string> lines = crlf_lines(waitForLines(m_logDir / kDayFile, 2, 30s));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_EQ(lines[0], kLogHeaderLine);
     int h, m, s;
     double temperature, humidity, pressure;
     ASSERT_EQ(sscanf(lines[1].c_str(), "%d:%d:%d,%lf,%lf,%lf", &h, &m, &s, &temperature,
@@ -162,7 +143,7 @@ TEST(SimulatedStationWithoutDisplay, SaysSoInOneLineAndDoesNothingElse)
         const std::optional<int> status = station.wait(20s);
         ASSERT_TRUE(status);
         EXPECT_NE(*status, 0);
-        const std::string said = readFile(errors);
+        const std::string said = read_whole_file(errors);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find("display"), std::string::npos) << said;
         EXPECT_FALSE(fs::exists(logDir));

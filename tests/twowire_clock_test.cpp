@@ -4,6 +4,7 @@
 #include "emulated_bus.h"
 #include "named_cases.h"
 #include "twowire.h"
+#include "text_files.h"
 
 #include <climits>
 #include <fcntl.h>
@@ -46,8 +47,7 @@ protected:
 
     std::string content(const char* sysPath) const
     {
-        std::ifstream in(path(sysPath), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        return read_whole_file(path(sysPath));
     }
 
     // A directory in the file's place: as root, mode bits would not stop an open.

@@ -8,6 +8,7 @@
 #include "named_cases.h"
 #include "private_launch.h"
 #include "scratch_folder.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,6 @@ ls -A /home/pi/weather >weather.txt
 )sh";
 
 const uid_t kNobody = 65534;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const fs::path& path, const std::string& text)
 {
@@ -188,14 +181,14 @@ TEST_P(WeatherNamespace, LogsIntoTheChosenFolderAndLeavesEveryOtherPathAsItWas)
     const std::set<std::string> realHome = listing("/home", 1), fakeHome = listing(home(), 9, checkout());
     const fs::path output = m_scratch.path() / "output";
     ChildProcess launcher(command(), {{"LD_PRELOAD", std::nullopt}}, output);
-    ASSERT_EQ(launcher.wait(20s), 0) << readFile(output);
+    ASSERT_EQ(launcher.wait(20s), 0) << read_whole_file(output);
 
-    EXPECT_EQ(readFile(checkout() / "weather" / "probe.csv"), "logged\n");
-    EXPECT_EQ(readFile(checkout() / "reached"), "reached\n");
-    EXPECT_EQ(readFile(checkout() / "home.txt"), "pi\nuser\n");
-    EXPECT_EQ(readFile(checkout() / "profile.txt"), "the user's profile\n");
-    EXPECT_EQ(readFile(checkout() / "notes.txt"), GetParam().pi == HomePi::missing ? "" : "pi's notes\n");
-    EXPECT_EQ(readFile(checkout() / "weather.txt"), "probe.csv\n");
+    EXPECT_EQ(read_whole_file(checkout() / "weather" / "probe.csv"), "logged\n");
+    EXPECT_EQ(read_whole_file(checkout() / "reached"), "reached\n");
+    EXPECT_EQ(read_whole_file(checkout() / "home.txt"), "pi\nuser\n");
+    EXPECT_EQ(read_whole_file(checkout() / "profile.txt"), "the user's profile\n");
+    EXPECT_EQ(read_whole_file(checkout() / "notes.txt"), GetParam().pi == HomePi::missing ? "" : "pi's notes\n");
+    EXPECT_EQ(read_whole_file(checkout() / "weather.txt"), "probe.csv\n");
     EXPECT_EQ(listing(home(), 9, checkout()), fakeHome);
     EXPECT_EQ(listing("/home", 1), realHome);
 }

@@ -36,31 +36,21 @@ bool read_all(int fd, std::string& text)
     return n == 0;
 }
 
-// Fault::none on success, else why the file cannot be a day log.
-DayLog::Fault read_regular_file(int fd, std::string& text)
+// An empty text on success, else why the file cannot be a day log.
+std::string read_regular_file(int fd, std::string& text)
 {
     struct stat info;
     if (fstat(fd, &info) != 0)
-        return DayLog::Fault::unreadable;
+        return strerror(errno);
     if (S_ISDIR(info.st_mode))
-        return DayLog::Fault::directory;
+        return "is a directory, not a day log";
     if (!S_ISREG(info.st_mode))
-        return DayLog::Fault::not_regular;
+        return "not a regular file";
     if (info.st_size > kMaxFileSize)
-        return DayLog::Fault::too_large;
+        return "too large for a day log";
     if (!read_all(fd, text))
-        return DayLog::Fault::unreadable;
-    return DayLog::Fault::none;
-}
-
-const char* reason_of(DayLog::Fault fault)
-{
-    switch (fault) {
-    case DayLog::Fault::directory: return "is a directory, not a day log";
-    case DayLog::Fault::not_regular: return "not a regular file";
-    case DayLog::Fault::too_large: return "too large for a day log";
-    default: return "";
-    }
+        return strerror(errno);
+    return "";
 }
 
 } // namespace
@@ -80,7 +70,7 @@ std::vector<std::string_view> DayLog::column_names()
     return names;
 }
 
-bool DayLog::fail(Fault fault, std::string reason)
+bool DayLog::fail(LoadFault fault, std::string reason)
 {
     m_fault = fault;
     m_error = std::move(reason);
@@ -93,14 +83,13 @@ bool DayLog::read_file(const std::string& path, std::string& text)
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         m_nErrno = errno;
-        return fail(Fault::unreadable, strerror(errno));
+        return fail(errno == ENOENT ? LoadFault::missing : LoadFault::unreadable, strerror(errno));
     }
-    const Fault fault = read_regular_file(fd, text);
-    m_nErrno = fault == Fault::unreadable ? errno : 0;
+    errno = 0;  // set again only by a failed system call
+    std::string reason = read_regular_file(fd, text);
+    m_nErrno = reason.empty() ? 0 : errno;
     close(fd);
-    if (fault == Fault::unreadable)
-        return fail(fault, strerror(m_nErrno));
-    return fault == Fault::none || fail(fault, reason_of(fault));
+    return reason.empty() || fail(LoadFault::unreadable, reason);
 }
 
 bool DayLog::load(const std::string& path)
@@ -109,9 +98,9 @@ bool DayLog::load(const std::string& path)
     if (!read_file(path, text))
         return false;
     if (text.empty())
-        return fail(Fault::empty, "empty file, not a day log");
+        return fail(LoadFault::empty, "empty file, not a day log");
     if (!std::string_view(text).starts_with(kHeader))
-        return fail(Fault::no_header, "not a day log: the first line is not \"" + std::string(header_line()) + "\"");
+        return fail(LoadFault::not_a_log, "not a day log: the first line is not \"" + std::string(header_line()) + "\"");
     take_lines(std::string_view(text).substr(kHeader.size()));
     return true;
 }
@@ -151,7 +140,7 @@ const std::string& DayLog::error() const
     return m_error;
 }
 
-DayLog::Fault DayLog::fault() const
+LoadFault DayLog::fault() const
 {
     return m_fault;
 }

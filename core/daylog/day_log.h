@@ -12,23 +12,27 @@
 
 namespace daylog {
 
+// Why a day log could not be read: no such file; a file that cannot be
+// read, or is no regular file or far too large; an empty file (a new day's
+// header not written yet); a file of another kind.
+enum class LoadFault { none, missing, unreadable, empty, not_a_log };
+
 class DayLog {
 public:
-    // Why a file is no day log, for programs that say it in words of their own.
-    enum class Fault { none, unreadable, directory, not_regular, too_large, empty, no_header };
-
     static constexpr std::string_view kHeader = daylog::kHeader;
     static std::string_view header_line();  // without its CR LF
     static std::vector<std::string_view> column_names();
 
-    // False, with error() saying why, when the file is no day log at all.
-    // Bad lines in a good file are skipped and counted instead.
+    // False, with error() saying why and fault() what kind of trouble it
+    // was, when the file is no day log at all. Bad lines in a good file are
+    // skipped and counted instead.
     bool load(const std::string& path);
 
     const std::string& error() const;
-    Fault fault() const;
-    int error_number() const;  // the system's reason of an unreadable file
-    int lines() const;  // lines after the header, skipped ones included
+    LoadFault fault() const;
+    // The system's reason (errno) when it refused the file, else 0.
+    int error_number() const;
+    int lines() const;  // after the header, skipped ones included
     const std::vector<Sample>& samples() const;  // strictly in order of time
     int skipped() const;
     int skipped(LineFault fault) const;  // of one kind
@@ -36,7 +40,7 @@ public:
 
 private:
     bool read_file(const std::string& path, std::string& text);
-    bool fail(Fault fault, std::string reason);
+    bool fail(LoadFault fault, std::string reason);
     void take_lines(std::string_view body);
     void take_line(std::string_view line);
     void count_skip(LineFault fault);
@@ -45,7 +49,7 @@ private:
     std::array<int, size_t(LineFault::kinds)> m_nSkipped{};
     int m_nLines = 0;
     std::string m_error;
-    Fault m_fault = Fault::none;
+    LoadFault m_fault = LoadFault::none;
     int m_nErrno = 0;
 };
 

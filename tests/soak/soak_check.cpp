@@ -1,6 +1,7 @@
 #include "soak_check.h"
 
 #include "weather.h"
+#include "text_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kHeader[] = "時刻,温度,湿度,気圧";
 const double kWarmUpSeconds = 600;
 // Resident memory may move by a few pages; a leak of a few bytes a redraw
 // is more than this after a simulated hour.
@@ -143,8 +143,7 @@ void SoakCheck::readFile(const fs::path& file)
         problem(file.string() + ": not named after a day");
         return;
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::string text = read_whole_file(file);
     if (!text.empty() && !text.ends_with("\r\n"))
         problem(file.string() + ": the last line has no CR LF");
     size_t number = 0;
@@ -153,9 +152,9 @@ void SoakCheck::readFile(const fs::path& file)
         const std::string line = text.substr(start, end - start);
         const std::string where = file.string() + ":" + std::to_string(++number);
         std::optional<LogLine> entry;
-        if (number == 1 && line != kHeader)
+        if (number == 1 && line != kLogHeaderLine)
             problem(where + ": no header at the top: \"" + line + "\"");
-        else if (number > 1 && line == kHeader)
+        else if (number > 1 && line == kLogHeaderLine)
             problem(where + ": a second header");
         else if (number > 1 && !(entry = parseLine(line, date)))
             problem(where + ": malformed line \"" + line + "\"");

@@ -1,14 +1,14 @@
 #include "station_command.h"
+#include "faked_clock.h"
 
 namespace soak {
 
 namespace {
 
-// ASan's allocator asks the clock before libfaketime has settled, which
-// hangs; without a quarantine, freed memory is used again at once, as
-// without ASan, so that the resident size means the same.
-const char kAsanOptions[] =
-    "ASAN_OPTIONS=detect_leaks=0:allocator_release_to_os_interval_ms=-1:quarantine_size_mb=0";
+// The faked clock's setting; without a quarantine, freed memory is used
+// again at once, as without ASan, so that the resident size means the same.
+const std::string kAsanOptions =
+    std::string("ASAN_OPTIONS=") + kFakedClockAsanOptions + ":quarantine_size_mb=0";
 
 } // namespace
 

@@ -17,14 +17,17 @@ inline std::string read_whole_file(const std::filesystem::path& path)
     return text.str();
 }
 
-// The lines of a text whose lines end in CR LF, without their ends; a last
-// line without its end is one too.
+// The whole lines of a text whose lines end in CR LF, without their ends;
+// a last line still being written (no CR LF yet) is left out.
 inline std::vector<std::string> crlf_lines(std::string_view text)
 {
     std::vector<std::string> lines;
     for (size_t end; (end = text.find("\r\n")) != text.npos; text.remove_prefix(end + 2))
         lines.emplace_back(text.substr(0, end));
-    if (!text.empty())
-        lines.emplace_back(text);
     return lines;
 }
+
+// The day log's first line, written out here rather than taken from the
+// programs, so that a change to it shows in the tests.
+inline const std::string kLogHeaderLine = "時刻,温度,湿度,気圧";
+inline const std::string kLogHeader = kLogHeaderLine + "\r\n";
