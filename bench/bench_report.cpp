@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const int kDays = 365;
-const int kMinuteRuns = 5;
+const int kMinuteRuns = 9;
 
 CivilDay local_day(std::time_t when)
 {
@@ -55,7 +55,9 @@ std::map<std::string, Mark> marks(const fs::path& dir)
     std::map<std::string, Mark> result;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
         struct stat info;
-        if (stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        // The site's hidden spares hold what the files held before.
+        if (!entry.path().filename().string().starts_with(".") && stat(entry.path().c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
             result[entry.path()] = {info.st_ino, info.st_mtim.tv_nsec, info.st_size};
     }
     return result;
@@ -168,10 +170,23 @@ int main()
         sync();
         minutes.push_back(run_report(log, out, state, tmp));
     }
-    std::sort(minutes.begin(), minutes.end(), [](const RunCost& a, const RunCost& b) { return a.seconds < b.seconds; });
-    print("after one new minute", minutes[kMinuteRuns / 2]);
-    printf("(the median of %d runs, each after one new minute; the slowest %.3f s)\n", kMinuteRuns,
-           minutes.back().seconds);
+    // Each figure the median of its own.
+    const auto median = [&](double RunCost::*figure) {
+        std::vector<double> values;
+        for (const RunCost& cost : minutes)
+            values.push_back(cost.*figure);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    RunCost typical = minutes.front();
+    for (double RunCost::*figure : {&RunCost::seconds, &RunCost::cpu, &RunCost::kib, &RunCost::file_kib})
+        typical.*figure = median(figure);
+    print("after one new minute", typical);
+    double slowest = 0, most = 0;
+    for (const RunCost& cost : minutes)
+        slowest = std::max(slowest, cost.seconds), most = std::max(most, cost.kib);
+    printf("(the medians of %d runs, each after one new minute; the slowest %.3f s, the most written %.0f KiB)\n",
+           kMinuteRuns, slowest, most);
     bool ok = first.status == 0;
     for (const RunCost& cost : minutes)
         ok = ok && cost.status == 0;

@@ -56,7 +56,7 @@ void SiteBuilder::write_index()
     auto undrawn = m_undrawn.find(today);
     std::string why = undrawn == m_undrawn.end() ? "" : undrawn->second;
     bool has_chart = why.empty() && m_site.exists(DayPage::chart_name(today));
-    if (m_site.publish(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart, why)))
+    if (m_site.publish_often(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart, why), "index"))
         m_nWritten++;
     else
         note(m_site.error());
@@ -108,12 +108,13 @@ void SiteBuilder::draw_day(CalendarDay day)
         return;
     }
     std::string svg = DayChart(day, summary.samples()).svg();
-    if (!m_site.publish(name, svg)) {
+    bool today = day == m_plan.today();
+    if (!(today ? m_site.publish_often(name, svg, "today") : m_site.publish(name, svg))) {
         m_undrawn[day] = "図を書き込めませんでした: " + page::system_reason(m_site.error_number());
         return note(m_site.error() + "; it is drawn again by the next run");
     }
     // Today's chart is drawn by every run: its state would change each minute.
-    if (day != m_plan.today())
+    if (!today)
         m_new.set(name, m_book.stamp(day));
     m_nWritten++;
 }

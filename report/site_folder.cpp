@@ -5,17 +5,22 @@
 #include <cstring>
 #include <filesystem>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "staged_file.h"
+#include "whole_write.h"
 
 namespace {
 
 // Where earlier versions kept their state and lock, served with the site.
 const char* const kOldStateFiles[] = {".sorami-report-state", ".sorami-report.lock"};
 
-// ".20261126.svg.k3Xz9Q": a file staged beside its place and never put there.
+// ".20261126.svg.k3Xz9Q": a file staged beside its place and never put
+// there; no spare (".today.spare").
 bool is_staging_name(const std::string& name)
 {
     const size_t dot = name.rfind('.');
@@ -54,12 +59,22 @@ bool SiteFolder::open()
 
 // A run killed or cut off by a power failure while it wrote leaves its
 // staging file; under the state's lock no other run is writing one.
+// Listed without storing an access time where the folder is the user's own.
 void SiteFolder::clear_leftovers()
 {
-    std::error_code code;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_path, code))
-        if (is_staging_name(entry.path().filename()) && entry.is_regular_file(code))
-            std::filesystem::remove(entry.path(), code);
+    int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    while (const dirent* entry = readdir(dir))
+        if (is_staging_name(entry->d_name))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    closedir(dir);
     for (const char* name : kOldStateFiles)
         remove(name);
 }
@@ -67,6 +82,29 @@ void SiteFolder::clear_leftovers()
 const std::string& SiteFolder::error() const
 {
     return m_error;
+}
+
+// A file written every minute (the index, today's chart) is written over a
+// spare of its own, which then trades places with it at once: no file is
+// made or removed, which spares the card the bookkeeping of a new file each
+// minute. The spare then holds the file as it was, until the next run. Where
+// the file system cannot trade places, a new file as for the rest.
+bool SiteFolder::publish_often(const std::string& name, const std::string& text, const std::string& slot)
+{
+    const std::string spare = file("." + slot + kSpareSuffix);
+    const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && fchmod(fd, 0644) == 0 && wholefile::write_whole(fd, text) &&
+                   ftruncate(fd, off_t(text.size())) == 0;
+    if (fd >= 0)
+        written = close(fd) == 0 && written;
+    if (!written)
+        return fail("cannot write " + spare + ": " + strerror(errno));
+    if (renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, file(name).c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno == ENOENT && rename(spare.c_str(), file(name).c_str()) == 0)
+        return true;
+    unlink(spare.c_str());
+    return publish(name, text);
 }
 
 // Readable by the web server, whoever runs it.

@@ -21,7 +21,13 @@ public:
     const std::string& error() const;
     int error_number() const;  // the system's reason of the last failure
 
+    // The spare of a file written every run: ".index.spare".
+    static constexpr const char* kSpareSuffix = ".spare";
+
     bool publish(const std::string& name, const std::string& text);
+    // The same for a file written every run, with less for the card to
+    // write: slot names the spare it trades places with.
+    bool publish_often(const std::string& name, const std::string& text, const std::string& slot);
     bool exists(const std::string& name) const;
     void remove(const std::string& name);
 

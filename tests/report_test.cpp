@@ -151,10 +151,13 @@ struct FileMark {
     }
 };
 
+// The files of the site a browser is given; the hidden spares aside.
 std::map<std::string, FileMark> marks(const fs::path& dir)
 {
     std::map<std::string, FileMark> result;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with("."))
+            continue;
         struct stat info;
         stat(entry.path().c_str(), &info);
         result[entry.path().filename()] = {info.st_ino, info.st_mtim};
@@ -395,7 +398,8 @@ TEST_F(ReportTest, TheNextRunRemovesWhatAnInterruptedOneLeft)
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
         if (entry.path().filename().string().starts_with("."))
             hidden.insert(entry.path().filename());
-    EXPECT_EQ(hidden, std::set<std::string>{".htaccess"});
+    // Beside the user's file, the spares of the files written every minute.
+    EXPECT_EQ(hidden, (std::set<std::string>{".htaccess", ".index.spare", ".today.spare"}));
 }
 
 // Runs a shell script in a mount namespace of its own, where it may mount

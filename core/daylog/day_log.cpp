@@ -80,7 +80,9 @@ bool DayLog::fail(LoadFault fault, std::string reason)
 bool DayLog::read_file(const std::string& path, std::string& text)
 {
     // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         m_nErrno = errno;
         return fail(errno == ENOENT ? LoadFault::missing : LoadFault::unreadable, strerror(errno));
