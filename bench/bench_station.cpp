@@ -2,6 +2,7 @@
 // run, printed as one table; with --soak, a simulated day with faults and
 // its check instead. Runs under umockdev-wrapper (bench/run starts it so).
 #include "day_run.h"
+#include "fleet_run.h"
 #include "mqtt_session.h"
 #include "scratch_folder.h"
 #include "soak_check.h"
@@ -72,7 +73,7 @@ std::string mib(long kb)
 
 std::string ms(double s)
 {
-    return fixed(s * 1000, 1) + " ms";
+    return fixed(s * 1000, 2) + " ms";
 }
 
 // CPU time per iteration of the Google Benchmark, in nanoseconds.
@@ -304,7 +305,7 @@ void addGrowthRows(Table& table, const fs::path& scratch, const std::string& dis
 }
 
 struct MqttFigures {
-    std::optional<MqttCost> early, late, idle;
+    std::optional<MqttCost> early, late, older, idle, backlog;
     bool allArrived = false;
     double took = 0;
 };
@@ -312,23 +313,29 @@ struct MqttFigures {
 const int kMqttLines = 60;
 const auto kMqttInterval = 250ms;
 const auto kMqttIdle = 20s;
+const int kMqttOlderFiles = 3650;
 
-// sorami-mqtt after the first hour of a day and after the 23rd: it reads
-// the day file whole at each change.
+// sorami-mqtt after the first hour of a day and after the 23rd, then with
+// ten years of older day files in the folder, and on a day's backlog.
 MqttFigures measureMqtt(const fs::path& scratch)
 {
     MqttFigures f;
     Stopwatch took;
     MqttSession early(scratch / "mqtt-early");
-    if (early.start(1))
+    if (early.start({1}))
         f.early = early.feed(kMqttLines, kMqttInterval);
     MqttSession late(scratch / "mqtt-late");
-    if (late.start(23)) {
+    MqttSession older(scratch / "mqtt-older");
+    if (late.start({23}) && older.start({23, kMqttOlderFiles})) {
         f.late = late.feed(kMqttLines, kMqttInterval);
         f.idle = late.idle(kMqttIdle);
+        f.older = older.feed(kMqttLines, kMqttInterval);
         std::this_thread::sleep_for(1s);
-        f.allArrived = early.allArrived() && late.allArrived();
+        f.allArrived = early.allArrived() && late.allArrived() && older.allArrived();
     }
+    MqttSession backlog(scratch / "mqtt-backlog");
+    if (backlog.start({24, 0, true}))
+        f.backlog = backlog.backlogCost(60s);
     f.took = took.seconds();
     return f;
 }
@@ -353,8 +360,17 @@ void addMqttRows(Table& table, const fs::path& scratch)
                       "; CPU time of all threads (schedstat) over them, per line; beside it mosquitto_sub -q 1 "
                       "on the archive topic, on a Mosquitto broker of the run's own with passwords");
     addMqttCpuRow(table, "sorami-mqtt CPU per logged minute, 23 h", f.late, kMqttLines,
-                  "the same with the day file filled to 23:00 (1,380 lines): each change reads the file whole; "
-                  "every line reached mosquitto_sub: " + std::string(f.allArrived ? "yes" : "NO"));
+                  "the same with the day file filled to 23:00 (1,380 lines); "
+                  "every line of the three runs reached mosquitto_sub: " + std::string(f.allArrived ? "yes" : "NO"));
+    addMqttCpuRow(table, "sorami-mqtt CPU per logged minute, 23 h, 3,650 older files", f.older, kMqttLines,
+                  "the same with ten years of older day files (a line each) in the log folder");
+    if (f.early && f.late && f.older)
+        table.add({"sorami-mqtt CPU per line, 23 h / 1 h", ratio(f.late->publisherCpu, f.early->publisherCpu),
+                   "with 3,650 older files / 1 h " + ratio(f.older->publisherCpu, f.early->publisherCpu), "", "",
+                   "whether its cost grows with the day and the folder (goal: at most 1.1)"});
+    addMqttCpuRow(table, "sorami-mqtt CPU for a day's backlog", f.backlog, 1,
+                  "the kept position before a day file of 1,440 lines: CPU from its start until mosquitto_sub "
+                  "has every minute, beside mosquitto_sub's over the same time");
     addMqttCpuRow(table, "sorami-mqtt CPU per minute, no new line", f.idle,
                   double(std::chrono::seconds(kMqttIdle).count()) / 60,
                   std::to_string(kMqttIdle.count()) + " s with nothing appended, scaled to a minute: "
@@ -374,6 +390,39 @@ int mqttBenchmark()
     addMqttRows(table, scratch.path());
     table.print(std::cout);
     return 0;
+}
+
+int fleetBenchmark()
+{
+    printMachine();
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
+    const std::optional<FleetFigures> f = FleetRun(scratch.path()).run();
+    Table table;
+    if (!f) {
+        std::cout << "the fleet's broker did not start\n";
+        return 1;
+    }
+    const int total = FleetRun::kPublishers * FleetRun::kMinutes;
+    table.add({"fleet: minutes received", std::to_string(f->minutesReceived) + " of " + std::to_string(total),
+               std::to_string(f->stationsWhole) + " of " + std::to_string(f->stations) + " stations whole, in order",
+               "", seconds(f->wallSeconds),
+               std::to_string(FleetRun::kPublishers) + " sorami-mqtt, each its own day folder and a day's backlog "
+               "(1,440 minutes) sent as fast as the broker acknowledges, on one Mosquitto with persistence and "
+               "max_queued_messages 0, restarted " + std::to_string(f->restarts) + " times during the run; one "
+               "subscriber to sorami/+/archive with QoS 1 and a persistent session; the wall time until the last "
+               "message came"});
+    table.add({"fleet: duplicates", std::to_string(f->duplicates), "", "", "",
+               "minutes of the stations of a name of their own that came more than once (after the broker's restarts)"});
+    table.add({"fleet: CPU of the publishers, of the broker", seconds(f->publisherCpu), seconds(f->brokerCpu), "",
+               "", "all publishers together; the broker's three runs together"});
+    table.add({"fleet: the two stations named \"twin\"",
+               std::to_string(f->twinMessages) + " messages on sorami/twin/archive",
+               std::to_string(f->twinFirst) + " + " + std::to_string(f->twinSecond), "", "",
+               "from the first and the second (told apart only by their temperatures); " +
+                   std::to_string(f->twinDistinct) + " distinct times: a consumer cannot tell the two apart, "
+                   "and Home Assistant sees one device"});
+    table.print(std::cout);
+    return f->minutesReceived == total ? 0 : 1;
 }
 
 int benchmark()
@@ -423,8 +472,10 @@ int main(int argc, char** argv)
         return soakDay(argc >= 3 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2026);
     if (argc == 2 && strcmp(argv[1], "--mqtt") == 0)
         return mqttBenchmark();
+    if (argc == 2 && strcmp(argv[1], "--fleet") == 0)
+        return fleetBenchmark();
     if (argc != 1) {
-        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt]\n";
+        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt | --fleet]\n";
         return 2;
     }
     return benchmark();

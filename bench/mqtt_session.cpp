@@ -2,6 +2,7 @@
 
 #include "day_format.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -9,18 +10,13 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
-
-const char kUser[] = "station";
-const char kPassword[] = "bench-Pa55";
-const char kWatcher[] = "watcher";
-const char kWatcherPassword[] = "bench-w4tch";
-
 void writePrivate(const fs::path& path, const std::string& text)
 {
     std::ofstream(path) << text;
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
+
+namespace {
 
 std::string minuteLine(int minute)
 {
@@ -31,29 +27,43 @@ std::string minuteLine(int minute)
 
 MqttSession::MqttSession(const fs::path& scratch)
     : m_scratch(scratch), m_certificates(scratch / "tls"),
-      m_broker(scratch / "broker", {{kUser, kPassword}, {kWatcher, kWatcherPassword}}, m_certificates)
+      m_broker(scratch / "broker", {{kBenchUser, kBenchPassword}, {kBenchWatcher, kBenchWatcherPassword}}, m_certificates)
 {
 }
 
-bool MqttSession::start(int hour)
+// Ten years of days before 2026-12-22, as many as asked for.
+void MqttSession::writeOlderFiles(const fs::path& logDir, int count) const
+{
+    std::chrono::sys_days day = std::chrono::year{2026} / 12 / 22;
+    for (int i = 0; i < count; i++) {
+        const std::chrono::year_month_day date{--day};
+        std::ofstream(logDir / daylog::file_name(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day()))))
+            << daylog::kHeader << minuteLine(i % 1440);
+    }
+}
+
+bool MqttSession::start(const MqttDay& start)
 {
     const fs::path logDir = m_scratch / "weather";
     fs::create_directories(logDir);
+    writeOlderFiles(logDir, start.olderFiles);
     std::ofstream day(logDir / "20261222.csv");
     day << daylog::kHeader;
-    for (; m_nMinute < hour * 60; m_nMinute++)
+    for (; m_nMinute < start.hour * 60; m_nMinute++)
         day << minuteLine(m_nMinute);
     day.close();
-    writePrivate(m_scratch / "password", std::string(kPassword) + "\n");
+    if (start.backlog)
+        writePrivate(m_scratch / "position", "20261222 -1\n");
+    writePrivate(m_scratch / "password", std::string(kBenchPassword) + "\n");
     writePrivate(m_scratch / "mqtt.conf",
                  "host = 127.0.0.1\nport = " + std::to_string(m_broker.port()) + "\nstation = bench\nusername = " +
-                     kUser + "\npassword_file = " + (m_scratch / "password").string() + "\nlog_dir = " +
+                     kBenchUser + "\npassword_file = " + (m_scratch / "password").string() + "\nlog_dir = " +
                      logDir.string() + "\nstate_file = " + (m_scratch / "position").string() + "\n");
     // mosquitto_sub takes its options from its own file, so that the password is no argument.
     fs::create_directories(m_scratch / "config");
     writePrivate(m_scratch / "config/mosquitto_sub",
-                 "-h 127.0.0.1\n-p " + std::to_string(m_broker.port()) + "\n-u " + kWatcher + "\n-P " +
-                     kWatcherPassword + "\n-q 1\n-t sorami/bench/archive\n");
+                 "-h 127.0.0.1\n-p " + std::to_string(m_broker.port()) + "\n-u " + kBenchWatcher + "\n-P " +
+                     kBenchWatcherPassword + "\n-q 1\n-t sorami/bench/archive\n");
     if (!m_certificates.made() || !m_broker.start())
         return false;
     m_subscriber.emplace(std::vector<std::string>{"sh", "-c", "exec mosquitto_sub >\"$0\"", (m_scratch / "received").string()},
@@ -93,12 +103,32 @@ std::optional<MqttCost> MqttSession::idle(std::chrono::seconds time)
     return measure([&] { std::this_thread::sleep_for(time); });
 }
 
-// The first message is the latest minute at the start; one more for each line appended.
-bool MqttSession::allArrived() const
+int MqttSession::received() const
 {
     std::ifstream in(m_scratch / "received");
     int received = 0;
     for (std::string line; std::getline(in, line);)
         received++;
-    return received == m_nAppended + 1;
+    return received;
+}
+
+// The first message is the latest minute at the start; one more for each line appended.
+bool MqttSession::allArrived() const
+{
+    return received() == m_nAppended + 1;
+}
+
+std::optional<MqttCost> MqttSession::backlogCost(std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (received() < m_nMinute) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto publisher = soak::processStats(m_publisher->pid());
+    const auto subscriber = soak::processStats(m_subscriber->pid());
+    if (!publisher || !subscriber)
+        return std::nullopt;
+    return MqttCost{publisher->cpuSeconds, subscriber->cpuSeconds, *publisher, *subscriber};
 }

@@ -14,6 +14,14 @@
 #include <functional>
 #include <optional>
 
+// The users of the benchmark's brokers: a station that publishes and a watcher.
+inline constexpr char kBenchUser[] = "station";
+inline constexpr char kBenchPassword[] = "bench-Pa55";
+inline constexpr char kBenchWatcher[] = "watcher";
+inline constexpr char kBenchWatcherPassword[] = "bench-w4tch";
+// A file that only its owner may read, as passwords and configurations are.
+void writePrivate(const std::filesystem::path& path, const std::string& text);
+
 struct MqttCost {
     double publisherCpu;   // CPU seconds over the measured time
     double subscriberCpu;
@@ -21,21 +29,33 @@ struct MqttCost {
     soak::ProcessStats subscriber;
 };
 
+// The log folder that a session starts on.
+struct MqttDay {
+    int hour;             // the day file filled up to this hour
+    int olderFiles = 0;   // day files of the days before, a line each
+    bool backlog = false; // the kept position before the day's first line: all of it to send
+};
+
 class MqttSession {
 public:
     explicit MqttSession(const std::filesystem::path& scratch);
 
-    // The day file filled up to `hour` o'clock, then both programs started.
-    bool start(int hour);
+    // The log folder made, then both programs started.
+    bool start(const MqttDay& day);
     // Appends `lines` minutes, one every `interval`, and measures meanwhile.
     std::optional<MqttCost> feed(int lines, std::chrono::milliseconds interval);
     // Nothing appended for `time`.
     std::optional<MqttCost> idle(std::chrono::seconds time);
     // Whether every minute appended reached the subscriber's output.
     bool allArrived() const;
+    // Once the whole backlog reached the subscriber, the CPU that each
+    // program used since it started; nothing after `timeout`.
+    std::optional<MqttCost> backlogCost(std::chrono::seconds timeout);
 
 private:
     std::optional<MqttCost> measure(const std::function<void()>& during);
+    int received() const;
+    void writeOlderFiles(const std::filesystem::path& logDir, int count) const;
 
     std::filesystem::path m_scratch;
     TestCertificates m_certificates;

@@ -1,48 +1,93 @@
 #include "day_follower.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <tuple>
 
 #include "report.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Today's local date, to list the folder again when a day begins.
+std::string local_day()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
+}
+
+bool earlier(const daylog::DayDate& a, const daylog::DayDate& b)
+{
+    return std::tuple(a.year(), a.month(), a.day()) < std::tuple(b.year(), b.month(), b.day());
+}
+
+} // namespace
+
 DayFollower::DayFollower(std::string folder) : m_folder(std::move(folder)) {}
 
-std::vector<daylog::DayDate> DayFollower::days() const
+void DayFollower::relist()
 {
-    std::vector<daylog::DayDate> found;
+    m_bListDue = true;
+}
+
+const std::vector<daylog::DayDate>& DayFollower::days()
+{
+    std::string today = local_day();
+    if (!m_bListDue && today == m_listedOn)
+        return m_days;
+    m_days.clear();
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_folder, error))
         if (auto day = daylog::DayDate::from_file_name(entry.path().filename().native()))
-            found.push_back(*day);
-    std::sort(found.begin(), found.end(),
-              [](const daylog::DayDate& a, const daylog::DayDate& b) { return a.compact() < b.compact(); });
-    return found;
+            m_days.push_back(*day);
+    std::sort(m_days.begin(), m_days.end(), earlier);
+    m_bListDue = false;
+    m_listedOn = today;
+    return m_days;
 }
 
-bool DayFollower::load(const daylog::DayDate& day, bool newest, daylog::DayLog& log)
+DayFile& DayFollower::kept(const daylog::DayDate& day)
 {
-    const std::string name = day.compact() + ".csv";
-    if (!log.load(m_folder + "/" + name)) {
-        // The station writes a new file's header a moment before its line.
-        if (log.fault() == daylog::LoadFault::empty || log.fault() == daylog::LoadFault::missing)
-            return false;
-        note_once(name, log.error());
-        return false;
+    auto found = std::find_if(m_files.begin(), m_files.end(),
+                              [&](const DayFile& file) { return file.day().compact() == day.compact(); });
+    if (found != m_files.end())
+        return *found;
+    if (m_files.size() == kKept)
+        m_files.pop_front();
+    return m_files.emplace_back(m_folder, day);
+}
+
+// The file brought up to date; nothing when it cannot be read as a day log.
+const DayFile* DayFollower::read(const daylog::DayDate& day, bool newest)
+{
+    DayFile& file = kept(day);
+    if (!file.update()) {
+        // Removed after the listing: the next read lists the folder again.
+        if (file.missing())
+            m_bListDue = true;
+        else
+            note_once(file.name(), file.error());
+        return nullptr;
     }
-    note_problems(name, log, newest);
-    return true;
+    if (!newest)
+        file.close_tail();
+    note_problems(file);
+    return &file;
 }
 
-// Bad lines are told of as their count grows; the newest file's last line
-// without its CR LF is still being written, not bad.
-void DayFollower::note_problems(const std::string& name, const daylog::DayLog& log, bool newest)
+// Bad lines are told of as their count grows.
+void DayFollower::note_problems(const DayFile& file)
 {
-    int bad = log.skipped() - (newest ? log.skipped(daylog::LineFault::cut_short) : 0);
-    int& reported = m_nBadReported[name];
+    int bad = file.log().skipped();
+    int& reported = m_nBadReported[file.name()];
     if (bad > reported)
-        report(name + ": " + log.skip_note());
+        report(file.name() + ": " + file.log().skip_note());
     reported = bad;
 }
 
@@ -56,11 +101,11 @@ void DayFollower::note_once(const std::string& name, const std::string& note)
 
 std::optional<Minute> DayFollower::latest()
 {
-    std::vector<daylog::DayDate> found = days();
+    const std::vector<daylog::DayDate>& found = days();
     for (auto day = found.rbegin(); day != found.rend(); ++day) {
-        daylog::DayLog log;
-        if (load(*day, day == found.rbegin(), log) && !log.samples().empty())
-            return Minute{*day, log.samples().back()};
+        const DayFile* file = read(*day, day == found.rbegin());
+        if (file && !file->log().samples().empty())
+            return Minute{*day, file->log().samples().back()};
     }
     return std::nullopt;
 }
@@ -68,19 +113,20 @@ std::optional<Minute> DayFollower::latest()
 std::vector<Minute> DayFollower::after(const LogPosition& after, size_t limit)
 {
     std::vector<Minute> minutes;
-    LogPosition last = after;
-    std::vector<daylog::DayDate> found = days();
-    for (size_t i = 0; i < found.size() && minutes.size() < limit; i++) {
-        daylog::DayLog log;
-        if (found[i].compact() < last.day || !load(found[i], i + 1 == found.size(), log))
+    const std::vector<daylog::DayDate>& found = days();
+    std::optional<daylog::DayDate> from = daylog::DayDate::parse(after.day);
+    size_t first = from ? size_t(std::lower_bound(found.begin(), found.end(), *from, earlier) - found.begin()) : 0;
+    for (size_t i = first; i < found.size() && minutes.size() < limit; i++) {
+        const DayFile* file = read(found[i], i + 1 == found.size());
+        if (!file)
             continue;
-        for (const daylog::Sample& sample : log.samples()) {
-            Minute minute{found[i], sample};
-            if (minute.position() <= last || minutes.size() == limit)
-                continue;
-            minutes.push_back(minute);
-            last = minute.position();
-        }
+        const std::vector<daylog::Sample>& samples = file->log().samples();
+        auto next = samples.begin();
+        if (found[i].compact() == after.day)
+            next = std::upper_bound(samples.begin(), samples.end(), after.second,
+                                    [](int second, const daylog::Sample& s) { return second < s.second; });
+        for (; next != samples.end() && minutes.size() < limit; ++next)
+            minutes.push_back(Minute{found[i], *next});
     }
     return minutes;
 }

@@ -1,16 +1,18 @@
-// The station's day files in their folder, read with the day-log reader:
-// the minutes logged after a position, in order, across midnight. The file
-// is read anew each time, so a line counts once it is whole, and a file
-// that is removed, recreated or rewritten is simply read as it is now.
+// The station's day files in their folder: the minutes logged after a
+// position, in order, across midnight. The folder is listed again only when
+// told that its files changed (or on a new local day), and a day file is
+// read on from where it was left, so that a new line costs the same late in
+// the day and beside ten years of files as early on the first day.
 #ifndef SORAMI_MQTT_DAY_FOLLOWER_H
 #define SORAMI_MQTT_DAY_FOLLOWER_H
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "day_log.h"
+#include "day_file.h"
 #include "minute.h"
 
 class DayFollower {
@@ -21,16 +23,26 @@ public:
     std::optional<Minute> latest();
     // Up to `limit` minutes after `after`, each minute once, oldest first.
     std::vector<Minute> after(const LogPosition& after, size_t limit);
+    // Files came or went: the folder is listed before the next read.
+    void relist();
 
 private:
-    std::vector<daylog::DayDate> days() const;  // of the day files, oldest first
-    bool load(const daylog::DayDate& day, bool newest, daylog::DayLog& log);
-    void note_problems(const std::string& name, const daylog::DayLog& log, bool newest);
+    // The files kept read: the one followed and the one before, for midnight.
+    static constexpr size_t kKept = 2;
+
+    const std::vector<daylog::DayDate>& days();  // of the day files, oldest first
+    const DayFile* read(const daylog::DayDate& day, bool newest);
+    DayFile& kept(const daylog::DayDate& day);
+    void note_problems(const DayFile& file);
     void note_once(const std::string& name, const std::string& note);
 
     std::string m_folder;
-    std::map<std::string, int> m_nBadReported;      // by file name
-    std::map<std::string, std::string> m_noted;      // the last note, by file name
+    std::vector<daylog::DayDate> m_days;
+    bool m_bListDue = true;
+    std::string m_listedOn;  // the local day of the last listing
+    std::deque<DayFile> m_files;
+    std::map<std::string, int> m_nBadReported;  // by file name
+    std::map<std::string, std::string> m_noted;  // the last note, by file name
 };
 
 #endif

@@ -71,17 +71,21 @@ void FolderWatch::watch_nearest()
     }
 }
 
-void FolderWatch::take_events()
+bool FolderWatch::take_events()
 {
     alignas(inotify_event) char buffer[16384];
     ssize_t n;
+    bool listing_changed = false;
     while ((n = read(m_nFd, buffer, sizeof buffer)) > 0) {
         for (char* at = buffer; at < buffer + n;) {
             const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
             if (event->wd == m_nWatch && (event->mask & kWatchGone))
                 m_nWatch = -1;
+            listing_changed = listing_changed || (event->mask & ~uint32_t(IN_MODIFY)) != 0;
             at += sizeof(inotify_event) + event->len;
         }
     }
+    const std::string watched = m_watched;
     watch_nearest();
+    return listing_changed || watched != m_watched;
 }

@@ -16,8 +16,9 @@ public:
     // False, with the reason, when inotify is not to be had.
     bool open(std::string& error);
     int fd() const;
-    // Takes the waiting events and follows the folder where it now is.
-    void take_events();
+    // Takes the waiting events and follows the folder where it now is;
+    // whether files may have come or gone (not only grown).
+    bool take_events();
 
 private:
     void watch_nearest();

@@ -11,11 +11,25 @@ MinutePublisher::MinutePublisher(DayFollower& follower, PositionStore& store, Mq
 
 void MinutePublisher::on_connected()
 {
+    m_connection.subscribe(m_topics.birth());
+    announce();
+}
+
+void MinutePublisher::announce()
+{
     m_connection.publish(m_topics.availability(), StationTopics::kOnline, true);
     for (const RetainedMessage& message : m_topics.discovery())
         m_connection.publish(message.topic, message.payload, true);
     m_bStateDue = true;
     catch_up();
+}
+
+// A retained "online" is an old one, sent on subscribing: the connection's
+// own announcement has just gone out.
+void MinutePublisher::on_message(const std::string& topic, const std::string& payload, bool retained)
+{
+    if (topic == m_topics.birth() && payload == "online" && !retained)
+        announce();
 }
 
 void MinutePublisher::on_lost()

@@ -27,6 +27,8 @@ public:
     void on_connected();
     void on_acknowledged(int mid);
     void on_lost();
+    // Home Assistant's "online" on its birth topic asks for the discovery again.
+    void on_message(const std::string& topic, const std::string& payload, bool retained);
     // Sends what the day files hold beyond what is on its way.
     void catch_up();
     // Keeps the acknowledged position on disk if it moved.
@@ -41,6 +43,7 @@ private:
         LogPosition position;
         bool acknowledged;
     };
+    void announce();
     bool send_archive(const Minute& minute);
     void send_state(const std::vector<Minute>& minutes, bool caught_up);
 

@@ -6,17 +6,23 @@
 #include "mqtt_options.h"
 #include "mqtt_service.h"
 #include "report.h"
+#include "station_forget.h"
+#include "topic_text.h"
 
 namespace {
 
+// The host name of every Raspberry Pi OS out of the box.
+const char kPiHostName[] = "raspberrypi";
+
 std::string usage()
 {
-    return std::string("Usage: sorami-mqtt [--config FILE]\n"
+    return std::string("Usage: sorami-mqtt [--config FILE] [--forget STATION]\n"
                        "Publishes each minute of the weather station's day log to an MQTT broker,\n"
                        "with Home Assistant discovery.\n"
                        "  -c, --config FILE  the configuration (default ") +
            MqttConfig::kDefaultPath +
            ")\n"
+           "      --forget STATION  remove what the station left retained on the broker\n"
            "  -h, --help         this help\n"
            "  -V, --version      the version\n";
 }
@@ -34,8 +40,18 @@ int MqttCommand::run(int argc, char** argv)
         report(config.error());
         return cli::Program::kBadUsage;
     }
+    std::string fault = station_fault(options.forget());
+    if (!fault.empty()) {
+        report("--forget: the station " + fault);
+        return cli::Program::kBadUsage;
+    }
+    if (options.forget().empty() && config.settings().station == kPiHostName)
+        report(std::string("warning: the station is called \"") + kPiHostName +
+               "\", as every Raspberry Pi is out of the box; give each station a name of its own "
+               "(station in " + options.config() + ", or the host name)");
     mosquitto_lib_init();
-    int status = MqttService(config.settings()).run();
+    int status = options.forget().empty() ? MqttService(config.settings()).run()
+                                          : StationForget(config.settings(), options.forget()).run();
     mosquitto_lib_cleanup();
     return status;
 }

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "day_format.h"
+#include "name_hash.h"
 #include "password_file.h"
+#include "topic_text.h"
 
 namespace {
 
@@ -27,8 +29,13 @@ const std::map<std::string_view, std::string MqttSettings::*> kTextKeys{
     {"ca_file", &MqttSettings::ca_file},
     {"cert_file", &MqttSettings::cert_file},
     {"key_file", &MqttSettings::key_file},
+    {"client_id", &MqttSettings::client_id},
 };
-const char kTopicKeys[][20] = {"station", "topic_prefix", "discovery_prefix"};
+// Keys whose values go into topics or the client id, and those that are prefixes.
+const char kTopicKeys[][20] = {"station", "topic_prefix", "discovery_prefix", "client_id"};
+const char kPrefixKeys[][20] = {"topic_prefix", "discovery_prefix"};
+// Where the machine's id is read; the tests give one of their own.
+const char kMachineIdFile[] = "/etc/machine-id";
 
 std::string_view trimmed(std::string_view text)
 {
@@ -63,7 +70,22 @@ std::string state_home()
     return std::string(home ? home : user ? user->pw_dir : "/") + "/.local/state";
 }
 
+std::string machine_id()
+{
+    const char* file = getenv("SORAMI_MACHINE_ID_FILE");
+    std::ifstream in(file && file[0] ? file : kMachineIdFile);
+    std::string id;
+    if (!std::getline(in, id) || id.empty())
+        return host_name();
+    return id;
+}
+
 } // namespace
+
+std::string default_client_id(const std::string& station)
+{
+    return "sorami-mqtt-" + station + "-" + name_hash(machine_id() + "\n" + station, 12);
+}
 
 bool MqttConfig::fail(int line, const std::string& reason)
 {
@@ -120,15 +142,25 @@ bool MqttConfig::set(const std::string& key, const std::string& value, int numbe
     return check_value(key, value, number);
 }
 
-// Names that go into topics cannot hold MQTT's wildcards.
 bool MqttConfig::check_value(const std::string& key, const std::string& value, int number)
 {
     for (const char* topic_key : kTopicKeys)
-        if (key == topic_key && value.find_first_of("+#") != value.npos)
-            return fail(number, key + " cannot hold '+' or '#'");
-    if (key == "station" && value.find('/') != value.npos)
-        return fail(number, "station cannot hold '/'");
+        if (key == topic_key)
+            return check_topic_value(key, value, number);
     return true;
+}
+
+// Names that go into topics must be UTF-8 without control characters and
+// cannot hold MQTT's wildcards; prefixes must give topics that someone reads.
+bool MqttConfig::check_topic_value(const std::string& key, const std::string& value, int number)
+{
+    std::string fault = key == "station" ? station_fault(value) : text_fault(value);
+    if (fault.empty() && key != "client_id" && value.find_first_of("+#") != value.npos)
+        fault = "cannot hold '+' or '#'";
+    for (const char* prefix_key : kPrefixKeys)
+        if (fault.empty() && key == prefix_key)
+            fault = prefix_fault(value);
+    return fault.empty() || fail(number, key + " " + fault);
 }
 
 void MqttConfig::fill_defaults()
@@ -140,6 +172,8 @@ void MqttConfig::fill_defaults()
         s.station = host_name();
     if (s.topic_prefix.empty())
         s.topic_prefix = "sorami/" + s.station;
+    if (s.client_id.empty())
+        s.client_id = default_client_id(s.station);
     if (s.log_dir.empty())
         s.log_dir = daylog::kLogDir;
     if (s.state_file.empty())

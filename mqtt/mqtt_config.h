@@ -20,10 +20,16 @@ struct MqttSettings {
     std::string ca_file;
     std::string cert_file;
     std::string key_file;
+    std::string client_id;
     std::string password;  // read from password_file, never shown
 
     bool tls() const { return !ca_file.empty(); }
 };
+
+// The client id that the broker knows the station by, unless client_id is
+// given: unique to the machine (its /etc/machine-id) and the station, so that
+// two stations of the same name do not take each other's session.
+std::string default_client_id(const std::string& station);
 
 class MqttConfig {
 public:
@@ -42,6 +48,7 @@ private:
     bool take_line(std::string_view line, int number);
     bool set(const std::string& key, const std::string& value, int number);
     bool check_value(const std::string& key, const std::string& value, int number);
+    bool check_topic_value(const std::string& key, const std::string& value, int number);
     bool check_files();
     bool check_readable(const std::string& key);
     bool read_password();

@@ -3,8 +3,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <random>
+
+#include <poll.h>
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
+
+#include "certificate_check.h"
 
 namespace {
 
@@ -34,12 +40,24 @@ const char* or_null(const std::string& path)
     return path.empty() ? nullptr : path.c_str();
 }
 
+// An MQTT 5 reason code as a clause of ours; both refusals of the login
+// say "not authorised", as MQTT 3.1.1's did.
+std::string reason_clause(int code)
+{
+    if (code == MQTT_RC_BAD_USERNAME_OR_PASSWORD || code == MQTT_RC_NOT_AUTHORIZED)
+        return "not authorised";
+    std::string text = mosquitto_reason_string(code);
+    for (char& c : text)
+        c = char(tolower(static_cast<unsigned char>(c)));
+    return clause(text);
+}
+
 } // namespace
 
 MqttConnection::MqttConnection(const MqttSettings& settings, std::string will_topic, std::string will,
-                               Events events)
+                               Events events, std::string session_topic)
     : m_settings(settings), m_willTopic(std::move(will_topic)), m_will(std::move(will)),
-      m_events(std::move(events))
+      m_events(std::move(events)), m_sessionTopic(std::move(session_topic))
 {
 }
 
@@ -53,6 +71,7 @@ void MqttConnection::drop()
     if (m_pClient)
         mosquitto_destroy(m_pClient);
     m_pClient = nullptr;
+
     m_bAccepted = false;
 }
 
@@ -60,8 +79,8 @@ bool MqttConnection::fail(int code)
 {
     if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
         m_reason = clause(strerror(errno));
-    else if (m_reason.empty() && code == MOSQ_ERR_TLS && !m_lastError.empty())
-        m_reason = "TLS: " + openssl_reason(m_lastError);
+    else if (m_reason.empty() && code == MOSQ_ERR_TLS && !tls_reason().empty())
+        m_reason = "TLS: " + tls_reason();
     else if (m_reason.empty() && code == MOSQ_ERR_CONN_LOST)
         m_reason = "closed by the other end";
     else if (m_reason.empty())
@@ -72,22 +91,36 @@ bool MqttConnection::fail(int code)
 
 bool MqttConnection::set_up()
 {
-    std::string id = "sorami-mqtt-" + m_settings.station;
-    m_pClient = mosquitto_new(id.c_str(), true, this);
+    m_pClient = mosquitto_new(m_settings.client_id.c_str(), true, this);
     if (!m_pClient)
         return fail(MOSQ_ERR_ERRNO);
-    mosquitto_connect_callback_set(m_pClient, on_connect);
+    // MQTT 5 tells why the broker ends a connection, such as a session taken over.
+    int code = mosquitto_int_option(m_pClient, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(m_pClient, on_connect);
+    mosquitto_disconnect_v5_callback_set(m_pClient, on_disconnect);
     mosquitto_publish_callback_set(m_pClient, on_publish);
+    mosquitto_message_callback_set(m_pClient, on_message);
     mosquitto_log_callback_set(m_pClient, on_log);
-    int code = mosquitto_will_set(m_pClient, m_willTopic.c_str(), int(m_will.size()), m_will.data(), kQos, true);
+    if (code == MOSQ_ERR_SUCCESS && !m_willTopic.empty())
+        code = mosquitto_will_set(m_pClient, m_willTopic.c_str(), int(m_will.size()), m_will.data(), kQos, true);
     if (code == MOSQ_ERR_SUCCESS && !m_settings.username.empty())
         code = mosquitto_username_pw_set(m_pClient, m_settings.username.c_str(),
                                          or_null(m_settings.password));
     if (code == MOSQ_ERR_SUCCESS && m_settings.tls())
-        code = mosquitto_tls_set(m_pClient, m_settings.ca_file.c_str(), nullptr,
-                                 or_null(m_settings.cert_file), or_null(m_settings.key_file),
-                                 nullptr);
+        code = mosquitto_tls_set(m_pClient, m_settings.ca_file.c_str(), nullptr, or_null(m_settings.cert_file),
+                                 or_null(m_settings.key_file), nullptr);
     return code == MOSQ_ERR_SUCCESS || fail(code);
+}
+
+// OpenSSL's error queue says only "certificate verify failed"; a check of
+// our own tells which of the two usual mistakes it is.
+std::string MqttConnection::tls_reason() const
+{
+    std::string reason = openssl_reason(m_lastError);
+    if (reason != "certificate verify failed")
+        return reason;
+    std::string diagnosis = certificate_fault(address(), m_settings.host, m_settings.ca_file);
+    return diagnosis.empty() ? reason : diagnosis;
 }
 
 bool MqttConnection::open()
@@ -95,6 +128,7 @@ bool MqttConnection::open()
     drop();
     m_reason.clear();
     m_lastError.clear();
+    m_bTakenOver = false;
     if (!set_up())
         return false;
     int code = mosquitto_connect(m_pClient, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
@@ -141,6 +175,26 @@ bool MqttConnection::tick()
     return m_pClient && step(mosquitto_loop_misc(m_pClient));
 }
 
+bool MqttConnection::serve(short events)
+{
+    bool open = true;
+    if (events & (POLLIN | POLLHUP | POLLERR))
+        open = read();
+    if (open && (events & POLLOUT))
+        open = write();
+    return open && tick();
+}
+
+bool MqttConnection::serve_until(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
+{
+    while (is_open() && !done() && std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{socket(), short(POLLIN | (wants_write() ? POLLOUT : 0)), 0};
+        if (poll(&fd, 1, 100) >= 0)
+            serve(fd.revents);
+    }
+    return done();
+}
+
 std::optional<int> MqttConnection::publish(const std::string& topic, const std::string& payload, bool retain)
 {
     int mid = 0;
@@ -149,6 +203,11 @@ std::optional<int> MqttConnection::publish(const std::string& topic, const std::
                           retain) != MOSQ_ERR_SUCCESS)
         return std::nullopt;
     return mid;
+}
+
+bool MqttConnection::subscribe(const std::string& topic)
+{
+    return m_bAccepted && mosquitto_subscribe(m_pClient, nullptr, topic.c_str(), kQos) == MOSQ_ERR_SUCCESS;
 }
 
 void MqttConnection::close()
@@ -163,23 +222,70 @@ const std::string& MqttConnection::reason() const
     return m_reason;
 }
 
-std::string MqttConnection::address() const
+bool MqttConnection::taken_over() const
 {
-    return m_settings.host + ":" + std::to_string(m_settings.port);
+    return m_bTakenOver;
 }
 
-void MqttConnection::on_connect(mosquitto*, void* self, int code)
+std::string MqttConnection::address() const
+{
+    const std::string& host = m_settings.host;
+    return (host.find(':') == host.npos ? host : "[" + host + "]") + ":" + std::to_string(m_settings.port);
+}
+
+void MqttConnection::on_connect(mosquitto*, void* self, int code, int, const mosquitto_property*)
 {
     auto* connection = static_cast<MqttConnection*>(self);
     if (code != 0) {
-        std::string refusal = mosquitto_connack_string(code);
-        for (char& c : refusal)
-            c = char(tolower(static_cast<unsigned char>(c)));
-        connection->m_reason = clause(refusal);
+        connection->m_reason = "connection refused: " + reason_clause(code);
         return;
     }
     connection->m_bAccepted = true;
+    connection->start_session();
     connection->m_events.connected();
+}
+
+// The subscription comes first, so that the broker sends the last token
+// before it takes the new one.
+void MqttConnection::start_session()
+{
+    if (m_sessionTopic.empty())
+        return;
+    if (!m_token.empty())
+        m_previousToken = m_token;
+    m_token = std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}());
+    subscribe(m_sessionTopic);
+    publish(m_sessionTopic, m_token, true);
+}
+
+void MqttConnection::on_session_token(const std::string& token, bool retained)
+{
+    if (retained && !m_previousToken.empty() && token != m_previousToken && token != m_token &&
+        m_events.taken_over)
+        m_events.taken_over();
+}
+
+// The broker's reasons come as MQTT 5 reason codes, from 128 up; below that
+// the code is libmosquitto's own, such as a lost socket, told by fail().
+void MqttConnection::on_disconnect(mosquitto*, void* self, int code, const mosquitto_property*)
+{
+    auto* connection = static_cast<MqttConnection*>(self);
+    if (code < 128 || !connection->m_reason.empty())
+        return;
+    connection->m_bTakenOver = code == MQTT_RC_SESSION_TAKEN_OVER;
+    connection->m_reason = "closed by the broker: " + reason_clause(code);
+}
+
+void MqttConnection::on_message(mosquitto*, void* self, const mosquitto_message* message)
+{
+    auto* connection = static_cast<MqttConnection*>(self);
+    std::string payload;
+    if (message->payloadlen > 0)
+        payload.assign(static_cast<const char*>(message->payload), size_t(message->payloadlen));
+    if (message->topic == connection->m_sessionTopic)
+        connection->on_session_token(payload, message->retain);
+    else if (connection->m_events.message)
+        connection->m_events.message(message->topic, payload, message->retain);
 }
 
 void MqttConnection::on_publish(mosquitto*, void* self, int mid)

@@ -5,6 +5,7 @@
 #ifndef SORAMI_MQTT_MQTT_CONNECTION_H
 #define SORAMI_MQTT_MQTT_CONNECTION_H
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,17 +13,28 @@
 #include "mqtt_config.h"
 
 struct mosquitto;
+struct mosquitto_message;
+struct mqtt5__property;
+typedef struct mqtt5__property mosquitto_property;
 
 class MqttConnection {
 public:
     struct Events {
         std::function<void()> connected;            // the broker accepted the client
         std::function<void(int)> acknowledged;      // a message id
+        // A message of a subscription: its topic, its payload and whether it was retained.
+        std::function<void(const std::string&, const std::string&, bool)> message;
+        // Another client with the same id connected since the last connection.
+        std::function<void()> taken_over;
     };
 
     // The will goes to will_topic, retained: the broker sends it when the
-    // connection ends without a goodbye.
-    MqttConnection(const MqttSettings& settings, std::string will_topic, std::string will, Events events);
+    // connection ends without a goodbye. An empty will_topic leaves no will.
+    // A session_topic keeps, retained, a token of each connection, by which
+    // the next one sees whether another client with its id came between:
+    // not every broker says so when it closes a session taken over.
+    MqttConnection(const MqttSettings& settings, std::string will_topic, std::string will, Events events,
+                   std::string session_topic = "");
     ~MqttConnection();
     MqttConnection(const MqttConnection&) = delete;
     MqttConnection& operator=(const MqttConnection&) = delete;
@@ -37,19 +49,33 @@ public:
     bool read();
     bool write();
     bool tick();
+    // The three after a poll(2) of socket() that gave these events.
+    bool serve(short events);
+    // Serves the connection on its own until `done`, the deadline or its end; whether done.
+    bool serve_until(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
     // QoS 1; the message id, or nothing when the client cannot take it.
     std::optional<int> publish(const std::string& topic, const std::string& payload, bool retain);
+    // QoS 1; false when the client cannot take it.
+    bool subscribe(const std::string& topic);
     // Says goodbye to the broker, so that it does not send the will.
     void close();
 
     const std::string& reason() const;
-    std::string address() const;  // HOST:PORT
+    // Whether the connection ended because another client took its id.
+    bool taken_over() const;
+    std::string address() const;  // HOST:PORT, or [HOST]:PORT for an IPv6 address
+
 
 private:
-    static void on_connect(mosquitto* client, void* self, int code);
+    static void on_connect(mosquitto* client, void* self, int code, int flags, const mosquitto_property* properties);
+    static void on_disconnect(mosquitto* client, void* self, int code, const mosquitto_property* properties);
     static void on_publish(mosquitto* client, void* self, int mid);
+    static void on_message(mosquitto* client, void* self, const mosquitto_message* message);
     static void on_log(mosquitto* client, void* self, int level, const char* text);
+    std::string tls_reason() const;
     bool set_up();
+    void start_session();
+    void on_session_token(const std::string& token, bool retained);
     bool fail(int code);
     bool step(int code);
     void drop();
@@ -60,6 +86,10 @@ private:
     Events m_events;
     mosquitto* m_pClient = nullptr;
     bool m_bAccepted = false;
+    bool m_bTakenOver = false;
+    std::string m_sessionTopic;
+    std::string m_token;          // of this connection
+    std::string m_previousToken;  // of the last one
     std::string m_reason;
     std::string m_lastError;  // libmosquitto's last error log line
 };

@@ -2,12 +2,17 @@
 
 #include "mqtt_config.h"
 
-MqttOptions::MqttOptions() : m_line{{'c', "config", "a file name"}} {}
+MqttOptions::MqttOptions() : m_line{{'c', "config", "a file name"}, {0, "forget", "a station"}} {}
 
 MqttOptions::Parsed MqttOptions::parse(int argc, char** argv)
 {
-    const Parsed parsed = m_line.parse(argc, argv, [&](const cli::Option&, const char* value) {
-        m_config = value;
+    const Parsed parsed = m_line.parse(argc, argv, [&](const cli::Option& option, const char* value) {
+        if (option.letter == 'c')
+            m_config = value;
+        else if (!*value)
+            return m_line.fail("option --forget needs a station");
+        else
+            m_forget = value;
         return true;
     });
     if (parsed == Parsed::run && !m_line.operands().empty())
@@ -24,6 +29,11 @@ const std::string& MqttOptions::config() const
 {
     static const std::string default_path = MqttConfig::kDefaultPath;
     return m_config.empty() ? default_path : m_config;
+}
+
+const std::string& MqttOptions::forget() const
+{
+    return m_forget;
 }
 
 bool MqttOptions::config_required() const

@@ -35,7 +35,12 @@ MqttService::MqttService(const MqttSettings& settings)
       m_store(settings.state_file),
       m_watch(settings.log_dir),
       m_connection(settings, m_topics.availability(), StationTopics::kOffline,
-                   {[this] { on_connected(); }, [this](int mid) { m_publisher.on_acknowledged(mid); }}),
+                   {[this] { on_connected(); }, [this](int mid) { m_publisher.on_acknowledged(mid); },
+                    [this](const std::string& topic, const std::string& payload, bool retained) {
+                        m_publisher.on_message(topic, payload, retained);
+                    },
+                    [this] { on_taken_over(); }},
+                   m_topics.session()),
       m_publisher(m_follower, m_store, m_connection, m_topics, start_position(m_store, m_follower))
 {
 }
@@ -92,7 +97,8 @@ void MqttService::step()
         return;
     m_bStop = fds[0].revents != 0;
     if (fds[1].revents) {
-        m_watch.take_events();
+        if (m_watch.take_events())
+            m_follower.relist();
         m_publisher.catch_up();
     }
     if (m_connection.is_open())
@@ -102,14 +108,7 @@ void MqttService::step()
 
 void MqttService::serve_connection(short events)
 {
-    bool open = true;
-    if (events & (POLLIN | POLLHUP | POLLERR))
-        open = m_connection.read();
-    if (open && (events & POLLOUT))
-        open = m_connection.write();
-    if (open)
-        open = m_connection.tick();
-    if (!open)
+    if (!m_connection.serve(events))
         connection_ended();
 }
 
@@ -118,39 +117,57 @@ void MqttService::connect_if_due()
     if (m_connection.is_open() || Clock::now() < m_nextAttempt)
         return;
     if (!m_connection.open())
-        retry_later();
+        connection_ended();
 }
 
 void MqttService::on_connected()
 {
-    report("connected to " + m_connection.address());
+    if (!m_bTakenOver)
+        report("connected to " + m_connection.address());
     m_bConnected = true;
-    m_delay.reset();
+    m_connectedAt = Clock::now();
     m_lastFailure.clear();
     m_publisher.on_connected();
 }
 
-// A connection that was up is tried again at once; one that never came up
-// waits its turn.
+// A connection that was lost waits its turn like one that never came up, so
+// that two clients that take each other's place do not storm the broker.
+// Only one that lasted starts the delays again from a second. A client that
+// keeps taking the connection is told of once.
 void MqttService::connection_ended()
 {
     if (!m_bConnected)
-        return retry_later();
-    report("connection to " + m_connection.address() + " lost: " + m_connection.reason());
+        return retry_later("cannot connect to " + m_connection.address() + ": " + m_connection.reason(), m_bTakenOver);
     m_bConnected = false;
     m_publisher.on_lost();
-    m_nextAttempt = Clock::now();
+    if (Clock::now() - m_connectedAt >= RetryDelay::kLongest) {
+        m_delay.reset();
+        m_bTakenOver = false;
+    }
+    bool quiet = m_bTakenOver;
+    if (m_connection.taken_over())
+        on_taken_over();
+    retry_later("connection to " + m_connection.address() + " lost: " + m_connection.reason(), quiet);
 }
 
-void MqttService::retry_later()
+// Told when the broker says so as it closes the connection, or else when
+// the next connection finds another client's token.
+void MqttService::on_taken_over()
+{
+    if (!m_bTakenOver)
+        report("another client with the id " + m_settings.client_id + " took the connection to " +
+               m_connection.address() + "; each waits longer to try again");
+    m_bTakenOver = true;
+}
+
+void MqttService::retry_later(const std::string& what, bool quiet)
 {
     std::chrono::seconds delay = m_delay.next();
-    std::string line = "cannot connect to " + m_connection.address() + ": " + m_connection.reason() +
-                       "; retrying in " + std::to_string(delay.count()) + " s";
-    if (line != m_lastFailure)
+    std::string line = what + "; retrying in " + std::to_string(delay.count()) + " s";
+    if (line != m_lastFailure && !quiet)
         report(line);
     m_lastFailure = line;
-    m_nextAttempt = Clock::now() + delay;
+    m_nextAttempt = Clock::now() + m_delay.with_jitter(delay);
 }
 
 // "offline" as the last word, and a goodbye so that the broker keeps the
@@ -160,12 +177,7 @@ void MqttService::stop()
     if (!m_bConnected)
         return;
     m_publisher.say_offline();
-    const auto deadline = Clock::now() + kGoodbyeTime;
-    while (m_connection.is_open() && !m_publisher.offline_acknowledged() && Clock::now() < deadline) {
-        pollfd fd{m_connection.socket(), short(POLLIN | (m_connection.wants_write() ? POLLOUT : 0)), 0};
-        if (poll(&fd, 1, 100) >= 0)
-            serve_connection(fd.revents);
-    }
+    m_connection.serve_until([this] { return m_publisher.offline_acknowledged(); }, Clock::now() + kGoodbyeTime);
     m_publisher.save();
     m_connection.close();
 }

@@ -36,7 +36,8 @@ private:
     void connect_if_due();
     void on_connected();
     void connection_ended();
-    void retry_later();
+    void on_taken_over();
+    void retry_later(const std::string& what, bool quiet);
     void stop();
 
     const MqttSettings& m_settings;
@@ -48,6 +49,8 @@ private:
     MinutePublisher m_publisher;
     RetryDelay m_delay;
     Clock::time_point m_nextAttempt = Clock::now();
+    Clock::time_point m_connectedAt;
+    bool m_bTakenOver = false;  // told once, until a connection lasts again
     std::string m_lastFailure;  // told once while it stays the same
     int m_nSignalFd = -1;
     bool m_bStop = false;

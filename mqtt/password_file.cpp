@@ -27,6 +27,10 @@ std::string refusal(int fd)
         return strerror(errno);
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
+    // As ssh has it for its keys: another user could change the password.
+    if (geteuid() != 0 && info.st_uid != geteuid())
+        return "owned by another user (uid " + std::to_string(info.st_uid) + "); let the user " +
+               std::to_string(geteuid()) + " that runs sorami-mqtt own it (chown)";
     if (info.st_mode & (S_IRGRP | S_IROTH))
         return "readable by others (mode " + mode_text(info.st_mode) +
                "); let only its owner read it (chmod 600)";

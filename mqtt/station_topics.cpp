@@ -3,18 +3,36 @@
 #include <cctype>
 
 #include "json_text.h"
+#include "name_hash.h"
 #include "quantity.h"
 
 namespace {
 
-// Discovery's node and object ids allow letters, digits, '_' and '-' only.
+// Discovery's node and object ids allow ASCII letters, digits, '_' and '-'
+// only. A name that had others gets a hash of itself, so that "my garden"
+// and "my_garden" stay two devices; a name of safe characters keeps the id
+// that it always had.
 std::string id_form(const std::string& name)
 {
     std::string id = name;
-    for (char& c : id)
-        if (!isalnum(static_cast<unsigned char>(c)) && c != '-')
+    bool replaced = false;
+    for (char& c : id) {
+        bool safe = isascii(static_cast<unsigned char>(c)) && (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+        if (!safe)
             c = '_';
-    return id;
+        replaced = replaced || !safe;
+    }
+    return replaced ? id + "_" + name_hash(name, 8) : id;
+}
+
+std::string origin()
+{
+    std::string support_url = SORAMI_SUPPORT_URL;
+    if (support_url.empty())
+        return json_object({{"name", json_string("sorami-mqtt")}, {"sw_version", json_string(SORAMI_VERSION)}});
+    return json_object({{"name", json_string("sorami-mqtt")},
+                        {"sw_version", json_string(SORAMI_VERSION)},
+                        {"support_url", json_string(support_url)}});
 }
 
 std::string title_case(const char* word)
@@ -49,6 +67,16 @@ std::string StationTopics::archive() const
     return m_prefix + "/archive";
 }
 
+std::string StationTopics::session() const
+{
+    return m_prefix + "/session";
+}
+
+std::string StationTopics::birth() const
+{
+    return m_discoveryPrefix + "/status";
+}
+
 std::string StationTopics::device() const
 {
     std::string identifiers = "[";
@@ -70,18 +98,32 @@ std::string StationTopics::sensor_config(const station::Quantity& quantity) cons
                         {"device_class", json_string(quantity.device_class)},
                         {"unit_of_measurement", json_string(quantity.unit)},
                         {"state_class", json_string("measurement")},
+                        {"suggested_display_precision", "1"},
                         {"availability_topic", json_string(availability())},
                         {"payload_available", json_string(kOnline)},
                         {"payload_not_available", json_string(kOffline)},
                         {"expire_after", std::to_string(kExpireAfter)},
-                        {"device", device()}});
+                        {"device", device()},
+                        {"o", origin()}});
+}
+
+std::string StationTopics::config_topic(const char* quantity) const
+{
+    return m_discoveryPrefix + "/sensor/" + m_id + "/" + quantity + "/config";
 }
 
 std::vector<RetainedMessage> StationTopics::discovery() const
 {
     std::vector<RetainedMessage> messages;
     for (const station::Quantity& quantity : station::kQuantities)
-        messages.push_back({m_discoveryPrefix + "/sensor/" + m_id + "/" + quantity.key + "/config",
-                            sensor_config(quantity)});
+        messages.push_back({config_topic(quantity.key), sensor_config(quantity)});
     return messages;
+}
+
+std::vector<std::string> StationTopics::retained() const
+{
+    std::vector<std::string> topics{availability(), state(), session()};
+    for (const station::Quantity& quantity : station::kQuantities)
+        topics.push_back(config_topic(quantity.key));
+    return topics;
 }

@@ -27,16 +27,21 @@ public:
     std::string state() const;         // retained, the latest minute
     std::string availability() const;  // retained, online or offline
     std::string archive() const;       // every minute, QoS 1
+    std::string session() const;       // retained, the token of the connection
+    std::string birth() const;         // where Home Assistant says "online" when it starts
     std::vector<RetainedMessage> discovery() const;
+    // Every topic that holds a retained message of the station.
+    std::vector<std::string> retained() const;
 
 private:
     std::string sensor_config(const station::Quantity& quantity) const;
     std::string device() const;
+    std::string config_topic(const char* quantity) const;
 
     std::string m_prefix;
     std::string m_discoveryPrefix;
     std::string m_station;
-    std::string m_id;  // the station's name in the characters that ids allow
+    std::string m_id;  // the station's name in the characters that ids allow, one to one
 };
 
 #endif

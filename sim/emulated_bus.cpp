@@ -253,7 +253,7 @@ void EmulatedBus::restoreNode()
 
 std::vector<std::string> EmulatedBus::childEnv() const
 {
-    return {"UMOCKDEV_DIR=" + m_root, "LD_PRELOAD=libumockdev-preload.so.0"};
+    return {"UMOCKDEV_DIR=" + m_root, std::string("LD_PRELOAD=") + kPreloadLibrary};
 }
 
 std::string EmulatedBus::root() const

@@ -23,6 +23,10 @@ namespace emu {
 
 class EmulatedBus {
 public:
+    // umockdev's preload library, which a process must have in LD_PRELOAD
+    // from its start for its system calls to reach the testbed.
+    static constexpr const char* kPreloadLibrary = "libumockdev-preload.so.0";
+
     // A testbed with /dev/i2c-1 and the simulated sensor at 0x76. One line per fixture:
     //   emu::EmulatedBus bus{emu::typicalCalibration(), {519888, 415148, 30000}};
     explicit EmulatedBus(const Calibration& = typicalCalibration(), Raw = kPowerOnRaw);

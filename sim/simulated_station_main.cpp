@@ -2,6 +2,7 @@
 // a simulated BME280, its daily log going to a folder of the checkout; or,
 // with --run, any command on the simulated bus.
 #include "bus_command.h"
+#include "emulated_bus.h"
 #include "simulated_station.h"
 
 #include <X11/Xlib.h>
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <getopt.h>
 #include <iostream>
 #include <optional>
@@ -70,14 +70,20 @@ bool underBusPreload()
 }
 
 // The bus's testbed works only in a process under umockdev's preload
-// library; the wrapper puts this program there. Returns only on failure.
-int restartUnderBusPreload(int argc, char** argv)
+// library: this program starts itself again with it. Not by
+// umockdev-wrapper, whose env(1) would take a program path holding '=' for
+// a setting; /proc/self/exe names this program whatever its path. Returns
+// only on failure.
+int restartUnderBusPreload(char** argv)
 {
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<char*> wrapped{const_cast<char*>("umockdev-wrapper"), self.data()};
-    wrapped.insert(wrapped.end(), argv + 1, argv + argc + 1);
-    execvp(wrapped[0], wrapped.data());
-    std::cerr << "simulated-station: cannot run umockdev-wrapper: " << strerror(errno) << '\n';
+    const char* preload = getenv("LD_PRELOAD");
+    std::string libraries = emu::EmulatedBus::kPreloadLibrary;
+    if (preload && *preload)
+        libraries += std::string(":") + preload;
+    setenv("LD_PRELOAD", libraries.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    std::cerr << "simulated-station: cannot start itself again under umockdev's preload library: "
+              << strerror(errno) << '\n';
     return 127;
 }
 
@@ -117,7 +123,7 @@ int runCommand(int argc, char** argv)
         return 2;
     }
     if (!underBusPreload())
-        return restartUnderBusPreload(argc, argv);
+        return restartUnderBusPreload(argv);
     try {
         emu::BusCommand command(std::vector<std::string>(argv + 2, argv + argc));
         passStopSignalsOn();
@@ -147,7 +153,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!underBusPreload())
-        return restartUnderBusPreload(argc, argv);
+        return restartUnderBusPreload(argv);
     try {
         return runStation(*options);
     } catch (const std::exception& e) {

@@ -28,11 +28,11 @@ struct Outcome {
     std::string output;   // standard output and error
 };
 
-Outcome simulatedStation(const std::vector<std::string>& args)
+Outcome simulatedStation(const std::vector<std::string>& args, const fs::path& program = SIMULATED_STATION)
 {
     ScratchFolder scratch("sorami-i2c-tools");
     const fs::path output = scratch.path() / "output";
-    std::vector<std::string> argv{"sh", "-c", "exec \"$@\" >\"$0\" 2>&1", output.string(), SIMULATED_STATION};
+    std::vector<std::string> argv{"sh", "-c", "exec \"$@\" >\"$0\" 2>&1", output.string(), program};
     argv.insert(argv.end(), args.begin(), args.end());
     // Debian puts i2c-tools in /usr/sbin, which a user's PATH lacks.
     const char* path = getenv("PATH");
@@ -131,6 +131,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Detect, testing::ValuesIn(kScans), emu::byName);
 TEST(I2cTools, GetReadsTheChipId)
 {
     const Outcome run = runOnBus({"i2cget", "-y", "1", "0x76", "0xd0"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "0x60\n");
+}
+
+// It starts itself again under the bus's preload library: a path of its own
+// with a space and an '=' (a checkout in "~/my stations=1") must not change
+// what runs.
+TEST(I2cTools, RunFromAPathWithASpaceAndAnEqualsSign)
+{
+    ScratchFolder scratch("sorami-i2c-path");
+    const fs::path program = scratch.path() / "my stations=1" / "simulated-station";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(SIMULATED_STATION, program);
+    const Outcome run = simulatedStation({"--run", "i2cget", "-y", "1", "0x76", "0xd0"}, program);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "0x60\n");
 }

@@ -27,7 +27,7 @@
 #include "station_command.h"
 #include "xserver.h"
 #include "text_files.h"
-#include "poll.h"
+#include "poll_until.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

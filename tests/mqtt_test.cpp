@@ -10,10 +10,13 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "child_process.h"
 #include "day_format.h"
@@ -24,7 +27,7 @@
 #include "scratch_folder.h"
 #include "test_certificates.h"
 #include "text_files.h"
-#include "poll.h"
+#include "poll_until.h"
 
 namespace {
 
@@ -86,6 +89,7 @@ protected:
         ASSERT_TRUE(m_certificates.made());
         ASSERT_TRUE(m_broker.start()) << read_whole_file(m_broker.log());
         writeFile(path("password"), std::string(kPassword) + "\n");
+        writeFile(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
         fs::create_directories(m_logDir);
     }
 
@@ -120,21 +124,35 @@ protected:
         return joined;
     }
 
+    // sorami-mqtt with the configuration in the scratch file `name`.conf, its
+    // standard error appended to `name`.stderr; the machine's id is the
+    // test's own, so that nothing depends on the machine it runs on.
+    std::unique_ptr<ChildProcess> launch(const std::string& name, const std::string& configText,
+                                         const std::vector<std::string>& options = {},
+                                         const std::string& zone = "Asia/Tokyo",
+                                         const std::string& machineId = "machine-id") const
+    {
+        writeFile(path(name + ".conf"), configText);
+        std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path(name + ".stderr").string(), SORAMI_MQTT,
+                                      "--config", path(name + ".conf").string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return std::make_unique<ChildProcess>(
+            argv, ChildProcess::Environment{{"TZ", zone}, {"SORAMI_MACHINE_ID_FILE", path(machineId).string()}});
+    }
+
     void startPublisher(const std::string& configText, const std::string& zone = "Asia/Tokyo")
     {
-        writeFile(path("mqtt.conf"), configText);
         m_publisher.reset();
-        std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path("stderr").string(), SORAMI_MQTT,
-                                      "--config", path("mqtt.conf").string()};
-        m_publisher.emplace(argv, ChildProcess::Environment{{"TZ", zone}});
+        m_publisher = launch("mqtt", configText, {}, zone);
         ASSERT_TRUE(m_publisher->started());
     }
 
-    std::string errors() const { return read_whole_file(path("stderr")); }
+    std::string errors(const std::string& name = "mqtt") const { return read_whole_file(path(name + ".stderr")); }
 
-    bool waitForErrors(const std::string& text, std::chrono::milliseconds timeout = kWait) const
+    bool waitForErrors(const std::string& text, std::chrono::milliseconds timeout = kWait,
+                       const std::string& name = "mqtt") const
     {
-        return poll_until([&] { return errors().find(text) != std::string::npos; }, timeout, 20ms);
+        return poll_until([&] { return errors(name).find(text) != std::string::npos; }, timeout, 20ms);
     }
 
     bool waitForArchive(MqttSubscriber& subscriber, const std::string& time) const
@@ -157,13 +175,13 @@ protected:
                              {{kUser, kPassword}, {kWatcher, kWatcherPassword}},
                              m_certificates};
     fs::path m_logDir = m_scratch.path() / "weather";
-    std::optional<ChildProcess> m_publisher;
+    std::unique_ptr<ChildProcess> m_publisher;
 };
 
-std::vector<json> configs(const MqttSubscriber& subscriber)
+std::vector<json> configs(const MqttSubscriber::Messages& messages)
 {
     std::vector<json> found;
-    for (const ReceivedMessage& m : subscriber.messages())
+    for (const ReceivedMessage& m : messages)
         if (m.topic.starts_with("homeassistant/sensor/") && m.topic.ends_with("/config"))
             found.push_back(json::parse(m.payload));
     return found;
@@ -181,7 +199,7 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
     ASSERT_EQ(later.payloads(kAvailability), std::vector<std::string>{"online"});
     ASSERT_EQ(later.payloads(kState).size(), 1u);
 
-    std::vector<json> sensors = configs(later);
+    std::vector<json> sensors = configs(later.messages());
     ASSERT_EQ(sensors.size(), 3u);
     for (const ReceivedMessage& m : later.messages())
         EXPECT_TRUE(m.retained) << m.topic;
@@ -210,6 +228,11 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
     const json& device = sensors[0]["device"];
     for (const char* key : {"identifiers", "name", "model", "manufacturer", "sw_version"})
         EXPECT_TRUE(device.contains(key)) << key;
+    for (const json& sensor : sensors) {
+        EXPECT_EQ(sensor["suggested_display_precision"], 1);
+        EXPECT_EQ(sensor["o"]["name"], "sorami-mqtt");
+        EXPECT_EQ(sensor["o"]["sw_version"], SORAMI_VERSION);
+    }
     EXPECT_EQ(state["temperature"], -3.2);  // as the day log holds it, "-3.2"
     EXPECT_EQ(state["humidity"], 48.5);
     // At start only the latest minute goes to the archive.
@@ -307,6 +330,33 @@ TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
     EXPECT_EQ(json::parse(subscriber.payloads(kState)[0])["time"], expected.back());
 }
 
+// The day file is read on from where it was left: junk far longer than a
+// line is skipped and counted, and a file cut shorter or replaced is read
+// again from the top, each minute still published once.
+TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
+{
+    const fs::path today = dayFile("20261222");
+    writeFile(today, std::string(daylog::kHeader) + line(10, 0));
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
+
+    append(today, std::string(5 << 20, 'x'));
+    append(today, "\r\n" + line(10, 1));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:01"))) << errors();
+    // Told as soon as the junk is seen, with the lines read by then.
+    EXPECT_TRUE(waitForErrors("20261222.csv: skipped 1 of ")) << errors();
+    EXPECT_NE(errors().find(" lines (1 with a wrong number of fields)\n"), std::string::npos) << errors();
+
+    writeFile(today, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
+    const fs::path staged = m_logDir / "staged";
+    writeFile(staged, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
+    fs::rename(staged, today);
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:03"))) << errors();
+    EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
+}
+
 TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 {
     fs::remove_all(m_logDir);
@@ -343,8 +393,10 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
     m_broker.stop();
     append(today, line(10, 1));
     const std::string address = "127.0.0.1:" + std::to_string(m_broker.port());
-    ASSERT_TRUE(waitForErrors("cannot connect to " + address + ": connection refused; retrying in 1 s"))
+    // A lost connection waits its turn, as a failed one does.
+    ASSERT_TRUE(waitForErrors("connection to " + address + " lost: closed by the other end; retrying in 1 s\n"))
         << errors();
+    ASSERT_TRUE(waitForErrors("cannot connect to " + address + ": connection refused; retrying in 2 s")) << errors();
     append(today, line(10, 2));
     ASSERT_TRUE(m_broker.start());
     append(today, line(10, 3));
@@ -361,7 +413,6 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
     for (int minute = 0; minute <= 6; minute++)
         expected.push_back(tokyo("2026-12-22", "10:0" + std::to_string(minute)));
     EXPECT_EQ(archiveTimes(subscriber), expected);
-    EXPECT_NE(errors().find("connection to " + address + " lost: closed by the other end\n"), std::string::npos);
     EXPECT_NE(errors().find("connected to " + address), std::string::npos);
 }
 
@@ -375,6 +426,129 @@ TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)
                               "\nkey_file = " + m_certificates.clientKey().string()));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
     EXPECT_NE(errors().find("connected to localhost:" + std::to_string(m_broker.tlsPort())), std::string::npos);
+}
+
+TEST_F(MqttTest, NamesAnIpv6BrokerWithItsAddressInBrackets)
+{
+    if (!m_broker.onIpv6())
+        GTEST_SKIP() << "no ::1 here";
+    startPublisher(configWith("host = ::1"));
+    EXPECT_TRUE(waitForErrors("connected to [::1]:" + std::to_string(m_broker.port()) + "\n")) << errors();
+}
+
+// ---- a fleet on one broker ----
+
+int count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// Every Pi is called raspberrypi out of the box: two of them on one broker
+// keep a session each, and each is told to take a name of its own.
+TEST_F(MqttTest, TwoPisOfTheDefaultNameKeepTheirOwnSessions)
+{
+    writeFile(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
+    MqttSubscriber subscriber = subscribe();
+    const std::string pi = configWith("station = raspberrypi");
+    auto first = launch("first", pi);
+    auto second = launch("second", configWith("station = raspberrypi\nstate_file = " + path("state/second").string()),
+                         {}, "Asia/Tokyo", "other-machine-id");
+    ASSERT_TRUE(waitForErrors("connected to", kWait, "first")) << errors("first");
+    ASSERT_TRUE(waitForErrors("connected to", kWait, "second")) << errors("second");
+    std::this_thread::sleep_for(2s);
+    for (const char* name : {"first", "second"}) {
+        EXPECT_EQ(count(errors(name), "connected to"), 1) << errors(name);
+        EXPECT_EQ(count(errors(name), "lost"), 0) << errors(name);
+        EXPECT_NE(errors(name).find("warning: the station is called \"raspberrypi\""), std::string::npos);
+    }
+    EXPECT_EQ(subscriber.payloads("sorami/raspberrypi/availability"), (std::vector<std::string>{"online", "online"}));
+}
+
+// Two publishers given one client id (as two copies of one SD card would
+// have) take the session from each other: each waits longer every time and
+// says why once, so that the broker is not stormed.
+TEST_F(MqttTest, AClientThatTakesTheConnectionIsToldOfOnceAndWaitedOut)
+{
+    MqttSubscriber subscriber = subscribe();
+    auto first = launch("first", configWith("client_id = shared"));
+    ASSERT_TRUE(waitForErrors("connected to", kWait, "first")) << errors("first");
+    auto second = launch("second", configWith("client_id = shared\nstate_file = " + path("state/second").string()));
+    const std::string told = "another client with the id shared took the connection";
+    ASSERT_TRUE(waitForErrors(told, kWait, "first")) << errors("first");
+    std::this_thread::sleep_for(4s);
+    const auto availability = subscriber.payloads(kAvailability);
+    EXPECT_LE(std::count(availability.begin(), availability.end(), "online"), 6) << "connections in some six seconds";
+    for (const char* name : {"first", "second"})
+        EXPECT_LE(count(errors(name), "took the connection"), 1) << errors(name);
+    EXPECT_GE(count(errors("second"), "took the connection"), 1) << errors("second");
+}
+
+// Home Assistant's ids hold only some characters: names that differ only
+// in the others stay apart, and names of safe characters keep their old ids.
+TEST_F(MqttTest, EveryStationNameHasHomeAssistantIdsOfItsOwn)
+{
+    MqttSubscriber subscriber(m_broker.port(), kWatcher, kWatcherPassword, "homeassistant/#");
+    const char* const names[] = {"garden", "my garden", "my_garden", "庭", "家"};
+    for (const char* name : names) {
+        startPublisher(configWith(std::string("station = ") + name));
+        ASSERT_TRUE(subscriber.waitFor(
+            [&](const MqttSubscriber::Messages& messages) {
+                return std::any_of(messages.begin(), messages.end(), [&](const ReceivedMessage& m) {
+                    return json::parse(m.payload)["device"]["name"] == std::string("Sorami ") + name;
+                });
+            },
+            kWait))
+            << name << errors();
+    }
+    std::map<std::string, std::set<std::string>> idsByName;
+    for (const json& config : configs(subscriber.messages()))
+        idsByName[config["device"]["name"]].insert(config["device"]["identifiers"][0].get<std::string>());
+    std::set<std::string> all;
+    for (const auto& [name, ids] : idsByName) {
+        EXPECT_EQ(ids.size(), 1u) << name;
+        all.insert(ids.begin(), ids.end());
+    }
+    EXPECT_EQ(all.size(), std::size(names));
+    EXPECT_EQ(idsByName["Sorami garden"], std::set<std::string>{"sorami_garden"});
+    EXPECT_EQ(idsByName["Sorami my_garden"], std::set<std::string>{"sorami_my_garden"});
+    EXPECT_EQ(subscriber.payloads("homeassistant/sensor/sorami_garden/temperature/config").size(), 1u);
+}
+
+// A renamed station's old device goes when it is forgotten.
+TEST_F(MqttTest, AForgottenStationLeavesNothingRetained)
+{
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(configWith("station = garden"));
+    ASSERT_TRUE(subscriber.waitFor("sorami/garden/availability", "online", kWait)) << errors();
+    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !m.empty() && m.back().topic == "sorami/garden/state"; }, kWait));
+    m_publisher->signal(SIGTERM);
+    ASSERT_EQ(m_publisher->wait(kWait), 0);
+
+    auto forget = launch("forget", configWith("station = patio"), {"--forget", "garden"});
+    EXPECT_EQ(forget->wait(kWait), 0) << errors("forget");
+    EXPECT_NE(errors("forget").find("forgot station garden on 127.0.0.1:"), std::string::npos) << errors("forget");
+    MqttSubscriber later = subscribe();
+    std::this_thread::sleep_for(500ms);
+    for (const ReceivedMessage& m : later.messages())
+        EXPECT_EQ(m.topic.find("garden"), std::string::npos) << m.topic << " is still retained";
+
+    auto bad = launch("bad", config(), {"--forget", "a/b"});
+    EXPECT_EQ(bad->wait(kWait), 2);
+    EXPECT_NE(errors("bad").find("--forget: the station cannot hold '/', '+' or '#'"), std::string::npos) << errors("bad");
+}
+
+// Home Assistant says "online" on its birth topic when it starts, and gets the configs again.
+TEST_F(MqttTest, HomeAssistantGetsTheConfigsAgainWhenItStarts)
+{
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 3; }, kWait)) << errors();
+    ASSERT_TRUE(subscriber.publish("homeassistant/status", "online"));
+    EXPECT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 6; }, kWait));
 }
 
 // ---- each way to fail, with its message ----
@@ -392,7 +566,10 @@ const FailingStart kFailingStarts[] = {
     {"WrongPassword", "password_file = {DIR}/wrong-password",
      "cannot connect to 127.0.0.1:{PORT}: connection refused: not authorised; retrying in 1 s", std::nullopt},
     {"TlsWithTheWrongCa", "host = localhost\nport = {TLS}\nca_file = {DIR}/tls/other-ca.crt",
-     "cannot connect to localhost:{TLS}: TLS: certificate verify failed; retrying in 1 s", std::nullopt},
+     "cannot connect to localhost:{TLS}: TLS: certificate not signed by the CA in ca_file; retrying in 1 s", std::nullopt},
+    // 127.1 reaches 127.0.0.1, but the certificate names only localhost and 127.0.0.1.
+    {"TlsWithACertificateForAnotherHost", "host = 127.1\nport = {TLS}\nca_file = {DIR}/tls/ca.crt",
+     "cannot connect to 127.1:{TLS}: TLS: certificate does not name 127.1; retrying in 1 s", std::nullopt},
     {"BrokerNotRunning", "port = {FREE}", "cannot connect to 127.0.0.1:{FREE}: connection refused; retrying in 1 s",
      std::nullopt},
     {"PasswordFileReadableByOthers", "password_file = {DIR}/open-password",
@@ -403,6 +580,13 @@ const FailingStart kFailingStarts[] = {
     {"CertificateWithoutKey", "ca_file = {DIR}/tls/ca.crt\ncert_file = {DIR}/tls/client.crt",
      "{DIR}/mqtt.conf:10: cert_file and key_file go together", 2},
     {"MissingCaFile", "ca_file = {DIR}/nowhere.crt", "{DIR}/mqtt.conf:9: ca_file {DIR}/nowhere.crt: No such file", 2},
+    {"StationOfBrokenUtf8", "station = pi\xc3(", "{DIR}/mqtt.conf:4: station is not valid UTF-8 (byte 3)", 2},
+    {"StationWithAControlCharacter", "station = pi\x07", "{DIR}/mqtt.conf:4: station holds the control character U+0007", 2},
+    {"PrefixOfTheBroker", "topic_prefix = $SYS/x", "{DIR}/mqtt.conf:9: topic_prefix cannot begin with '$'", 2},
+    {"PrefixEndingInASlash", "topic_prefix = trail/", "{DIR}/mqtt.conf:9: topic_prefix cannot end with '/'", 2},
+    {"PrefixWithAnEmptyLevel", "topic_prefix = a//b", "{DIR}/mqtt.conf:9: topic_prefix cannot have an empty level", 2},
+    {"DiscoveryPrefixEndingInASlash", "discovery_prefix = homeassistant/",
+     "{DIR}/mqtt.conf:9: discovery_prefix cannot end with '/'", 2},
 };
 
 class FailingStartTest : public MqttTest, public testing::WithParamInterface<FailingStart> {
@@ -439,6 +623,23 @@ TEST_P(FailingStartTest, EndsInItsClearMessageAndNeverShowsThePassword)
     }
     EXPECT_EQ(errors().find(kPassword), std::string::npos) << errors();
     EXPECT_EQ(errors().find(kWrongPassword), std::string::npos) << errors();
+}
+
+// Only a user who may read any file can open another user's password file
+// that its group and others cannot read; even then it is refused.
+TEST_F(MqttTest, RefusesAPasswordFileOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the publisher as another user who can read the file";
+    writeFile(path("mqtt.conf"), config());
+    ChildProcess publisher({"sh", "-c", "exec \"$@\" 2>>\"$0\"", path("mqtt.stderr").string(), "setpriv",
+                            "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_read_search",
+                            "--ambient-caps=+dac_read_search", SORAMI_MQTT, "--config", path("mqtt.conf").string()});
+    EXPECT_EQ(publisher.wait(kWait), 2) << errors();
+    EXPECT_NE(errors().find(":6: password_file " + path("password").string() +
+                            ": owned by another user (uid 0); let the user 65534 that runs sorami-mqtt own it (chown)"),
+              std::string::npos)
+        << errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailingStartTest, testing::ValuesIn(kFailingStarts), emu::byName);

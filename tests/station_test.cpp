@@ -7,7 +7,7 @@
 #include "weather.h"
 #include "xserver.h"
 #include "text_files.h"
-#include "poll.h"
+#include "poll_until.h"
 
 #include <gtest/gtest.h>
 

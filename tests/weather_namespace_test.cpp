@@ -69,9 +69,30 @@ void writeFile(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// What an entry is: its type, and where it leads (the file it is, by device
+// and inode, and a link's target). Enough to see it replaced, covered by a
+// mount or pointed elsewhere.
+std::string identity(const fs::path& path, const struct stat& st)
+{
+    std::error_code error;
+    const std::string target = S_ISLNK(st.st_mode) ? " -> " + fs::read_symlink(path, error).string() : "";
+    return std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_dev) + ":" +
+           std::to_string(st.st_ino) + target;
+}
+
+// Also its size and modification time: for the test's own folders, where no
+// other process writes.
+std::string contents(const fs::path& path, const struct stat& st)
+{
+    return identity(path, st) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+using Describe = std::string (*)(const fs::path&, const struct stat&);
+
 // The entries below the folder, `depth` levels deep, but `skipped` and what
-// it holds, each with its size and modification time.
-std::set<std::string> listing(const fs::path& dir, int depth, const fs::path& skipped = {})
+// it holds, each as `describe` tells it.
+std::set<std::string> listing(const fs::path& dir, int depth, Describe describe, const fs::path& skipped = {})
 {
     std::set<std::string> entries;
     std::error_code error;
@@ -85,8 +106,7 @@ std::set<std::string> listing(const fs::path& dir, int depth, const fs::path& sk
         }
         struct stat st;
         lstat(it->path().c_str(), &st);
-        entries.insert(it->path().string() + " " + std::to_string(st.st_size) + " " +
-                       std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+        entries.insert(it->path().string() + " " + describe(it->path(), st));
     }
     return entries;
 }
@@ -178,7 +198,11 @@ protected:
 
 TEST_P(WeatherNamespace, LogsIntoTheChosenFolderAndLeavesEveryOtherPathAsItWas)
 {
-    const std::set<std::string> realHome = listing("/home", 1), fakeHome = listing(home(), 9, checkout());
+    // The machine's /home is live (other programs write in its users' homes
+    // meanwhile): only which entries it has and where each leads are the
+    // launcher's to keep.
+    const std::set<std::string> realHome = listing("/home", 1, identity);
+    const std::set<std::string> fakeHome = listing(home(), 9, contents, checkout());
     const fs::path output = m_scratch.path() / "output";
     ChildProcess launcher(command(), {{"LD_PRELOAD", std::nullopt}}, output);
     ASSERT_EQ(launcher.wait(20s), 0) << read_whole_file(output);
@@ -189,8 +213,8 @@ TEST_P(WeatherNamespace, LogsIntoTheChosenFolderAndLeavesEveryOtherPathAsItWas)
     EXPECT_EQ(read_whole_file(checkout() / "profile.txt"), "the user's profile\n");
     EXPECT_EQ(read_whole_file(checkout() / "notes.txt"), GetParam().pi == HomePi::missing ? "" : "pi's notes\n");
     EXPECT_EQ(read_whole_file(checkout() / "weather.txt"), "probe.csv\n");
-    EXPECT_EQ(listing(home(), 9, checkout()), fakeHome);
-    EXPECT_EQ(listing("/home", 1), realHome);
+    EXPECT_EQ(listing(home(), 9, contents, checkout()), fakeHome);
+    EXPECT_EQ(listing("/home", 1, identity), realHome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WeatherNamespace, testing::ValuesIn(allCases()), emu::byName);

@@ -112,10 +112,14 @@ void DayLog::take_lines(std::string_view body)
     for (size_t end; (end = body.find(kLineEnd)) != body.npos;
          body.remove_prefix(end + kLineEnd.size()))
         take_line(body.substr(0, end));
-    if (!body.empty()) {
-        m_nLines++;
-        count_skip(LineFault::cut_short);
-    }
+    if (!body.empty())
+        take_fault(LineFault::cut_short);
+}
+
+void DayLog::take_fault(LineFault fault)
+{
+    m_nLines++;
+    count_skip(fault);
 }
 
 void DayLog::take_line(std::string_view line)

@@ -38,11 +38,15 @@ public:
     int skipped(LineFault fault) const;  // of one kind
     std::string skip_note() const;  // what was skipped and why
 
+    // For a reader that follows a file as it grows, a line at a time:
+    // a whole line without its CR LF, or one that cannot even be read as one.
+    void take_line(std::string_view line);
+    void take_fault(LineFault fault);
+
 private:
     bool read_file(const std::string& path, std::string& text);
     bool fail(LoadFault fault, std::string reason);
     void take_lines(std::string_view body);
-    void take_line(std::string_view line);
     void count_skip(LineFault fault);
 
     std::vector<Sample> m_samples;

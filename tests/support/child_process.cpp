@@ -53,6 +53,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environme
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
+    // Nothing of the caller's beyond the standard three: a client that
+    // select(2)s cannot take a socket numbered past FD_SETSIZE.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (args.empty() || posix_spawnp(&m_nPid, args[0].c_str(), &actions, nullptr,
                                      c_strings(args).data(), c_strings(env).data()) != 0)
         m_nPid = -1;

@@ -9,3 +9,5 @@ int freeLoopbackPort();
 int connectLoopback(int port);
 // Whether something takes connections on the loopback port.
 bool acceptsConnections(int port);
+// Whether the IPv6 loopback address ::1 can be had here (some containers lack it).
+bool hasIpv6Loopback();

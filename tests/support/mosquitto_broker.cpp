@@ -13,14 +13,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 MosquittoBroker::MosquittoBroker(const fs::path& folder, const Users& users,
-                                 const TestCertificates& certificates)
-    : m_folder(folder), m_nPort(freeLoopbackPort()), m_nTlsPort(freeLoopbackPort())
+                                 const TestCertificates& certificates, const std::string& settings)
+    : m_folder(folder), m_nPort(freeLoopbackPort()), m_nTlsPort(freeLoopbackPort()), m_bIpv6(hasIpv6Loopback())
 {
     while (m_nTlsPort == m_nPort)
         m_nTlsPort = freeLoopbackPort();
     fs::create_directories(folder);
     m_bReady = writePasswords(users);
-    writeConfig(certificates);
+    writeConfig(certificates, settings);
 }
 
 MosquittoBroker::~MosquittoBroker()
@@ -40,7 +40,7 @@ bool MosquittoBroker::writePasswords(const Users& users) const
     return hash.wait(10s) == 0;
 }
 
-void MosquittoBroker::writeConfig(const TestCertificates& certificates) const
+void MosquittoBroker::writeConfig(const TestCertificates& certificates, const std::string& settings) const
 {
     std::ofstream out(m_folder / "mosquitto.conf");
     // Run as root, it would otherwise change to a user that cannot read the scratch folder.
@@ -52,8 +52,11 @@ void MosquittoBroker::writeConfig(const TestCertificates& certificates) const
         << "persistence true\n"
         << "persistence_location " << m_folder.string() << "/\n"
         << "log_dest file " << log().string() << "\n"
-        << "listener " << m_nPort << " 127.0.0.1\n"
-        << "listener " << m_nTlsPort << " 127.0.0.1\n"
+        << settings
+        << "listener " << m_nPort << " 127.0.0.1\n";
+    if (m_bIpv6)
+        out << "listener " << m_nPort << " ::1\n";
+    out << "listener " << m_nTlsPort << " 127.0.0.1\n"
         << "cafile " << certificates.ca().string() << "\n"
         << "certfile " << certificates.serverCertificate().string() << "\n"
         << "keyfile " << certificates.serverKey().string() << "\n"

@@ -58,9 +58,10 @@ void MqttSubscriber::onMessage(mosquitto*, void* self, const mosquitto_message* 
 {
     auto* subscriber = static_cast<MqttSubscriber*>(self);
     std::lock_guard lock(subscriber->m_mutex);
-    subscriber->m_messages.push_back(
-        {message->topic, std::string(static_cast<const char*>(message->payload), size_t(message->payloadlen)),
-         message->retain});
+    std::string payload;
+    if (message->payloadlen > 0)
+        payload.assign(static_cast<const char*>(message->payload), size_t(message->payloadlen));
+    subscriber->m_messages.push_back({message->topic, payload, message->retain});
     subscriber->m_arrived.notify_all();
 }
 
@@ -80,6 +81,12 @@ bool MqttSubscriber::waitFor(const std::string& topic, const std::string& payloa
             return false;
         },
         timeout);
+}
+
+bool MqttSubscriber::publish(const std::string& topic, const std::string& payload)
+{
+    return mosquitto_publish(m_pClient, nullptr, topic.c_str(), int(payload.size()), payload.data(), 1, false) ==
+           MOSQ_ERR_SUCCESS;
 }
 
 MqttSubscriber::Messages MqttSubscriber::messages() const

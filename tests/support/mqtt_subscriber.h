@@ -33,6 +33,8 @@ public:
     bool waitFor(const std::function<bool(const Messages&)>& done, std::chrono::milliseconds timeout);
     // Until a message on the topic has the payload.
     bool waitFor(const std::string& topic, const std::string& payload, std::chrono::milliseconds timeout);
+    // Publishes with QoS 1, not retained, as another client on the broker would.
+    bool publish(const std::string& topic, const std::string& payload);
     Messages messages() const;
     // The payloads that came on one topic, in order.
     std::vector<std::string> payloads(const std::string& topic) const;

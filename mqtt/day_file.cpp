@@ -1,0 +1,171 @@
+#include "day_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "day_format.h"
+
+namespace {
+
+using daylog::kHeader;
+using daylog::kLineEnd;
+// A line of the station is some 30 bytes; a "line" far longer is junk.
+const size_t kLongestLine = 4096;
+
+} // namespace
+
+DayFile::DayFile(const std::string& folder, const daylog::DayDate& day)
+    : m_day(day), m_name(day.compact() + ".csv"), m_path(folder + "/" + m_name)
+{
+}
+
+bool DayFile::fail(std::string reason, bool missing)
+{
+    m_error = std::move(reason);
+    m_bMissing = missing;
+    return false;
+}
+
+void DayFile::start_over()
+{
+    m_nOffset = 0;
+    m_header.clear();
+    m_bHeaderRead = false;
+    m_pending.clear();
+    m_bSkipping = false;
+    m_log = daylog::DayLog();
+}
+
+// Whether it is still the file read so far; a new one is read from the top.
+bool DayFile::same_file(int fd, off_t& size)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return fail(strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        return fail("is a directory, not a day log");
+    if (!S_ISREG(info.st_mode))
+        return fail("not a regular file");
+    if (info.st_dev != m_device || info.st_ino != m_inode || info.st_size < m_nOffset)
+        start_over();
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    size = info.st_size;
+    return true;
+}
+
+bool DayFile::update()
+{
+    m_error.clear();
+    m_bMissing = false;
+    // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
+    int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(strerror(errno), errno == ENOENT);
+    off_t size = 0;
+    bool read = same_file(fd, size) && read_from(fd, size);
+    close(fd);
+    return read && m_error.empty();
+}
+
+bool DayFile::read_from(int fd, off_t size)
+{
+    char buffer[65536];
+    while (m_nOffset < size) {
+        ssize_t n = pread(fd, buffer, sizeof buffer, m_nOffset);
+        if (n < 0)
+            return fail(strerror(errno));
+        if (n == 0)
+            break;
+        m_nOffset += n;
+        take(std::string_view(buffer, size_t(n)));
+    }
+    return true;
+}
+
+void DayFile::take(std::string_view bytes)
+{
+    if (take_header(bytes))
+        take_text(bytes);
+}
+
+// True once the header is whole; what follows it is left in bytes.
+bool DayFile::take_header(std::string_view& bytes)
+{
+    if (m_bHeaderRead)
+        return true;
+    size_t wanted = kHeader.size() - m_header.size();
+    m_header.append(bytes.substr(0, wanted));
+    bytes.remove_prefix(std::min(wanted, bytes.size()));
+    if (!kHeader.starts_with(m_header))
+        m_error = "not a day log: the first line is not \"" +
+                  std::string(kHeader.substr(0, kHeader.size() - kLineEnd.size())) + "\"";
+    m_bHeaderRead = m_header.size() == kHeader.size() && m_error.empty();
+    return m_bHeaderRead;
+}
+
+void DayFile::take_text(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        size_t taken = std::min(bytes.size(), kLongestLine);
+        m_pending.append(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+        take_lines();
+    }
+}
+
+void DayFile::take_lines()
+{
+    size_t start = 0;
+    for (size_t end; (end = m_pending.find(kLineEnd, start)) != m_pending.npos; start = end + kLineEnd.size()) {
+        if (!m_bSkipping)
+            m_log.take_line(std::string_view(m_pending).substr(start, end - start));
+        m_bSkipping = false;
+    }
+    m_pending.erase(0, start);
+    // Junk far longer than a line counts once, as a line of the wrong
+    // fields; its last byte stays, as it may be the CR of its end.
+    if (m_pending.size() > kLongestLine) {
+        if (!m_bSkipping)
+            m_log.take_fault(daylog::LineFault::field_count);
+        m_bSkipping = true;
+        m_pending.erase(0, m_pending.size() - 1);
+    }
+}
+
+void DayFile::close_tail()
+{
+    if (!m_pending.empty() && !m_bSkipping)
+        m_log.take_fault(daylog::LineFault::cut_short);
+    m_pending.clear();
+}
+
+const daylog::DayDate& DayFile::day() const
+{
+    return m_day;
+}
+
+const std::string& DayFile::name() const
+{
+    return m_name;
+}
+
+const daylog::DayLog& DayFile::log() const
+{
+    return m_log;
+}
+
+const std::string& DayFile::error() const
+{
+    return m_error;
+}
+
+bool DayFile::missing() const
+{
+    return m_bMissing;
+}

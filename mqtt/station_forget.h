@@ -1,0 +1,24 @@
+// Removes what a station left retained on the broker (its availability, its
+// state and its Home Assistant configs) by empty retained messages, so that
+// a renamed or retired station leaves no ghost device behind.
+#ifndef SORAMI_MQTT_STATION_FORGET_H
+#define SORAMI_MQTT_STATION_FORGET_H
+
+#include <string>
+
+#include "mqtt_config.h"
+
+class StationForget {
+public:
+    // The settings of the running station; the one forgotten has the
+    // default topic prefix sorami/STATION and a client id of its own.
+    StationForget(const MqttSettings& settings, const std::string& station);
+
+    // The exit status: 0 once the broker took every removal.
+    int run();
+
+private:
+    MqttSettings m_settings;
+};
+
+#endif
