@@ -13,7 +13,7 @@ using svg::printed;
 
 // In units of the picture: a minute is one across.
 const int kLeft = 170;
-const int kRight = 70;  // half of "24:00" on a phone
+const int kRight = 90;  // half of "24:00" on a phone
 const int kViewWidth = kLeft + 24 * 60 + kRight;
 const int kViewHeight = kViewWidth * DayChart::kHeight / DayChart::kWidth;
 const int kPanelHeight = 400;
@@ -97,7 +97,7 @@ std::string DayChart::panel(const station::Quantity& quantity, int top) const
 }
 
 // Lines each hour, labels every two hours (every six on a phone), the
-// values at a few round steps, and the frame.
+// values at a few round steps (every other one on a phone), and the frame.
 std::string DayChart::grid(const Scale& scale) const
 {
     int bottom = scale.top + kPlotHeight;
@@ -110,9 +110,12 @@ std::string DayChart::grid(const Scale& scale) const
                         kLeft + hour * 60, bottom + 56, clock_label(hour).c_str());
     text += "\n";
     double step = svg::tick_step(scale.high - scale.low);
-    for (double tick = std::ceil(scale.low / step) * step; tick <= scale.high + step / 1000; tick += step)
-        text += printed("<path class=\"g\" d=\"M%d %.0fh1440\"/><text x=\"%d\" y=\"%.0f\" text-anchor=\"end\">%s</text>",
-                        kLeft, scale.y(tick), kLeft - 12, scale.y(tick) + 9, svg::tick_label(tick, step).c_str());
+    // A phone, with room for fewer, labels every other line.
+    int nth = 0;
+    for (double tick = std::ceil(scale.low / step) * step; tick <= scale.high + step / 1000; tick += step, nth++)
+        text += printed("<path class=\"g\" d=\"M%d %.0fh1440\"/><text%s x=\"%d\" y=\"%.0f\" text-anchor=\"end\">%s</text>",
+                        kLeft, scale.y(tick), nth % 2 ? " class=\"w\"" : "", kLeft - 12, scale.y(tick) + 9,
+                        svg::tick_label(tick, step).c_str());
     return text + printed("\n<rect class=\"f\" x=\"%d\" y=\"%d\" width=\"1440\" height=\"%d\"/>\n", kLeft, scale.top,
                           kPlotHeight);
 }
