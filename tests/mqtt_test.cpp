@@ -195,7 +195,15 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
     ASSERT_TRUE(waitForArchive(subscriber, "2026-12-22T10:01:00+09:00")) << errors();
     // A subscriber that comes later gets what Home Assistant needs from the retained messages.
     MqttSubscriber later = subscribe();
-    ASSERT_TRUE(later.waitFor([](const auto& m) { return m.size() >= 5; }, kWait));
+    // Retained messages come in no fixed order, and the connection keeps one of its own.
+    ASSERT_TRUE(later.waitFor(
+        [](const auto& m) {
+            const auto has = [&](const char* topic) {
+                return std::any_of(m.begin(), m.end(), [&](const auto& r) { return r.topic == topic; });
+            };
+            return configs(m).size() >= 3 && has(kAvailability) && has(kState);
+        },
+        kWait));
     ASSERT_EQ(later.payloads(kAvailability), std::vector<std::string>{"online"});
     ASSERT_EQ(later.payloads(kState).size(), 1u);
 

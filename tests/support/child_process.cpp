@@ -43,7 +43,7 @@ int decode_status(int status)
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& changes,
-                           const std::filesystem::path& output)
+                           const std::filesystem::path& output, std::optional<int> inherited)
 {
     std::vector<std::string> args = argv;
     std::vector<std::string> env = changed_environment(changes);
@@ -53,9 +53,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environme
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
-    // Nothing of the caller's beyond the standard three: a client that
-    // select(2)s cannot take a socket numbered past FD_SETSIZE.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // Nothing else of the caller's: a client that select(2)s cannot take a
+    // socket numbered past FD_SETSIZE.
+    if (inherited)
+        posix_spawn_file_actions_adddup2(&actions, *inherited, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, inherited ? 4 : 3);
     if (args.empty() || posix_spawnp(&m_nPid, args[0].c_str(), &actions, nullptr,
                                      c_strings(args).data(), c_strings(env).data()) != 0)
         m_nPid = -1;

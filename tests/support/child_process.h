@@ -12,6 +12,8 @@
 
 // Runs argv[0] (searched in PATH) with the test's environment plus some
 // changes, its standard output and error going to a file when one is named.
+// The program gets no descriptor of the caller's but the standard three and,
+// when one is given, `inherited` as descriptor 3.
 // A child still running when the object goes is ended (SIGTERM, then
 // SIGKILL) and reaped, so a failed test leaves no process behind.
 class ChildProcess {
@@ -20,7 +22,8 @@ public:
     using Environment = std::map<std::string, std::optional<std::string>>;
 
     explicit ChildProcess(const std::vector<std::string>& argv, const Environment& changes = {},
-                          const std::filesystem::path& output = {});
+                          const std::filesystem::path& output = {},
+                          std::optional<int> inherited = std::nullopt);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

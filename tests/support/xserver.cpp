@@ -113,9 +113,9 @@ XServer::XServer(const std::string& screen)
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0)
         throw std::runtime_error("no pipe for Xvfb");
-    fcntl(pipe_fds[1], F_SETFD, 0); // Xvfb inherits this end
-    m_xvfb.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]),
-                                            "-screen", "0", screen, "-nolisten", "tcp"});
+    m_xvfb.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", screen,
+                                            "-nolisten", "tcp"},
+                   ChildProcess::Environment{}, std::filesystem::path{}, pipe_fds[1]);
     close(pipe_fds[1]);
     const std::string number = read_display_number(pipe_fds[0]);
     close(pipe_fds[0]);
