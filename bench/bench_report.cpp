@@ -1,16 +1,24 @@
 // bench_report: what sorami-report costs on a year of day files of the
-// simulated weather, the first run and a run after one new minute; printed,
-// and taken into bench_station's table.
+// simulated weather, the first run and runs after one new minute each: wall
+// and CPU time, files and bytes written (by the storage's count, which takes
+// in the file system's bookkeeping, and by the files' sizes), the most
+// scratch space it took in its temporary folder. Printed, and taken into
+// bench_station's table.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
-#include "child_process.h"
 #include "day_files.h"
 #include "scratch_folder.h"
 
@@ -19,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const int kDays = 365;
+const int kMinuteRuns = 9;
 
 CivilDay local_day(std::time_t when)
 {
@@ -34,62 +43,114 @@ int minute_of(std::time_t when)
     return fields.tm_hour * 60 + fields.tm_min;
 }
 
-double cpu_of_children()
-{
-    rusage usage;
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+struct Mark {
+    ino_t inode;
+    long mtime_ns;
+    off_t size;
+    bool operator==(const Mark&) const = default;
+};
 
-std::map<std::string, std::pair<ino_t, long>> marks(const fs::path& dir)
+std::map<std::string, Mark> marks(const fs::path& dir)
 {
-    std::map<std::string, std::pair<ino_t, long>> result;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    std::map<std::string, Mark> result;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
         struct stat info;
-        if (stat(entry.path().c_str(), &info) == 0)
-            result[entry.path().filename()] = {info.st_ino, info.st_mtim.tv_nsec};
+        // The site's hidden spares hold what the files held before.
+        if (!entry.path().filename().string().starts_with(".") && stat(entry.path().c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
+            result[entry.path()] = {info.st_ino, info.st_mtim.tv_nsec, info.st_size};
     }
     return result;
+}
+
+std::uintmax_t size_of(const fs::path& dir)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator i(dir, ignored), end; i != end; i.increment(ignored)) {
+        struct stat info;
+        if (lstat(i->path().c_str(), &info) == 0)
+            bytes += std::uintmax_t(info.st_blocks) * 512;
+    }
+    return bytes;
 }
 
 struct RunCost {
     double seconds;
     double cpu;
-    int written;
+    int files;
+    double kib;       // written to the storage
+    double file_kib;  // the sizes of the files written
+    double scratch;   // MB, the most seen in the temporary folder
     int status;
 };
 
-RunCost run_report(const fs::path& log, const fs::path& out)
+// Files of the site, the state and the temporary folder count as written.
+RunCost run_report(const fs::path& log, const fs::path& out, const fs::path& state, const fs::path& tmp)
 {
-    const auto before = fs::exists(out) ? marks(out) : decltype(marks(out)){};
-    const double cpu = cpu_of_children();
+    const auto before = marks(state.parent_path());
+    std::atomic<bool> done = false;
+    std::uintmax_t scratch = 0;
+    std::thread watcher([&] {
+        while (!done) {
+            scratch = std::max(scratch, size_of(tmp));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    // Spawned and waited for here, not by ChildProcess, whose wait polls:
+    // wait4 gives the end at once, with the run's CPU time and blocks written
+    // (write_bytes of its /proc/PID/io, in 512-byte blocks).
+    const std::string state_home = "XDG_STATE_HOME=" + state.string(), tmpdir = "TMPDIR=" + tmp.string();
+    std::vector<std::string> args = {SORAMI_REPORT, "--log-dir", log.string(), "--out", out.string()};
+    std::vector<char*> argv, envp;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (char** variable = environ; *variable; variable++)
+        envp.push_back(*variable);
+    envp.push_back(const_cast<char*>(state_home.c_str()));
+    envp.push_back(const_cast<char*>(tmpdir.c_str()));
+    envp.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    ChildProcess report({SORAMI_REPORT, "--log-dir", log.string(), "--out", out.string()});
-    const int status = report.wait(std::chrono::minutes(30)).value_or(-1);
+    pid_t pid = -1;
+    int status = -1;
+    rusage usage{};
+    if (posix_spawn(&pid, SORAMI_REPORT, nullptr, nullptr, argv.data(), envp.data()) == 0 &&
+        wait4(pid, &status, 0, &usage) == pid)
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    int written = 0;
-    for (const auto& [name, mark] : marks(out))
-        written += !before.contains(name) || before.at(name) != mark;
-    return {seconds, cpu_of_children() - cpu, written, status};
+    done = true;
+    watcher.join();
+    int files = 0;
+    double file_kib = 0;
+    for (const auto& [name, mark] : marks(state.parent_path()))
+        if (!before.contains(name) || before.at(name) != mark)
+            files++, file_kib += double(mark.size) / 1024;
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {seconds, cpu, files, double(usage.ru_oublock) / 2, file_kib, double(scratch) / 1e6, status};
 }
 
 void print(const char* what, const RunCost& cost)
 {
-    printf("%s: %.3f s (CPU %.3f s, gnuplot included), %d files written, exit status %d\n", what,
-           cost.seconds, cost.cpu, cost.written, cost.status);
+    printf("%s: %.3f s (CPU %.3f s, children included), %d files, %.0f KiB written (%.0f KiB in the files), "
+           "scratch %.1f MB, exit status %d\n",
+           what, cost.seconds, cost.cpu, cost.files, cost.kib, cost.file_kib, cost.scratch, cost.status);
 }
 
 } // namespace
 
 int main()
 {
+    // On the disk, not in memory: a file system in memory writes nothing to storage.
     const ScratchFolder scratch("sorami-bench-report");
-    const fs::path log = scratch.path() / "weather", out = log / "report";
-    fs::create_directory(log);
+    const fs::path log = scratch.path() / "weather", out = log / "report", state = scratch.path() / "state",
+                   tmp = scratch.path() / "tmp";
+    for (const fs::path& dir : {log, state, tmp})
+        fs::create_directory(dir);
     const DayFiles days(log);
     const std::time_t now = std::time(nullptr);
-    const int minute = minute_of(now);
+    const int minute = std::min(minute_of(now), 1440 - kMinuteRuns);
     // From noon, so that a change of clocks keeps to the day.
     const std::time_t noon = DayFiles::local_time(local_day(now), 12 * 60);
     for (int back = kDays - 1; back > 0; back--)
@@ -100,10 +161,34 @@ int main()
         bytes += entry.is_regular_file() ? entry.file_size() : 0;
     printf("sorami-report over a year of day files: %d days, %.1f MB, in %s\n", kDays, bytes / 1e6,
            scratch.path().c_str());
-    const RunCost first = run_report(log, out);
+    sync();
+    const RunCost first = run_report(log, out, state, tmp);
     print("first run", first);
-    days.write(local_day(now), minute, minute + 1);
-    const RunCost next = run_report(log, out);
-    print("after one new minute", next);
-    return first.status == 0 && next.status == 0 ? 0 : 1;
+    std::vector<RunCost> minutes;
+    for (int run = 0; run < kMinuteRuns; run++) {
+        days.write(local_day(now), minute + run, minute + run + 1);
+        sync();
+        minutes.push_back(run_report(log, out, state, tmp));
+    }
+    // Each figure the median of its own.
+    const auto median = [&](double RunCost::*figure) {
+        std::vector<double> values;
+        for (const RunCost& cost : minutes)
+            values.push_back(cost.*figure);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    RunCost typical = minutes.front();
+    for (double RunCost::*figure : {&RunCost::seconds, &RunCost::cpu, &RunCost::kib, &RunCost::file_kib})
+        typical.*figure = median(figure);
+    print("after one new minute", typical);
+    double slowest = 0, most = 0;
+    for (const RunCost& cost : minutes)
+        slowest = std::max(slowest, cost.seconds), most = std::max(most, cost.kib);
+    printf("(the medians of %d runs, each after one new minute; the slowest %.3f s, the most written %.0f KiB)\n",
+           kMinuteRuns, slowest, most);
+    bool ok = first.status == 0;
+    for (const RunCost& cost : minutes)
+        ok = ok && cost.status == 0;
+    return ok ? 0 : 1;
 }

@@ -230,17 +230,19 @@ void addCompensationRow(Table& table)
                "temperature, humidity and pressure, CPU time per iteration"});
 }
 
-// bench_report's two runs of sorami-report: seconds and files written.
+// bench_report's runs of sorami-report: seconds, files and bytes written.
 void addReportRow(Table& table)
 {
     Stopwatch took;
     FILE* out = popen("'" BENCH_REPORT "' 2>/dev/null", "r");
     double first = -1, minute = -1;
     int firstFiles = 0, minuteFiles = 0;
+    double minuteKib = -1;
     char line[512];
     while (out && fgets(line, sizeof line, out)) {
-        sscanf(line, "first run: %lf s (CPU %*f s, gnuplot included), %d files", &first, &firstFiles);
-        sscanf(line, "after one new minute: %lf s (CPU %*f s, gnuplot included), %d files", &minute, &minuteFiles);
+        sscanf(line, "first run: %lf s (CPU %*f s, children included), %d files", &first, &firstFiles);
+        sscanf(line, "after one new minute: %lf s (CPU %*f s, children included), %d files, %lf KiB", &minute,
+               &minuteFiles, &minuteKib);
     }
     if (out)
         pclose(out);
@@ -251,8 +253,8 @@ void addReportRow(Table& table)
     table.add({"sorami-report: first run on a year", seconds(first), "after a new minute " + ms(minute),
                ratio(minute, first), seconds(took.seconds()),
                "bench_report: 365 day files of the simulated weather, the last one today's up to now; wall time "
-               "of the run, gnuplot included; " + std::to_string(firstFiles) + " and " + std::to_string(minuteFiles) +
-                   " files written"});
+               "of the run; " + std::to_string(firstFiles) + " and " + std::to_string(minuteFiles) +
+                   " files written, " + fixed(minuteKib, 0) + " KiB a minute"});
 }
 
 // The samples nearest to `hours` after the start and ten simulated minutes before.

@@ -10,14 +10,15 @@
 
 namespace {
 
+// Size and modification time: what a writer changes. A change of mode or
+// owner (the change time alone) leaves the day as it was.
 std::string stamp_of(const std::string& path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
         return std::string("unreadable:") + strerror(errno);
     return std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec) + "@" + std::to_string(info.st_ctim.tv_sec) + "." +
-           std::to_string(info.st_ctim.tv_nsec);
+           std::to_string(info.st_mtim.tv_nsec);
 }
 
 } // namespace
@@ -56,6 +57,12 @@ const std::string& DayBook::log_dir() const
     return m_logDir;
 }
 
+std::string DayBook::path(CalendarDay day) const
+{
+    daylog::DayDate date = day.date();
+    return m_logDir + "/" + daylog::file_name(date.year(), date.month(), date.day());
+}
+
 std::vector<CalendarDay> DayBook::days() const
 {
     std::vector<CalendarDay> days;
@@ -75,13 +82,16 @@ std::string DayBook::stamp(CalendarDay day) const
     return found == m_stamps.end() ? "-" : found->second;
 }
 
+bool DayBook::refused(CalendarDay day) const
+{
+    auto found = m_summaries.find(day);
+    return found != m_summaries.end() && found->second && found->second->refused();
+}
+
 const DaySummary& DayBook::summary(CalendarDay day)
 {
     std::unique_ptr<DaySummary>& summary = m_summaries[day];
-    if (!summary) {
-        daylog::DayDate date = day.date();
-        std::string path = m_logDir + "/" + daylog::file_name(date.year(), date.month(), date.day());
-        summary = std::make_unique<DaySummary>(DaySummary::read(path));
-    }
+    if (!summary)
+        summary = std::make_unique<DaySummary>(DaySummary::read(path(day)));
     return *summary;
 }

@@ -23,9 +23,12 @@ public:
 
     std::vector<CalendarDay> days() const;  // in order
     bool has(CalendarDay day) const;
-    // Size, modification and change time of the day's file; "-" for none.
+    std::string path(CalendarDay day) const;  // of the day's file
+    // Size and modification time of the day's file; "-" for none.
     std::string stamp(CalendarDay day) const;
     const DaySummary& summary(CalendarDay day);  // of a day that has a file
+    // The day's file was read by this run and the system refused it.
+    bool refused(CalendarDay day) const;
 
 private:
     void add(const std::string& name);

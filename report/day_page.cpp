@@ -1,5 +1,6 @@
 #include "day_page.h"
 
+#include "day_chart.h"
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
@@ -24,7 +25,7 @@ std::string DayPage::key() const
     auto name_of = [](const std::optional<CalendarDay>& day) {
         return day ? SitePlan::day_name(*day) : "-";
     };
-    return m_book.stamp(m_day) + ";" + name_of(m_plan.before(m_day)) + ";" +
+    return (in_progress() ? "today" : m_book.stamp(m_day)) + ";" + name_of(m_plan.before(m_day)) + ";" +
            name_of(m_plan.after(m_day));
 }
 
@@ -47,16 +48,28 @@ std::vector<std::string> DayPage::links() const
     return links;
 }
 
+// Today changes each minute; its figures are on the index, which is
+// written every run anyway, and its page is written once it is over.
+bool DayPage::in_progress() const
+{
+    return m_day == m_plan.today();
+}
+
 std::string DayPage::html(bool has_chart, const std::string& chart_error) const
 {
-    const DaySummary& summary = m_book.summary(m_day);
-    HtmlPage html(page::long_day(m_day), m_book.log_dir());
+    HtmlPage html(page::long_day(m_day));
     html.nav(links());
+    if (in_progress()) {
+        html.add("<p>今日はまだ途中です。最新の図と値は" + page::link("index.html", "現在のページ") +
+                 "にあります。</p>\n");
+        return html.text();
+    }
+    const DaySummary& summary = m_book.summary(m_day);
     if (has_chart)
-        html.add(page::chart(chart_name(m_day), page::long_day(m_day) + "の温度、湿度、気圧", "day"));
+        html.add(page::chart(chart_name(m_day), page::long_day(m_day) + "の温度、湿度、気圧", "day",
+                              DayChart::kWidth, DayChart::kHeight));
     else if (!chart_error.empty())
-        html.add("<p class=\"notice\">図を描けませんでした: " + page::escaped(chart_error) +
-                 "</p>\n");
+        html.add("<p class=\"notice\">" + page::escaped(chart_error) + "</p>\n");
     html.add(page::stats_table(summary));
     html.add(page::day_facts(summary));
     return html.text();

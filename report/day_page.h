@@ -19,6 +19,7 @@ public:
     std::string html(bool has_chart, const std::string& chart_error) const;
 
 private:
+    bool in_progress() const;
     std::vector<std::string> links() const;
     std::string neighbour(const std::optional<CalendarDay>& day, bool later) const;
 

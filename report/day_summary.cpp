@@ -11,13 +11,15 @@ DaySummary DaySummary::read(const std::string& path)
     summary.m_bReadable = log.load(path);
     if (!summary.m_bReadable) {
         summary.m_reason = log.error();
+        summary.m_fault = log.fault();
+        summary.m_nErrno = log.error_number();
         return summary;
     }
     summary.m_samples = log.samples();
     summary.m_nDayMinutes = log.day_length() / 60;
-    summary.m_nSkipped = log.skipped();
-    if (summary.m_nSkipped > 0)
-        summary.m_skipNote = log.skip_note();
+    summary.m_nLines = log.lines();
+    for (size_t kind = 0; kind < summary.m_nSkipped.size(); kind++)
+        summary.m_nSkipped[kind] = log.skipped(daylog::LineFault(kind));
     summary.summarise();
     return summary;
 }
@@ -88,14 +90,37 @@ int DaySummary::minutes() const
     return m_nMinutes;
 }
 
-int DaySummary::skipped() const
+daylog::LoadFault DaySummary::fault() const
 {
-    return m_nSkipped;
+    return m_fault;
 }
 
-const std::string& DaySummary::skip_note() const
+bool DaySummary::refused() const
 {
-    return m_skipNote;
+    return m_nErrno != 0;
+}
+
+int DaySummary::error_number() const
+{
+    return m_nErrno;
+}
+
+int DaySummary::lines() const
+{
+    return m_nLines;
+}
+
+int DaySummary::skipped() const
+{
+    int total = 0;
+    for (int n : m_nSkipped)
+        total += n;
+    return total;
+}
+
+int DaySummary::skipped(daylog::LineFault fault) const
+{
+    return m_nSkipped[size_t(fault)];
 }
 
 int DaySummary::minutes_of_day() const

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "day_log.h"
 #include "log_line.h"
 #include "quantity.h"
 
@@ -27,15 +28,21 @@ public:
     static DaySummary read(const std::string& path);
 
     bool readable() const;
-    const std::string& reason() const;  // why not readable
+    const std::string& reason() const;  // why not readable, as the reader says it
+    daylog::LoadFault fault() const;
+    // The system refused the file (no right to read it, a failing card):
+    // the run fails until it can be read.
+    bool refused() const;
+    int error_number() const;  // the system's reason when refused
     bool has_samples() const;
     const std::vector<daylog::Sample>& samples() const;
     const daylog::Sample& last() const;  // with samples only
     const QuantitySummary& quantity(size_t index) const;  // as in station::kQuantities
     int minutes() const;  // distinct minutes with a sample
     int minutes_of_day() const;  // 1440, or an hour more or less where the clock changes
+    int lines() const;    // after the header
     int skipped() const;
-    const std::string& skip_note() const;
+    int skipped(daylog::LineFault fault) const;
 
 private:
     void summarise();
@@ -43,12 +50,14 @@ private:
 
     bool m_bReadable = false;
     std::string m_reason;
+    daylog::LoadFault m_fault = daylog::LoadFault::none;
+    int m_nErrno = 0;
     std::vector<daylog::Sample> m_samples;
     std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
     int m_nMinutes = 0;
     int m_nDayMinutes = 1440;
-    int m_nSkipped = 0;
-    std::string m_skipNote;
+    int m_nLines = 0;
+    std::array<int, size_t(daylog::LineFault::kinds)> m_nSkipped{};
 };
 
 #endif

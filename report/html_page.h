@@ -1,5 +1,6 @@
 // One page of the site: the head every page shares (language, viewport,
-// inline style, nothing loaded from elsewhere), its navigation and body.
+// inline style, nothing loaded from elsewhere, a reload each minute so that
+// a page left open stays fresh), its navigation and body.
 #ifndef SORAMI_REPORT_HTML_PAGE_H
 #define SORAMI_REPORT_HTML_PAGE_H
 
@@ -10,7 +11,7 @@
 class HtmlPage {
 public:
     // The title is plain text; links and body parts are HTML.
-    HtmlPage(std::string_view title, std::string_view log_dir);
+    explicit HtmlPage(std::string_view title);
 
     void nav(const std::vector<std::string>& links);
     void add(std::string_view html);
@@ -18,7 +19,6 @@ public:
 
 private:
     std::string m_title;
-    std::string m_logDir;
     std::string m_body;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "day_page.h"
+#include "day_chart.h"
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
@@ -12,14 +13,20 @@ namespace {
 
 const int kRecentDays = 7;
 
+// "5分", "18時間31分", "6日" for a span of seconds of 0 or more.
+std::string span(std::time_t seconds)
+{
+    std::time_t minutes = seconds / 60;
+    if (minutes < 60)
+        return std::to_string(minutes) + "分";
+    if (minutes < 24 * 60)
+        return std::to_string(minutes / 60) + "時間" + std::to_string(minutes % 60) + "分";
+    return std::to_string(minutes / (24 * 60)) + "日";
+}
+
 std::string age(std::time_t seconds)
 {
-    std::time_t minutes = seconds < 0 ? 0 : seconds / 60;
-    if (minutes < 60)
-        return std::to_string(minutes) + "分前";
-    if (minutes < 24 * 60)
-        return std::to_string(minutes / 60) + "時間" + std::to_string(minutes % 60) + "分前";
-    return std::to_string(minutes / (24 * 60)) + "日前";
+    return seconds < 0 ? "今の時刻より" + span(-seconds) + "後" : span(seconds) + "前";
 }
 
 std::string now_row(const station::Quantity& quantity, const daylog::Sample& sample)
@@ -29,6 +36,8 @@ std::string now_row(const station::Quantity& quantity, const daylog::Sample& sam
 }
 
 const char kStopped[] = "観測が止まっているか、センサーが故障しているかもしれません。";
+const char kClockBehind[] =
+    "この機器の時計が記録より遅れています (時計の電池がないと、停電のあとで時刻が戻ります)。";
 
 } // namespace
 
@@ -37,12 +46,12 @@ IndexPage::IndexPage(const SitePlan& plan, DayBook& book, std::time_t now)
 {
 }
 
-// The last day up to today whose file holds a reading: a file dated ahead
-// of the clock is no sign of life.
+// The last day whose file holds a reading, ahead of the clock or not: a
+// clock stepped back leaves the newest readings in the future.
 std::optional<CalendarDay> IndexPage::latest_day() const
 {
     const std::set<CalendarDay>& days = m_plan.days();
-    for (auto day = days.upper_bound(m_plan.today()); day != days.begin();)
+    for (auto day = days.end(); day != days.begin();)
         if (m_book.summary(*--day).has_samples())
             return *day;
     return std::nullopt;
@@ -56,9 +65,16 @@ std::string IndexPage::latest_of(CalendarDay day) const
     if (seconds > kStaleSeconds)
         html += "<p class=\"notice\">最新の記録は" + age(seconds) + "のものです。" + kStopped +
                 "</p>\n";
-    html += "<p>時刻 <time class=\"latest\">" + day.date().iso() + " " +
-            page::clock_time(sample.second) + "</time> (<span class=\"age\">" + age(seconds) +
-            "</span>に記録)</p>\n<table class=\"now\">\n";
+    // A minute ahead is the station's second 0 against a clock a little behind.
+    if (seconds < -60)
+        html += "<p class=\"notice\">最新の記録は" + age(seconds) + "のものです。" + kClockBehind +
+                "</p>\n";
+    std::tm clock;
+    localtime_r(&m_now, &clock);
+    html += "<p>時刻 " + page::moment_element(day, sample.second, "latest") + " (<span class=\"age\">" +
+            age(seconds) + "</span>の記録)<br>このページの作成 " +
+            page::moment_element(CalendarDay::local(m_now), clock.tm_hour * 3600 + clock.tm_min * 60, "written") +
+            "</p>\n<table class=\"now\">\n";
     for (const station::Quantity& quantity : station::kQuantities)
         html += now_row(quantity, sample);
     return html + "</table>\n";
@@ -68,21 +84,22 @@ std::string IndexPage::latest() const
 {
     std::optional<CalendarDay> day = latest_day();
     std::string html = "<h2>最新の記録</h2>\n";
-    if (!m_book.error().empty())
-        html += "<p class=\"notice\">データなし: " + page::escaped(m_book.error()) + "</p>\n";
     if (!day)
         return html + "<p class=\"notice\">記録がありません。" + kStopped + "</p>\n";
     return html + latest_of(*day);
 }
 
-std::string IndexPage::today(bool has_chart) const
+std::string IndexPage::today(bool has_chart, const std::string& chart_error) const
 {
     CalendarDay today = m_plan.today();
     std::string html = "<h2>今日 " + page::short_day(today) + "</h2>\n";
     if (!m_plan.has(today))
         return html + "<p class=\"none\">データなし: 今日の記録はまだありません</p>\n";
+    if (!chart_error.empty())
+        html += "<p class=\"notice\">" + page::escaped(chart_error) + "</p>\n";
     if (has_chart)
-        html += page::chart(DayPage::chart_name(today), "今日の温度、湿度、気圧", "day");
+        html += page::chart(DayPage::chart_name(today), "今日の温度、湿度、気圧", "day", DayChart::kWidth,
+                            DayChart::kHeight);
     return html + page::stats_table(m_book.summary(today)) + page::day_facts(m_book.summary(today));
 }
 
@@ -110,11 +127,11 @@ std::string IndexPage::archive() const
     return html + "</p>\n";
 }
 
-std::string IndexPage::html(bool has_chart) const
+std::string IndexPage::html(bool has_chart, const std::string& chart_error) const
 {
-    HtmlPage html(station::kTitle, m_book.log_dir());
+    HtmlPage html(station::kTitle);
     html.add(latest());
-    html.add(today(has_chart));
+    html.add(today(has_chart, chart_error));
     html.add(archive());
     return html.text();
 }

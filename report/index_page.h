@@ -17,14 +17,14 @@ public:
 
     IndexPage(const SitePlan& plan, DayBook& book, std::time_t now);
 
-    // has_chart: today's chart is there to show.
-    std::string html(bool has_chart) const;
+    // has_chart: today's chart is there to show; chart_error: why not.
+    std::string html(bool has_chart, const std::string& chart_error) const;
 
 private:
     std::optional<CalendarDay> latest_day() const;
     std::string latest() const;
     std::string latest_of(CalendarDay day) const;
-    std::string today(bool has_chart) const;
+    std::string today(bool has_chart, const std::string& chart_error) const;
     std::string archive() const;
 
     const SitePlan& m_plan;

@@ -1,14 +1,57 @@
 #include "page_parts.h"
 
+#include <iterator>
+
 #include "page_text.h"
 
 namespace page {
 
 namespace {
 
+// Indexed by daylog::LineFault: why lines were skipped, in the pages' words.
+const char* const kSkipReasons[] = {"",
+                                    "項目の数が違う行",
+                                    "時刻が正しくない行",
+                                    "数値が正しくない行",
+                                    "センサーの範囲外の値の行",
+                                    "途中で切れた行",
+                                    "時刻が前の行と同じか前の行"};
+static_assert(std::size(kSkipReasons) == size_t(daylog::LineFault::kinds));
+
+std::string fault_reason(const DaySummary& summary)
+{
+    if (summary.refused())
+        return "読めません: " + system_reason(summary.error_number());
+    switch (summary.fault()) {
+    case daylog::LoadFault::empty: return "空のファイルで、日の記録ではありません";
+    case daylog::LoadFault::not_a_log:
+        return "日の記録ではありません: 1行目が「" + std::string(daylog::DayLog::header_line()) + "」ではありません";
+    case daylog::LoadFault::missing:
+    case daylog::LoadFault::unreadable:
+        return "日の記録として読めるファイルではありません (フォルダー、普通でないファイル、または大きすぎるファイル)";
+    case daylog::LoadFault::none: break;
+    }
+    return "";
+}
+
+std::string skip_note(const DaySummary& summary)
+{
+    std::string note = std::to_string(summary.lines()) + "行のうち" + std::to_string(summary.skipped()) +
+                       "行 (";
+    const char* separator = "";
+    for (size_t kind = 1; kind < size_t(daylog::LineFault::kinds); kind++) {
+        int n = summary.skipped(daylog::LineFault(kind));
+        if (n == 0)
+            continue;
+        note += separator + std::string(kSkipReasons[kind]) + " " + std::to_string(n);
+        separator = "、";
+    }
+    return note + ")";
+}
+
 std::string extreme_cell(const Extreme& extreme)
 {
-    return "<td>" + tenths(extreme.value) + " <time>" + clock_time(extreme.second) + "</time></td>";
+    return "<td>" + tenths(extreme.value) + " " + time_element(extreme.second) + "</td>";
 }
 
 std::string stats_row(const station::Quantity& quantity, const QuantitySummary& summary)
@@ -34,7 +77,7 @@ std::string stats_table(const DaySummary& summary)
 std::string no_data(const DaySummary& summary)
 {
     if (!summary.readable())
-        return "データなし: " + escaped(summary.reason());
+        return "データなし: " + escaped(fault_reason(summary));
     return summary.has_samples() ? "" : "データなし: 読める記録の行がありません";
 }
 
@@ -45,14 +88,15 @@ std::string day_facts(const DaySummary& summary)
                                  "</span> / " + std::to_string(summary.minutes_of_day()) + " 分</p>\n"
                            : "<p class=\"none\">" + no_data(summary) + "</p>\n";
     if (summary.skipped() > 0)
-        html += "<p class=\"skipped\">読み飛ばした行: " + escaped(summary.skip_note()) + "</p>\n";
+        html += "<p class=\"skipped\">読み飛ばした行: " + escaped(skip_note(summary)) + "</p>\n";
     return html;
 }
 
-std::string chart(const std::string& file, const std::string& alt, const char* kind)
+std::string chart(const std::string& file, const std::string& alt, const char* kind, int width, int height)
 {
-    return "<div class=\"wide\"><a href=\"" + escaped(file) + "\"><img class=\"chart " + kind +
-           "\" src=\"" + escaped(file) + "\" alt=\"" + escaped(alt) + "\"></a></div>\n";
+    return "<a href=\"" + escaped(file) + "\"><img class=\"chart " + kind + "\" src=\"" + escaped(file) +
+           "\" alt=\"" + escaped(alt) + "\" width=\"" + std::to_string(width) + "\" height=\"" +
+           std::to_string(height) + "\"></a>\n";
 }
 
 } // namespace page

@@ -15,9 +15,9 @@ std::string stats_table(const DaySummary& summary);
 // Minutes logged and lines skipped, or why there is no data.
 std::string day_facts(const DaySummary& summary);
 std::string no_data(const DaySummary& summary);  // "データなし" and why
-// A chart that opens alone when tapped; kind "day" is sorami-chart's
-// drawing, which keeps a readable size on a phone and scrolls sideways.
-std::string chart(const std::string& file, const std::string& alt, const char* kind);
+// A chart at the page's width, of its own size on a wide screen, that
+// opens alone when tapped; kind "day" or "period".
+std::string chart(const std::string& file, const std::string& alt, const char* kind, int width, int height);
 
 } // namespace page
 

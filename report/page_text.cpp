@@ -1,5 +1,6 @@
 #include "page_text.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace page {
@@ -40,7 +41,8 @@ std::string tenths(double value)
 {
     char text[32];
     snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    // The station logs a reading just below zero as "-0.0"; it is 0.0.
+    return std::string_view(text) == "-0.0" ? "0.0" : text;
 }
 
 std::string clock_time(int second_of_day)
@@ -48,6 +50,52 @@ std::string clock_time(int second_of_day)
     char text[16];
     snprintf(text, sizeof text, "%d:%02d", second_of_day / 3600, second_of_day / 60 % 60);
     return text;
+}
+
+namespace {
+
+std::string time_tag(std::string_view machine, std::string_view shown, std::string_view css_class)
+{
+    std::string tag = "<time";
+    if (!css_class.empty())
+        tag += " class=\"" + std::string(css_class) + "\"";
+    return tag + " datetime=\"" + std::string(machine) + "\">" + std::string(shown) + "</time>";
+}
+
+std::string machine_time(int second_of_day)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%02d:%02d", second_of_day / 3600, second_of_day / 60 % 60);
+    return text;
+}
+
+} // namespace
+
+std::string time_element(int second_of_day, std::string_view css_class)
+{
+    return time_tag(machine_time(second_of_day), clock_time(second_of_day), css_class);
+}
+
+std::string moment_element(CalendarDay day, int second_of_day, std::string_view css_class)
+{
+    return time_tag(day.date().iso() + "T" + machine_time(second_of_day),
+                    day.date().iso() + " " + clock_time(second_of_day), css_class);
+}
+
+std::string system_reason(int number)
+{
+    switch (number) {
+    case EACCES:
+    case EPERM: return "権限がありません";
+    case ENOENT: return "ファイルがありません";
+    case ELOOP: return "シンボリックリンクをたどれません";
+    case EIO: return "読み書きのエラー (カードかディスクの故障かもしれません)";
+    case ENOSPC: return "空き容量がありません";
+    case EDQUOT: return "使える容量の上限に達しました";
+    case EFBIG: return "ファイルの大きさの上限を超えます";
+    case EROFS: return "書き込めない場所です";
+    default: return "システムのエラー (番号 " + std::to_string(number) + ")";
+    }
 }
 
 std::string weekday(CalendarDay day)

@@ -5,31 +5,17 @@
 #include <cstdio>
 
 #include "page_text.h"
+#include "svg_text.h"
 
 namespace {
+
+using svg::printed;
 
 const int kLeft = 52;
 const int kRight = 12;
 const int kTitleHeight = 26;
 const int kAxisHeight = 22;
 const double kBandHalfWidth = 3;  // of a day alone between gaps
-
-std::string printed(const char* format, auto... values)
-{
-    char text[256];
-    snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
-// A step of 1, 2 or 5 times a power of ten that cuts the span into a few parts.
-double tick_step(double span)
-{
-    double power = std::pow(10.0, std::floor(std::log10(span / 4)));
-    for (double factor : {1.0, 2.0, 5.0})
-        if (span / (factor * power) <= 5)
-            return factor * power;
-    return 10 * power;
-}
 
 bool labelled(const Period& period, CalendarDay day)
 {
@@ -66,11 +52,10 @@ double PeriodChart::x(size_t day) const
 std::string PeriodChart::svg() const
 {
     int height = int(station::kQuantityCount) * kPanelHeight;
-    std::string text = printed("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" "
-                               "height=\"%d\" viewBox=\"0 0 %d %d\" font-family=\"Noto Sans CJK "
-                               "JP, sans-serif\" font-size=\"12\">\n",
-                               kWidth, height, kWidth, height);
-    text += printed("<rect width=\"%d\" height=\"%d\" fill=\"#fff\"/>\n", kWidth, height);
+    // Shown some 340 pixels wide on a phone, a unit is 0.7 pixels.
+    std::string text = svg::head(kWidth, height, kWidth, height, m_period.title() + "の日ごとの最高、最低、平均",
+                                 "text{font-size:12px;fill:#222}.t{font-size:14px}",
+                                 "text,.t{font-size:17px}");
     for (size_t i = 0; i < station::kQuantityCount; i++)
         text += panel(i, int(i) * kPanelHeight);
     return text + "</svg>\n";
@@ -87,7 +72,8 @@ PeriodChart::Scale PeriodChart::scale_of(size_t quantity, int top) const
     if (low > high)
         low = 0, high = 1;
     double margin = std::max((high - low) * 0.08, 0.5);
-    return {low - margin, high + margin, top + kTitleHeight,
+    const daylog::Range& range = station::kQuantities[quantity].range;
+    return {std::max(low - margin, range.low), std::min(high + margin, range.high), top + kTitleHeight,
             kPanelHeight - kTitleHeight - kAxisHeight};
 }
 
@@ -95,7 +81,7 @@ std::string PeriodChart::panel(size_t quantity, int top) const
 {
     const station::Quantity& q = station::kQuantities[quantity];
     Scale scale = scale_of(quantity, top);
-    std::string text = printed("<text x=\"%d\" y=\"%d\" font-size=\"14\">", kLeft, top + 18) +
+    std::string text = printed("<text class=\"t\" x=\"%d\" y=\"%d\">", kLeft, top + 18) +
                        page::escaped(q.label() + " (" + q.unit + ")  最高・最低・平均") +
                        "</text>\n";
     return text + axes(scale) + runs(quantity, scale);
@@ -104,12 +90,12 @@ std::string PeriodChart::panel(size_t quantity, int top) const
 std::string PeriodChart::axes(const Scale& scale) const
 {
     std::string text;
-    double step = tick_step(scale.high - scale.low);
+    double step = svg::tick_step(scale.high - scale.low);
     for (double tick = std::ceil(scale.low / step) * step; tick <= scale.high; tick += step)
         text += printed("<line x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>"
-                        "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n",
+                        "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
                         kLeft, kWidth - kRight, scale.y(tick), scale.y(tick), kLeft - 4,
-                        scale.y(tick) + 4, std::abs(tick) < step / 2 ? 0.0 : tick);
+                        scale.y(tick) + 4, svg::tick_label(tick, step).c_str());
     std::vector<CalendarDay> days = m_period.days();
     int bottom = scale.top + scale.height;
     for (size_t day = 0; day < days.size(); day++)

@@ -14,6 +14,7 @@ class PeriodChart {
 public:
     static constexpr int kWidth = 480;
     static constexpr int kPanelHeight = 170;
+    static constexpr int kHeight = 3 * kPanelHeight;
 
     // One summary a day of the period, nullptr for a day without a file.
     PeriodChart(const Period& period, std::vector<const DaySummary*> days);

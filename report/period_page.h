@@ -20,6 +20,9 @@ public:
     std::string svg() const;
 
 private:
+    enum class Standing { past, today, to_come };
+
+    Standing standing(CalendarDay day) const;
     std::vector<std::string> links() const;
     std::string neighbour(const std::optional<Period>& period, bool later) const;
     std::string table() const;

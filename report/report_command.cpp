@@ -1,11 +1,13 @@
 #include "report_command.h"
 
 #include <cstdio>
+#include <csignal>
 #include <ctime>
 
 #include "day_book.h"
 #include "site_builder.h"
 #include "site_folder.h"
+#include "state_folder.h"
 
 namespace {
 
@@ -20,9 +22,10 @@ const char kUsage[] =
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "\n"
-    "A day file that cannot be read makes its day \"no data\", with the reason.\n"
-    "Exit status: 0 written, 1 something could not be read, drawn or written\n"
-    "(the rest of the site is written all the same), 2 bad usage.\n";
+    "A day file that is no day log makes its day \"no data\", with the reason.\n"
+    "What a run wrote is kept in $XDG_STATE_HOME/sorami (~/.local/state/sorami).\n"
+    "Exit status: 0 written, 1 something could not be read or written, 2 bad\n"
+    "usage.\n";
 
 } // namespace
 
@@ -35,20 +38,27 @@ int ReportCommand::run(int argc, char** argv)
     return m_interruption.exit_status(report());
 }
 
+// A log folder that cannot be read (mistyped, a drive not mounted yet)
+// makes nothing: the site keeps the pages of its days until it is back.
 int ReportCommand::report()
 {
-    SiteFolder site(m_options.out());
-    if (!site.open()) {
-        m_program.tell(site.error());
+    // A file-size limit makes a write fail with a reason, not the run end.
+    signal(SIGXFSZ, SIG_IGN);
+    DayBook book(m_options.log_dir());
+    if (!book.scan()) {
+        m_program.tell(book.error());
         return kTrouble;
     }
-    DayBook book(m_options.log_dir());
-    bool listed = book.scan();
-    if (!listed)
-        m_program.tell(book.error());
-    SiteBuilder builder(book, site, std::time(nullptr), m_interruption);
+    SiteFolder site(m_options.out());
+    StateFolder state(m_options.out());
+    if (!site.open() || !state.open()) {
+        m_program.tell(site.error().empty() ? state.error() : site.error());
+        return kTrouble;
+    }
+    site.clear_leftovers();
+    SiteBuilder builder(book, site, state, std::time(nullptr), m_interruption);
     bool built = builder.build();
     for (const std::string& problem : builder.problems())
         m_program.tell(problem);
-    return listed && built ? kDone : kTrouble;
+    return built ? kDone : kTrouble;
 }

@@ -22,7 +22,7 @@ public:
 private:
     int report();
 
-    // SIGINT and SIGTERM end gnuplot and leave no scratch files behind.
+    // SIGINT and SIGTERM stop a run between its steps, no file half written.
     plot::Interruption m_interruption;
     cli::Program m_program;
     ReportOptions m_options;

@@ -1,9 +1,11 @@
 #include "site_builder.h"
 
-#include "day_charts.h"
+#include "day_chart.h"
 #include "day_page.h"
 #include "index_page.h"
+#include "page_text.h"
 #include "period_page.h"
+#include "site_icons.h"
 
 namespace {
 
@@ -16,34 +18,48 @@ std::string origin(const std::string& log_dir)
 
 } // namespace
 
-SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now,
+SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
                          plot::Interruption& interruption)
-    : m_book(book), m_site(site), m_now(now), m_interruption(interruption), m_plan(book.days(), CalendarDay::local(now)),
-      m_old(origin(book.log_dir())), m_new(origin(book.log_dir()))
+    : m_book(book), m_site(site), m_state(state), m_now(now), m_interruption(interruption),
+      m_plan(book.days(), CalendarDay::local(now)), m_old(origin(book.log_dir())), m_new(origin(book.log_dir()))
 {
-    m_old.parse(m_site.read(ReportState::kFile));
+    m_old.load(m_state);
 }
 
 bool SiteBuilder::build()
 {
+    // A log folder left empty (a drive that did not mount on it) takes no
+    // page away; a day's page goes only with its file, while others remain.
+    if (m_plan.days().empty() && m_site.holds_day_pages()) {
+        note("no day files in the log folder " + m_book.log_dir() +
+             "; the site is left as it was (is the drive mounted?)");
+        return false;
+    }
     draw_days();
+    // Stopped, a run leaves the rest to the next.
     if (m_interruption.signal())
         return false;
     write_days();
     write_periods();
+    write_icons();
+    write_index();
+    remove_stale();
+    if (!m_new.save(m_state, m_old))
+        note(m_new.error());
+    return m_problems.empty();
+}
+
+// Every run: the latest minute and its age move on.
+void SiteBuilder::write_index()
+{
     CalendarDay today = m_plan.today();
-    bool has_chart = !m_undrawn.contains(today) && m_site.exists(DayPage::chart_name(today));
-    if (m_site.publish(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart)))
+    auto undrawn = m_undrawn.find(today);
+    std::string why = undrawn == m_undrawn.end() ? "" : undrawn->second;
+    bool has_chart = why.empty() && m_site.exists(DayPage::chart_name(today));
+    if (m_site.publish_often(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart, why), "index"))
         m_nWritten++;
     else
         note(m_site.error());
-    // A log folder that cannot be listed (a drive not mounted yet) takes
-    // nothing away: the pages of its days come back with it.
-    if (m_book.error().empty())
-        remove_stale();
-    if (!m_site.publish(ReportState::kFile, m_new.text()))
-        note(m_site.error());
-    return m_problems.empty();
 }
 
 void SiteBuilder::note(std::string problem)
@@ -60,62 +76,47 @@ void SiteBuilder::publish(const std::string& name, const std::string& text, cons
 {
     if (!m_site.publish(name, text))
         return note(m_site.error());
-    m_new.set(name, key);
+    if (!key.empty())
+        m_new.set(name, key);
     m_nWritten++;
 }
 
+void SiteBuilder::draw_days()
+{
+    for (CalendarDay day : m_plan.days()) {
+        std::string name = DayPage::chart_name(day);
+        m_planned.insert(name);
+        if (day != m_plan.today() && m_old.matches(name, m_book.stamp(day)))
+            m_new.set(name, m_book.stamp(day));
+        else
+            draw_day(day);
+    }
+}
+
 // A chart's key is its day's file stamp; a day without readings has none.
-bool SiteBuilder::chart_day(CalendarDay day, DayCharts& charts)
+// A chart that cannot be written whole (a full card) is not kept as drawn,
+// so the next run draws it again.
+void SiteBuilder::draw_day(CalendarDay day)
 {
     std::string name = DayPage::chart_name(day);
     m_redrawn.insert(day);
     const DaySummary& summary = m_book.summary(day);
     if (!summary.has_samples()) {
         m_site.remove(name);
-        m_new.set(name, m_book.stamp(day));
-        return true;
-    }
-    m_undrawn.insert(day);
-    return charts.add(day, summary.samples());
-}
-
-void SiteBuilder::draw_days()
-{
-    std::vector<CalendarDay> changed;
-    for (CalendarDay day : m_plan.days()) {
-        std::string name = DayPage::chart_name(day);
-        m_planned.insert(name);
-        if (m_old.matches(name, m_book.stamp(day)))
+        if (!summary.refused())
             m_new.set(name, m_book.stamp(day));
-        else
-            changed.push_back(day);
+        return;
     }
-    DayCharts charts;
-    for (CalendarDay day : changed)
-        if (!chart_day(day, charts)) {
-            m_chartError = charts.error();
-            break;
-        }
-    if (m_chartError.empty() && !charts.draw(m_interruption))
-        m_chartError = charts.error();
-    if (m_chartError.empty())
-        deliver_charts(charts);
-    if (!m_chartError.empty())
-        note("charts not drawn: " + m_chartError);
-}
-
-void SiteBuilder::deliver_charts(const DayCharts& charts)
-{
-    for (CalendarDay day : std::set<CalendarDay>(m_undrawn)) {
-        std::string name = DayPage::chart_name(day);
-        if (!m_site.publish_copy(name, charts.picture(day))) {
-            m_chartError = m_site.error();
-            continue;
-        }
+    std::string svg = DayChart(day, summary.samples()).svg();
+    bool today = day == m_plan.today();
+    if (!(today ? m_site.publish_often(name, svg, "today") : m_site.publish(name, svg))) {
+        m_undrawn[day] = "図を書き込めませんでした: " + page::system_reason(m_site.error_number());
+        return note(m_site.error() + "; it is drawn again by the next run");
+    }
+    // Today's chart is drawn by every run: its state would change each minute.
+    if (!today)
         m_new.set(name, m_book.stamp(day));
-        m_undrawn.erase(day);
-        m_nWritten++;
-    }
+    m_nWritten++;
 }
 
 void SiteBuilder::write_days()
@@ -123,15 +124,21 @@ void SiteBuilder::write_days()
     for (CalendarDay day : m_plan.days()) {
         DayPage page(day, m_plan, m_book);
         m_planned.insert(page.name());
-        if (!m_redrawn.contains(day) && up_to_date(page.name(), page.key())) {
+        // Today's page points to the index until the day is over, whatever its chart.
+        bool redrawn = m_redrawn.contains(day) && day != m_plan.today();
+        if (!redrawn && up_to_date(page.name(), page.key())) {
             m_new.set(page.name(), page.key());
             continue;
         }
-        bool undrawn = m_undrawn.contains(day);
+        auto undrawn = m_undrawn.find(day);
+        const DaySummary& summary = m_book.summary(day);
+        // Read again by every run until it can be read.
+        if (summary.refused())
+            note("cannot read " + m_book.path(day) + ": " + summary.reason());
+        bool drawn = undrawn == m_undrawn.end();
         publish(page.name(),
-                page.html(!undrawn && m_site.exists(DayPage::chart_name(day)),
-                          undrawn ? m_chartError : ""),
-                page.key());
+                page.html(drawn && m_site.exists(DayPage::chart_name(day)), drawn ? "" : undrawn->second),
+                summary.refused() || !drawn ? "" : page.key());
     }
 }
 
@@ -146,8 +153,26 @@ void SiteBuilder::write_periods()
             m_new.set(page.chart_name(), page.key());
             continue;
         }
-        publish(page.chart_name(), page.svg(), page.key());
-        publish(page.name(), page.html(), page.key());
+        // A day that could not be read is read again next run, its period too.
+        bool refused = false;
+        for (CalendarDay day : period.days())
+            refused = refused || m_book.refused(day);
+        publish(page.chart_name(), page.svg(), refused ? "" : page.key());
+        publish(page.name(), page.html(), refused ? "" : page.key());
+    }
+}
+
+// Written again only by another version.
+void SiteBuilder::write_icons()
+{
+    const std::pair<const char*, std::string (*)()> files[] = {
+        {icons::kFavicon, icons::favicon}, {icons::kSvg, icons::svg}, {icons::kManifest, icons::manifest}};
+    for (const auto& [name, text] : files) {
+        m_planned.insert(name);
+        if (up_to_date(name, SORAMI_VERSION))
+            m_new.set(name, SORAMI_VERSION);
+        else
+            publish(name, text(), SORAMI_VERSION);
     }
 }
 

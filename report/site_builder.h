@@ -5,20 +5,23 @@
 #define SORAMI_REPORT_SITE_BUILDER_H
 
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "day_book.h"
-#include "day_charts.h"
+#include "interruption.h"
 #include "report_state.h"
 #include "site_folder.h"
 #include "site_plan.h"
+#include "state_folder.h"
 
 class SiteBuilder {
 public:
     // A signal that interruption holds back stops the run after the charts.
-    SiteBuilder(DayBook& book, SiteFolder& site, std::time_t now, plot::Interruption& interruption);
+    SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
+                plot::Interruption& interruption);
 
     // False when something could not be drawn or written; problems() says what.
     bool build();
@@ -27,10 +30,11 @@ public:
 
 private:
     void draw_days();
-    bool chart_day(CalendarDay day, DayCharts& charts);
-    void deliver_charts(const DayCharts& charts);
+    void draw_day(CalendarDay day);
     void write_days();
     void write_periods();
+    void write_icons();
+    void write_index();
     void remove_stale();
     bool up_to_date(const std::string& name, const std::string& key) const;
     void publish(const std::string& name, const std::string& text, const std::string& key);
@@ -38,6 +42,7 @@ private:
 
     DayBook& m_book;
     SiteFolder& m_site;
+    StateFolder& m_state;
     std::time_t m_now;
     plot::Interruption& m_interruption;
     SitePlan m_plan;
@@ -45,8 +50,7 @@ private:
     ReportState m_new;
     std::set<std::string> m_planned;
     std::set<CalendarDay> m_redrawn;
-    std::set<CalendarDay> m_undrawn;
-    std::string m_chartError;
+    std::map<CalendarDay, std::string> m_undrawn;  // why, in the pages' words
     std::vector<std::string> m_problems;
     int m_nWritten = 0;
 };

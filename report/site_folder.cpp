@@ -1,47 +1,46 @@
 #include "site_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "staged_file.h"
+#include "whole_write.h"
 
 namespace {
 
-const char kLockFile[] = ".sorami-report.lock";
+// Where earlier versions kept their state and lock, served with the site.
+const char* const kOldStateFiles[] = {".sorami-report-state", ".sorami-report.lock"};
 
-std::optional<std::string> whole_file(const std::string& path)
+// ".20261126.svg.k3Xz9Q": a file staged beside its place and never put
+// there; no spare (".today.spare").
+bool is_staging_name(const std::string& name)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const size_t dot = name.rfind('.');
+    return name.starts_with('.') && dot != name.npos && dot > 1 && name.size() - dot == 7;
 }
 
 } // namespace
 
 SiteFolder::SiteFolder(std::string path) : m_path(std::move(path)) {}
 
-SiteFolder::~SiteFolder()
-{
-    if (m_nLock >= 0)
-        close(m_nLock);
-}
-
 bool SiteFolder::fail(std::string reason)
 {
+    m_nErrno = errno;
     m_error = std::move(reason);
     return false;
+}
+
+int SiteFolder::error_number() const
+{
+    return m_nErrno;
 }
 
 std::string SiteFolder::file(const std::string& name) const
@@ -55,18 +54,57 @@ bool SiteFolder::open()
     std::filesystem::create_directories(m_path, code);
     if (code)
         return fail("cannot make the folder " + m_path + ": " + code.message());
-    m_nLock = ::open(file(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_nLock < 0)
-        return fail("cannot open " + file(kLockFile) + ": " + strerror(errno));
-    while (flock(m_nLock, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return fail("cannot lock " + file(kLockFile) + ": " + strerror(errno));
     return true;
+}
+
+// A run killed or cut off by a power failure while it wrote leaves its
+// staging file; under the state's lock no other run is writing one.
+// Listed without storing an access time where the folder is the user's own.
+void SiteFolder::clear_leftovers()
+{
+    int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    while (const dirent* entry = readdir(dir))
+        if (is_staging_name(entry->d_name))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    closedir(dir);
+    for (const char* name : kOldStateFiles)
+        remove(name);
 }
 
 const std::string& SiteFolder::error() const
 {
     return m_error;
+}
+
+// A file written every minute (the index, today's chart) is written over a
+// spare of its own, which then trades places with it at once: no file is
+// made or removed, which spares the card the bookkeeping of a new file each
+// minute. The spare then holds the file as it was, until the next run. Where
+// the file system cannot trade places, a new file as for the rest.
+bool SiteFolder::publish_often(const std::string& name, const std::string& text, const std::string& slot)
+{
+    const std::string spare = file("." + slot + kSpareSuffix);
+    const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && fchmod(fd, 0644) == 0 && wholefile::write_whole(fd, text) &&
+                   ftruncate(fd, off_t(text.size())) == 0;
+    if (fd >= 0)
+        written = close(fd) == 0 && written;
+    if (!written)
+        return fail("cannot write " + spare + ": " + strerror(errno));
+    if (renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, file(name).c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno == ENOENT && rename(spare.c_str(), file(name).c_str()) == 0)
+        return true;
+    unlink(spare.c_str());
+    return publish(name, text);
 }
 
 // Readable by the web server, whoever runs it.
@@ -76,12 +114,6 @@ bool SiteFolder::publish(const std::string& name, const std::string& text)
     if (page.stage(file(name), text, 0644, false) && page.put_in_place())
         return true;
     return fail("cannot write " + file(name) + ": " + strerror(errno));
-}
-
-bool SiteFolder::publish_copy(const std::string& name, const std::string& from)
-{
-    std::optional<std::string> text = whole_file(from);
-    return text ? publish(name, *text) : fail("cannot read " + from);
 }
 
 bool SiteFolder::exists(const std::string& name) const
@@ -95,7 +127,20 @@ void SiteFolder::remove(const std::string& name)
     unlink(file(name).c_str());
 }
 
-std::string SiteFolder::read(const std::string& name) const
+// Named as a day's page is: "20261126.html".
+bool SiteFolder::holds_day_pages() const
 {
-    return whole_file(file(name)).value_or("");
+    std::error_code code;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(m_path, code)) {
+        const std::string name = entry.path().filename();
+        if (name.size() == 13 && name.ends_with(".html") &&
+            std::all_of(name.begin(), name.begin() + 8, [](unsigned char c) { return isdigit(c); }))
+            return true;
+    }
+    return false;
+}
+
+const std::string& SiteFolder::path() const
+{
+    return m_path;
 }

@@ -1,7 +1,6 @@
 // The folder the site is written to. Every file goes in whole: written
 // beside its place under a temporary name and renamed over it, so a web
-// server serves the old page or the new one, never half of one. A lock
-// keeps two runs from writing at once.
+// server serves the old page or the new one, never half of one.
 #ifndef SORAMI_REPORT_SITE_FOLDER_H
 #define SORAMI_REPORT_SITE_FOLDER_H
 
@@ -10,22 +9,27 @@
 class SiteFolder {
 public:
     explicit SiteFolder(std::string path);
-    ~SiteFolder();
     SiteFolder(const SiteFolder&) = delete;
     SiteFolder& operator=(const SiteFolder&) = delete;
 
-    // Makes the folder if need be and waits for the lock; false, with
-    // error() set, when either fails.
+    // Makes the folder if need be; false, with error() set, when that fails.
     bool open();
+    const std::string& path() const;
+    // Removes what an interrupted run left: files staged and never put in place.
+    void clear_leftovers();
+    bool holds_day_pages() const;
     const std::string& error() const;
+    int error_number() const;  // the system's reason of the last failure
+
+    // The spare of a file written every run: ".index.spare".
+    static constexpr const char* kSpareSuffix = ".spare";
 
     bool publish(const std::string& name, const std::string& text);
-    // The content of a file elsewhere, published under name.
-    bool publish_copy(const std::string& name, const std::string& from);
+    // The same for a file written every run, with less for the card to
+    // write: slot names the spare it trades places with.
+    bool publish_often(const std::string& name, const std::string& text, const std::string& slot);
     bool exists(const std::string& name) const;
     void remove(const std::string& name);
-    // The whole file, or empty when it cannot be read.
-    std::string read(const std::string& name) const;
 
 private:
     bool fail(std::string reason);
@@ -33,7 +37,7 @@ private:
 
     std::string m_path;
     std::string m_error;
-    int m_nLock = -1;
+    int m_nErrno = 0;
 };
 
 #endif

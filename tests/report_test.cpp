@@ -76,10 +76,12 @@ std::string tenths(double value)
     return text;
 }
 
+// As the pages show it: <time datetime="09:05">9:05</time>.
 std::string clock_time(int second)
 {
-    char text[16];
-    snprintf(text, sizeof text, "%d:%02d", second / 3600, second / 60 % 60);
+    char text[64];
+    snprintf(text, sizeof text, "<time datetime=\"%02d:%02d\">%d:%02d</time>", second / 3600, second / 60 % 60,
+             second / 3600, second / 60 % 60);
     return text;
 }
 
@@ -129,12 +131,12 @@ std::vector<std::string> references(const std::string& html)
 // The numbers of a week's or month's table row of the day.
 std::vector<std::string> table_row(const std::string& html, CivilDay day)
 {
-    std::regex row("href=\"" + compact(day) + R"re(\.html">[^<]*</a></th>((?:<td>[^<]*</td>)+)</tr>)re");
+    std::regex row("href=\"" + compact(day) + R"re(\.html">[^<]*</a></th>((?:<td[^>]*>[^<]*</td>)+)</tr>)re");
     std::smatch match;
     if (!std::regex_search(html, match, row))
         return {};
     std::vector<std::string> cells;
-    static const std::regex cell("<td>([^<]*)</td>");
+    static const std::regex cell("<td[^>]*>([^<]*)</td>");
     std::string text = match[1];
     for (std::sregex_iterator i(text.begin(), text.end(), cell), end; i != end; ++i)
         cells.push_back((*i)[1]);
@@ -150,10 +152,13 @@ struct FileMark {
     }
 };
 
+// The files of the site a browser is given; the hidden spares aside.
 std::map<std::string, FileMark> marks(const fs::path& dir)
 {
     std::map<std::string, FileMark> result;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with("."))
+            continue;
         struct stat info;
         stat(entry.path().c_str(), &info);
         result[entry.path().filename()] = {info.st_ino, info.st_mtim};
@@ -190,10 +195,14 @@ protected:
     int run(const std::string& now = kNow, ChildProcess::Environment environment = {})
     {
         environment.insert({{"LD_PRELOAD", FAKETIME_LIB}, {"FAKETIME", now}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone},
-                            {"ASAN_OPTIONS", kFakedClockAsanOptions}});
-        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()}, environment);
+                            {"ASAN_OPTIONS", kFakedClockAsanOptions}, {"XDG_STATE_HOME", m_state.string()},
+                            {"HOME", (m_scratch.path() / "home").string()}});
+        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()}, environment,
+                            m_scratch.path() / "stderr");
         return report.wait(60s).value_or(-999);
     }
+
+    std::string said() const { return read_whole_file(m_scratch.path() / "stderr"); }
 
     std::string page(const std::string& name) const { return read_whole_file(m_out / name); }
 
@@ -207,6 +216,7 @@ protected:
     ScratchFolder m_scratch;
     fs::path m_log;
     fs::path m_out;
+    fs::path m_state = m_scratch.path() / "state";
     DayFiles m_days;
 };
 
@@ -272,13 +282,15 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     const std::pair<CivilDay, const char*> days[] = {{kFirst, "2026-W07"}, {kSingle, "2026-W09"},
                                                       {kGap, "2026-W10"},   {kBadLines, "2026-W11"},
                                                       {kPlain, "2026-W11"}, {kToday, "2026-W12"}};
+    std::vector<std::string> today_row;
     for (const auto& [day, week] : days) {
         const Expected e = expected_of(samples(day));
-        const std::string html = page(compact(day) + ".html");
+        // Today's figures are on the index until the day is over.
+        const std::string html = page(day == kToday ? "index.html" : compact(day) + ".html");
         std::vector<std::string> row;
         for (int q = 0; q < 3; q++) {
-            EXPECT_NE(html.find(std::string("<tr><th>") + labels[q] + "</th><td>" + e.high[q] + " <time>" + e.high_time[q] +
-                                "</time></td><td>" + e.low[q] + " <time>" + e.low_time[q] + "</time></td><td>" +
+            EXPECT_NE(html.find(std::string("<tr><th>") + labels[q] + "</th><td>" + e.high[q] + " " + e.high_time[q] +
+                                "</td><td>" + e.low[q] + " " + e.low_time[q] + "</td><td>" +
                                 e.mean[q] + "</td></tr>"),
                       html.npos)
                 << compact(day) << " " << labels[q];
@@ -287,22 +299,44 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
         EXPECT_NE(html.find("<span class=\"minutes\">" + std::to_string(e.minutes) + "</span> / 1440"), html.npos)
             << compact(day);
         row.push_back(std::to_string(e.minutes));
+        if (day == kToday) {
+            // Until the day is over, its figures are on its own page only.
+            EXPECT_EQ(table_row(page(week + std::string(".html")), day),
+                      std::vector<std::string>{"今日はまだ途中です (値は今日のページに)"});
+            today_row = row;
+            continue;
+        }
         EXPECT_EQ(table_row(page(week + std::string(".html")), day), row) << compact(day);
         EXPECT_EQ(table_row(page(day.month == 2 ? "2026-02.html" : "2026-03.html"), day), row) << compact(day);
     }
+    // Days still to come are no days without data.
+    const std::string week = page("2026-W12.html");
+    EXPECT_TRUE(std::regex_search(week, std::regex("3月22日 \\(日\\)</th><td class=\"later\" colspan=\"10\">これから")));
+    EXPECT_EQ(week.find("データなし"), week.npos);
     // The bad lines are skipped and counted, never shown: the 99 °C least of all.
     const std::string bad = page(compact(kBadLines) + ".html");
     EXPECT_EQ(bad.find("99.0"), bad.npos);
-    EXPECT_NE(bad.find("skipped 5 of 1445 lines"), bad.npos);
+    EXPECT_NE(bad.find("読み飛ばした行: 1445行のうち5行 (項目の数が違う行 1、時刻が正しくない行 1、数値が正しくない行 1、"
+                       "センサーの範囲外の値の行 1、途中で切れた行 1)"),
+              bad.npos);
     EXPECT_EQ(expected_of(samples(kGap)).minutes, 360 + 440);
     // The week's row of a day missing says so; the index shows the latest minute.
     EXPECT_TRUE(std::regex_search(page("2026-W09.html"), std::regex("2月25日 \\(水\\)</th><td class=\"none\" colspan=\"10\">データなし")));
     const daylog::Sample last = samples(kToday).back();
     const std::string index = page("index.html");
-    EXPECT_NE(index.find("<time class=\"latest\">2026-03-18 14:29</time> (<span class=\"age\">1分前</span>"), index.npos);
+    EXPECT_NE(index.find("<time class=\"latest\" datetime=\"2026-03-18T14:29\">2026-03-18 14:29</time> (<span "
+                         "class=\"age\">1分前</span>の記録)<br>このページの作成 <time class=\"written\" "
+                         "datetime=\"2026-03-18T14:30\">2026-03-18 14:30</time>"),
+              index.npos);
     EXPECT_NE(index.find("<th>温度</th><td>" + tenths(last.temperature) + " °C</td>"), index.npos);
     EXPECT_NE(index.find("<th>湿度</th><td>" + tenths(last.humidity) + " %</td>"), index.npos);
     EXPECT_NE(index.find("<th>気圧</th><td>" + tenths(last.pressure) + " hPa</td>"), index.npos);
+    EXPECT_NE(page("20260318.html").find("今日はまだ途中です。最新の図と値は<a href=\"index.html\">"), std::string::npos);
+    ASSERT_EQ(run("2026-03-19 00:00:30"), 0);
+    EXPECT_NE(page("20260318.html").find("<span class=\"minutes\">" + today_row.back() + "</span> / 1440"),
+              std::string::npos);
+    EXPECT_EQ(table_row(page("2026-W12.html"), kToday), today_row);
+    EXPECT_EQ(table_row(page("2026-03.html"), kToday), today_row);
 }
 
 TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
@@ -311,16 +345,14 @@ TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
     fs::create_directory(m_days.path(kMissing));
     ASSERT_EQ(run(), 0);
     const std::string html = page(compact(kNotALog) + ".html");
-    EXPECT_NE(html.find("データなし: not a day log: the first line is not &quot;時刻,温度,湿度,気圧&quot;"), html.npos);
-    EXPECT_NE(page(compact(kMissing) + ".html").find("データなし: is a directory, not a day log"), std::string::npos);
-    EXPECT_NE(page("2026-W08.html").find("データなし: not a day log"), std::string::npos);
-    // The log folder's name, shown on every page, comes escaped.
+    EXPECT_NE(html.find("データなし: 日の記録ではありません: 1行目が「時刻,温度,湿度,気圧」ではありません"), html.npos);
+    EXPECT_NE(page(compact(kMissing) + ".html").find("データなし: 日の記録として読めるファイルではありません (フォルダー"), std::string::npos);
+    EXPECT_NE(page("2026-W08.html").find("データなし: 日の記録ではありません"), std::string::npos);
+    // No page tells a visitor where the log lies (the user's home).
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out)) {
-        if (entry.path().extension() != ".html")
-            continue;
         const std::string text = read_whole_file(entry.path());
-        EXPECT_EQ(text.find(kLogFolder), text.npos) << entry.path();
-        EXPECT_NE(text.find("log&lt;&amp;&gt;&quot;&#39;</footer>"), text.npos) << entry.path();
+        EXPECT_EQ(text.find("log&lt;"), text.npos) << entry.path();
+        EXPECT_EQ(text.find(m_scratch.path().string()), text.npos) << entry.path();
     }
 }
 
@@ -340,70 +372,132 @@ TEST_F(ReportTest, AWeekOrMonthChartBreaksAtDaysWithoutData)
     EXPECT_EQ(count(february, "<polyline"), 3 * 3);
     EXPECT_EQ(count(february, "<polygon"), 3 * 3);
     EXPECT_EQ(count(february, "<circle"), 3 * 18);
-    // This week so far: Monday to today.
-    EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 3);
+    // This week so far: Monday to yesterday; today is not over.
+    EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 2);
 }
 
-TEST_F(ReportTest, WithoutGnuplotThePagesSaySoAndTheNextRunDrawsTheCharts)
+// The charts are the program's own drawing: no gnuplot, no temporary files.
+TEST_F(ReportTest, ChartsNeedNeitherGnuplotNorATemporaryFolder)
 {
     m_days.write({2026, 3, 17});
     m_days.write(kToday, 0, kTodayMinutes);
-    const fs::path no_gnuplot = m_scratch.path() / "bin";
-    fs::create_directory(no_gnuplot);
-    EXPECT_EQ(run(kNow, {{"PATH", no_gnuplot.string()}}), 1);
-    const char kNotDrawn[] = "図を描けませんでした: gnuplot not found; install the package gnuplot-nox";
-    EXPECT_NE(page("20260317.html").find(kNotDrawn), std::string::npos);
-    EXPECT_FALSE(fs::exists(m_out / "20260317.svg"));
-    for (const std::string& target : references(page("index.html")))
-        EXPECT_TRUE(fs::is_regular_file(m_out / target)) << target;
-    ASSERT_EQ(run(), 0);
-    EXPECT_EQ(page("20260317.html").find(kNotDrawn), std::string::npos);
-    EXPECT_NE(page("20260317.html").find("src=\"20260317.svg\""), std::string::npos);
-    EXPECT_NE(page("index.html").find("src=\"20260318.svg\""), std::string::npos);
-    EXPECT_TRUE(fs::exists(m_out / "20260317.svg"));
+    const fs::path empty = m_scratch.path() / "bin";
+    fs::create_directory(empty);
+    ASSERT_EQ(run(kNow, {{"PATH", empty.string()}, {"TMPDIR", (m_scratch.path() / "none").string()}}), 0) << said();
+    for (const char* name : {"20260317.svg", "20260318.svg"}) {
+        const std::string svg = page(name);
+        EXPECT_TRUE(svg.ends_with("</svg>\n")) << name;
+        EXPECT_NE(svg.find("<title>気象データの観測  2026-03-"), svg.npos) << name;
+    }
+    EXPECT_NE(page("20260317.html").find("src=\"20260317.svg\" alt=\"2026年3月17日 (火)の温度、湿度、気圧\" "
+                                         "width=\"1200\" height=\"960\""),
+              std::string::npos);
 }
 
-// A stop while gnuplot draws the charts: gnuplot is ended, no scratch folder
-// is left, and the status says which signal came.
-TEST_F(ReportTest, ASignalWhileGnuplotDrawsEndsItAndClearsUp)
+// What a run killed or cut off by a power failure leaves (a file staged
+// beside its place) the next run takes away; a file of the user's stays.
+TEST_F(ReportTest, TheNextRunRemovesWhatAnInterruptedOneLeft)
 {
     m_days.write(kToday, 0, kTodayMinutes);
-    const fs::path slow = m_scratch.path() / "slow";
-    const fs::path tmp = m_scratch.path() / "tmp";
-    fs::create_directories(slow);
+    ASSERT_EQ(run(), 0);
+    for (const char* name : {".20260318.svg.k3Xz9Q", ".index.html.AAAAAA", ".2026-W12.html.x1y2z3"})
+        std::ofstream(m_out / name) << "<svg";
+    std::ofstream(m_out / ".htaccess") << "Options -Indexes\n";
+    ASSERT_EQ(run("2026-03-18 14:31:00"), 0);
+    std::set<std::string> hidden;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().filename().string().starts_with("."))
+            hidden.insert(entry.path().filename());
+    // Beside the user's file, the spares of the files written every minute.
+    EXPECT_EQ(hidden, (std::set<std::string>{".htaccess", ".index.spare", ".today.spare"}));
+}
+
+// Runs a shell script in a mount namespace of its own, where it may mount
+// small file systems; as a user who is not root, as root of a user
+// namespace. Nothing when the system allows no such namespace.
+std::optional<int> in_private_mounts(const std::string& script, const std::vector<std::string>& arguments,
+                                     const ChildProcess::Environment& environment, const fs::path& output)
+{
+    std::vector<std::string> argv = {"unshare", "--mount", "--propagation", "private"};
+    if (geteuid() != 0)
+        argv.push_back("--map-root-user");
+    std::vector<std::string> probe = argv;
+    probe.push_back("true");
+    if (ChildProcess(probe, {}, output).wait(30s) != 0)
+        return std::nullopt;
+    argv.insert(argv.end(), {"sh", "-c", script, "sh"});
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess shell(argv, environment, output);
+    return shell.wait(120s);
+}
+
+// A full card (the site's disk) or a full temporary folder publishes no
+// broken chart: a chart not written whole is not kept as drawn, the run
+// says why and fails, and the next run, with room again, draws it.
+TEST_F(ReportTest, AChartThatCannotBeWrittenWholeIsDrawnByTheNextRun)
+{
+    write_weeks();
+    const fs::path disk = m_scratch.path() / "disk", tmp = m_scratch.path() / "tmp", copy = m_scratch.path() / "copy";
+    fs::create_directories(disk);
     fs::create_directories(tmp);
-    std::ofstream(slow / "gnuplot") << "#!/bin/sh\necho $$ >\"$PIDFILE\"\nexec /bin/sleep 60\n";
-    fs::permissions(slow / "gnuplot", fs::perms::owner_all);
-    for (int signo : {SIGINT, SIGTERM}) {
-        const fs::path pidfile = m_scratch.path() / ("gnuplot" + std::to_string(signo));
-        ChildProcess report({SORAMI_REPORT, "--log-dir", m_log.string(), "--out", m_out.string()},
-                            {{"PATH", slow.string()}, {"PIDFILE", pidfile.string()},
-                             {"TMPDIR", tmp.string()}});
-        for (int i = 0; i < 200 && read_whole_file(pidfile).empty(); i++)
-            std::this_thread::sleep_for(50ms);
-        const pid_t gnuplot = std::stoi(read_whole_file(pidfile));
-        report.signal(signo);
-        EXPECT_EQ(report.wait(10s), 128 + signo);
-        EXPECT_NE(kill(gnuplot, 0), 0) << "gnuplot still runs";
-        if (kill(gnuplot, 0) == 0)
-            kill(gnuplot, SIGKILL);
-        EXPECT_TRUE(fs::is_empty(tmp)) << "the scratch folder is left behind";
+    // The site on a disk of 2 MiB with 128 KiB free, the temporary folder of 64 KiB.
+    const char kScript[] = R"(set -e
+mount -t tmpfs -o size=2m tmpfs "$1"
+mount -t tmpfs -o size=64k tmpfs "$2"
+head -c 1966080 /dev/zero >"$1/fill"
+run() { LD_PRELOAD="$FAKE" TMPDIR="$2" "$REPORT" --log-dir "$4" --out "$1/site" && echo 0 >>"$3/status" || echo $? >>"$3/status"; }
+mkdir -p "$3"
+run "$@"
+rm "$1/fill"
+run "$@"
+cp -a "$1/site" "$3/site"
+)";
+    const std::optional<int> status =
+        in_private_mounts(kScript, {disk.string(), tmp.string(), copy.string(), m_log.string()},
+                          {{"FAKE", FAKETIME_LIB}, {"FAKETIME", kNow}, {"NO_FAKE_STAT", "1"}, {"TZ", kZone},
+                           {"ASAN_OPTIONS", kFakedClockAsanOptions}, {"XDG_STATE_HOME", m_state.string()},
+                           {"REPORT", SORAMI_REPORT}},
+                          m_scratch.path() / "stderr");
+    if (!status)
+        GTEST_SKIP() << "no private mount namespace here: " << said();
+    ASSERT_EQ(status, 0) << said();
+    EXPECT_EQ(read_whole_file(copy / "status"), "1\n0\n") << said();
+    EXPECT_NE(said().find("No space left on device; it is drawn again by the next run"), std::string::npos) << said();
+    int charts = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(copy / "site")) {
+        const std::string text = read_whole_file(entry.path());
+        if (entry.path().extension() == ".svg") {
+            EXPECT_TRUE(text.ends_with("</svg>\n")) << entry.path();
+            charts++;
+        }
+        if (entry.path().extension() == ".html") {
+            EXPECT_EQ(text.find("図を書き込めませんでした"), text.npos) << entry.path();
+            for (const std::string& target : references(text))
+                EXPECT_TRUE(fs::is_regular_file(copy / "site" / target)) << entry.path() << " → " << target;
+        }
     }
+    EXPECT_GT(charts, 30);
 }
 
 struct NoticeCase {
     const char* name;
     const char* now;
-    bool notice;
+    const char* notice;  // what it says; nullptr for none
     const char* age;
 };
 
+const char kStopped[] = "観測が止まっているか";
+const char kBehind[] = "この機器の時計が記録より遅れています";
+
 const NoticeCase kNoticeCases[] = {
-    {"a_minute_after", "2026-03-18 14:30:00", false, "1分前"},
-    {"five_minutes_after", "2026-03-18 14:34:00", false, "5分前"},
-    {"a_second_more", "2026-03-18 14:34:01", true, "5分前"},
-    {"next_morning", "2026-03-19 09:00:00", true, "18時間31分前"},
-    {"days_later", "2026-03-25 09:00:00", true, "6日前"},
+    {"a_minute_after", "2026-03-18 14:30:00", nullptr, "1分前"},
+    {"five_minutes_after", "2026-03-18 14:34:00", nullptr, "5分前"},
+    {"a_second_more", "2026-03-18 14:34:01", kStopped, "5分前"},
+    {"next_morning", "2026-03-19 09:00:00", kStopped, "18時間31分前"},
+    {"days_later", "2026-03-25 09:00:00", kStopped, "6日前"},
+    // The station's second 0 a little ahead of a clock: no notice.
+    {"the_same_minute", "2026-03-18 14:29:00", nullptr, "0分前"},
+    {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kBehind, "今の時刻より23時間59分後"},
 };
 
 class ReportNoticeTest : public ReportTest, public testing::WithParamInterface<NoticeCase> {};
@@ -414,9 +508,19 @@ TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
     m_days.write(kToday, 0, kTodayMinutes);
     ASSERT_EQ(run(GetParam().now), 0);
     const std::string index = page("index.html");
-    EXPECT_EQ(index.find("class=\"notice\"") != index.npos, GetParam().notice);
+    EXPECT_EQ(index.find("class=\"notice\"") != index.npos, GetParam().notice != nullptr);
+    if (GetParam().notice) {
+        EXPECT_NE(index.find(GetParam().notice), index.npos);
+    }
     EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
     EXPECT_NE(index.find("2026-03-18 14:29</time>"), index.npos);
+    // A page left open reloads itself, and tells when it was made.
+    EXPECT_NE(index.find("<meta http-equiv=\"refresh\" content=\"60\">"), index.npos);
+    const std::string made = std::string(GetParam().now).substr(0, 16);
+    const std::string shown = made.substr(0, 11) + (made[11] == '0' ? made.substr(12) : made.substr(11));
+    EXPECT_NE(index.find("このページの作成 <time class=\"written\" datetime=\"" + made.substr(0, 10) + "T" +
+                         made.substr(11) + "\">" + shown + "</time>"),
+              index.npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReportNoticeTest, testing::ValuesIn(kNoticeCases), emu::byName);
@@ -425,15 +529,100 @@ TEST_F(ReportTest, WithoutDayFilesTheSiteSaysSo)
 {
     ASSERT_EQ(run(), 0);
     EXPECT_NE(page("index.html").find("<p class=\"notice\">記録がありません。"), std::string::npos);
+}
+
+// A log folder that is not there (mistyped, a drive not mounted yet) or that
+// is empty (the mount point of a drive that did not mount) takes nothing away
+// and makes nothing: the run says so and fails.
+TEST_F(ReportTest, ALogFolderMissingOrEmptyLeavesTheSiteAsItWas)
+{
+    m_days.write({2026, 3, 17});
     m_days.write(kToday, 0, kTodayMinutes);
     ASSERT_EQ(run(), 0);
-    // A log folder gone for a while keeps the pages of its days.
-    fs::rename(m_log, m_scratch.path() / "away");
-    EXPECT_EQ(run(), 1);
-    EXPECT_NE(page("index.html").find("データなし: cannot read the log folder"), std::string::npos);
-    for (const std::string& target : references(page("index.html")))
-        EXPECT_TRUE(fs::is_regular_file(m_out / target)) << target;
-    EXPECT_TRUE(fs::exists(m_out / "20260318.html"));
+    const std::map<std::string, FileMark> before = marks(m_out);
+    ASSERT_TRUE(before.contains("20260317.html"));
+
+    const fs::path away = m_scratch.path() / "away";
+    fs::rename(m_log, away);
+    EXPECT_EQ(run("2026-03-18 14:31:00"), 1);
+    EXPECT_NE(said().find("sorami-report: cannot read the log folder " + m_log.string() + ": No such file or directory"),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(marks(m_out), before);
+
+    fs::create_directory(m_log);
+    EXPECT_EQ(run("2026-03-18 14:32:00"), 1);
+    EXPECT_NE(said().find("sorami-report: no day files in the log folder " + m_log.string() +
+                          "; the site is left as it was"),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(marks(m_out), before);
+
+    fs::remove(m_log);
+    fs::rename(away, m_log);
+    EXPECT_EQ(run("2026-03-18 14:33:00"), 0);
+    EXPECT_TRUE(fs::exists(m_out / "20260317.html"));
+
+    // With the default site in the log folder, a mistyped one makes no site.
+    ChildProcess mistyped({SORAMI_REPORT, "--log-dir", (m_scratch.path() / "wether").string()},
+                          {{"XDG_STATE_HOME", m_state.string()}}, m_scratch.path() / "stderr");
+    EXPECT_EQ(mistyped.wait(30s), 1);
+    EXPECT_NE(said().find("cannot read the log folder " + (m_scratch.path() / "wether").string() + ": "), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_scratch.path() / "wether"));
+}
+
+// A day file that the system will not give: every run says so and fails
+// until it can be read, and the pages say so in Japanese.
+TEST_F(ReportTest, ADayFileThatCannotBeReadFailsTheRunUntilItCanBe)
+{
+    m_days.write({2026, 3, 16});
+    m_days.write({2026, 3, 17});
+    m_days.write(kToday, 0, kTodayMinutes);
+    const fs::path kept = m_scratch.path() / "kept.csv";
+    fs::rename(m_days.path({2026, 3, 16}), kept);
+    fs::create_symlink("20260316.csv", m_days.path({2026, 3, 16}));  // a loop
+    fs::permissions(m_days.path({2026, 3, 17}), fs::perms::none);
+    const bool root = geteuid() == 0;  // root reads a file of mode 000 all the same
+    for (const char* now : {"2026-03-18 14:30:00", "2026-03-18 14:31:00"}) {
+        EXPECT_EQ(run(now), 1) << now;
+        EXPECT_NE(said().find("sorami-report: cannot read " + m_days.path({2026, 3, 16}).string() + ": Too many levels"),
+                  std::string::npos)
+            << said();
+        EXPECT_EQ(said().find("20260317.csv") == std::string::npos, root) << said();
+        EXPECT_NE(page("20260316.html").find("データなし: 読めません: シンボリックリンクをたどれません"), std::string::npos);
+        EXPECT_NE(page("2026-W12.html").find("データなし: 読めません"), std::string::npos);
+    }
+    if (!root) {
+        EXPECT_NE(page("20260317.html").find("データなし: 読めません: 権限がありません"), std::string::npos);
+    }
+    fs::remove(m_days.path({2026, 3, 16}));
+    fs::rename(kept, m_days.path({2026, 3, 16}));
+    fs::permissions(m_days.path({2026, 3, 17}), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(run("2026-03-18 14:32:00"), 0) << said();
+    EXPECT_EQ(page("20260316.html").find("データなし"), std::string::npos);
+    EXPECT_EQ(page("2026-W12.html").find("読めません"), std::string::npos);
+}
+
+// What a run keeps for the next lies out of the web root, one folder a site;
+// an earlier version's state and lock in the site are taken away.
+TEST_F(ReportTest, TheStateLiesOutOfTheSite)
+{
+    m_days.write(kToday, 0, kTodayMinutes);
+    fs::create_directories(m_out);
+    std::ofstream(m_out / ".sorami-report-state") << "sorami-report-state 0.1\n" << m_log.string() << "\n";
+    std::ofstream(m_out / ".sorami-report.lock");
+    ASSERT_EQ(run(), 0);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    // Named after the site's path, each "/" a "-", and a "-" of its own "%2D".
+    std::string name = fs::canonical(m_out).relative_path().string();
+    name = "report-" + std::regex_replace(std::regex_replace(name, std::regex("-"), "%2D"), std::regex("/"), "-");
+    const fs::path expected = m_state / "sorami" / name;
+    EXPECT_TRUE(fs::exists(expected / "lock")) << expected;
+    EXPECT_GT(std::distance(fs::directory_iterator(expected), fs::directory_iterator()), 1);
+    // Without XDG_STATE_HOME, under ~/.local/state as the XDG rules say.
+    ASSERT_EQ(run(kNow, {{"XDG_STATE_HOME", std::nullopt}}), 0);
+    EXPECT_TRUE(fs::exists(m_scratch.path() / "home" / ".local" / "state" / "sorami"));
 }
 
 struct ChangeCase {
@@ -445,8 +634,10 @@ struct ChangeCase {
 
 const ChangeCase kChangeCases[] = {
     {"nothing", [](DayFiles&) {}, {}, {}},
-    {"a_new_minute", [](DayFiles& days) { days.write(kToday, kTodayMinutes, kTodayMinutes + 1); },
-     {"20260318.html", "20260318.svg", "2026-W12.html", "2026-W12.svg", "2026-03.html", "2026-03.svg"}, {}},
+    // Today is only on its own page and the index until it is over.
+    {"a_new_minute", [](DayFiles& days) { days.write(kToday, kTodayMinutes, kTodayMinutes + 1); }, {}, {}},
+    // A change of mode or owner is none of the day's.
+    {"a_chmod", [](DayFiles& days) { fs::permissions(days.path(kPlain), fs::perms::owner_read); }, {}, {}},
     {"a_missing_day_appears", [](DayFiles& days) { days.write(kMissing); },
      {"20260225.html", "20260225.svg", "20260224.html", "20260226.html", "2026-W09.html", "2026-W09.svg",
       "2026-02.html", "2026-02.svg"},
@@ -473,8 +664,9 @@ TEST_P(ReportChangeTest, ARunRewritesOnlyThePagesOfWhatChanged)
     for (const auto& [name, mark] : before)
         if (!after.contains(name))
             removed.insert(name);
+    // Today's chart and the index, which show the latest minute, every time.
     std::set<std::string> expected = GetParam().rewritten;
-    expected.insert({"index.html", ".sorami-report-state"});
+    expected.insert({"index.html", "20260318.svg"});
     EXPECT_EQ(rewritten, expected);
     EXPECT_EQ(removed, GetParam().removed);
 }
@@ -488,7 +680,7 @@ TEST_F(ReportTest, AReaderDuringRunsNeverGetsPartOfAPage)
     ASSERT_EQ(run(), 0);
     const std::vector<std::pair<std::string, const char*>> watched = {
         {"index.html", "</html>\n"},    {"20260318.html", "</html>\n"}, {"2026-W12.html", "</html>\n"},
-        {"2026-03.html", "</html>\n"},  {"20260318.svg", "</svg>\n\n"}, {"2026-03.svg", "</svg>\n"}};
+        {"2026-03.html", "</html>\n"},  {"20260318.svg", "</svg>\n"}, {"2026-03.svg", "</svg>\n"}};
     std::atomic<bool> done = false;
     std::atomic<int> reads = 0, partial = 0;
     std::thread reader([&] {
@@ -521,7 +713,9 @@ async function check(page, width) {
   const doc = frame.contentDocument;
   const images = [...doc.images];
   const broken = images.filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute("src"));
-  const line = `${page} ${width} content=${doc.documentElement.scrollWidth} images=${images.length} broken=${broken.join(",")}`;
+  const charts = [...doc.querySelectorAll("img.day, img.period")];
+  const right = Math.max(0, ...charts.map(i => Math.ceil(i.getBoundingClientRect().right)));
+  const line = `${page} ${width} content=${doc.documentElement.scrollWidth} charts=${right} images=${images.length} broken=${broken.join(",")}`;
   frame.remove();
   return line;
 }
@@ -580,6 +774,8 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
         if (entry.path().extension() == ".html")
             for (const std::string& target : references(read_whole_file(entry.path())))
                 targets.insert(target);
+    // What a browser asks for of its own accord.
+    targets.insert("favicon.ico");
     for (const std::string& target : targets) {
         const std::optional<WebServer::Reply> reply = server.get("/" + target);
         ASSERT_TRUE(reply) << target;
@@ -591,13 +787,15 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     ASSERT_EQ(chromium(m_scratch.path(), {"--virtual-time-budget=30000", "--dump-dom", server.url("/probe.html")}, dom), 0);
     const std::string probed = read_whole_file(dom);
     ASSERT_NE(probed.find("DONE"), probed.npos) << probed;
-    static const std::regex line(R"((\S+) (\d+) content=(\d+) images=(\d+) broken=(\S*))");
+    static const std::regex line(R"((\S+) (\d+) content=(\d+) charts=(\d+) images=(\d+) broken=(\S*))");
     int pages = 0;
     for (std::sregex_iterator i(probed.begin(), probed.end(), line), end; i != end; ++i, ++pages) {
         const std::smatch& m = *i;
         EXPECT_LE(std::stoi(m[3]), std::stoi(m[2])) << m[0] << ": wider than the window";
-        EXPECT_GE(std::stoi(m[4]), 1) << m[0];
-        EXPECT_EQ(m[5], "") << m[0] << ": broken images";
+        // The whole chart in the window, no part of it to be scrolled to.
+        EXPECT_LE(std::stoi(m[4]), std::stoi(m[2])) << m[0] << ": a chart wider than the window";
+        EXPECT_GE(std::stoi(m[5]), 1) << m[0];
+        EXPECT_EQ(m[6], "") << m[0] << ": broken images";
     }
     EXPECT_EQ(pages, 8);
 
@@ -618,6 +816,101 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
         for (std::uint8_t Rgb::*channel : {&Rgb::r, &Rgb::g})
             EXPECT_GT(pixels_leaning_to(*image, channel), 30) << name;
     }
+}
+
+// The Nu Html Checker from the npm registry, installed into the build folder
+// the first time; nothing, with the reason, when npm cannot get it.
+std::optional<fs::path> nu_checker(std::string& why)
+{
+    const fs::path dir = VNU_DIR, jar = dir / "node_modules" / "vnu-jar" / "build" / "dist" / "vnu.jar";
+    if (fs::exists(jar))
+        return jar;
+    fs::create_directories(dir);
+    ChildProcess npm({"npm", "install", "--no-audit", "--no-fund", "--prefix", dir.string(), "vnu-jar"}, {},
+                     dir / "npm.log");
+    const std::optional<int> status = npm.wait(300s);
+    if (status == 0 && fs::exists(jar))
+        return jar;
+    why = "npm could not install vnu-jar (exit status " + std::to_string(status.value_or(-1)) + "): " +
+          read_whole_file(dir / "npm.log");
+    return std::nullopt;
+}
+
+TEST_F(ReportTest, PagesAndChartsPassTheNuHtmlChecker)
+{
+    write_weeks();
+    m_days.write({2026, 3, 19});  // a day the clock has not reached
+    ASSERT_EQ(run(), 0) << said();
+    std::string why;
+    const std::optional<fs::path> jar = nu_checker(why);
+    if (!jar)
+        GTEST_SKIP() << why;
+    std::vector<std::string> argv = {"java", "-jar", jar->string(), "--errors-only", "--also-check-svg"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
+        if (entry.path().extension() == ".html" || entry.path().extension() == ".svg")
+            argv.push_back(entry.path().string());
+    ASSERT_GT(argv.size(), 60u);
+    const fs::path report = m_scratch.path() / "vnu.txt";
+    ChildProcess checker(argv, {}, report);
+    EXPECT_EQ(checker.wait(300s), 0) << read_whole_file(report);
+    EXPECT_EQ(read_whole_file(report), "");
+}
+
+// Relative luminance and contrast as WCAG 2 reckons them.
+double contrast(const std::string& hex, const std::string& against = "#ffffff")
+{
+    const auto luminance = [](const std::string& colour) {
+        double sum = 0;
+        const double weights[] = {0.2126, 0.7152, 0.0722};
+        for (int i = 0; i < 3; i++) {
+            const double c = std::stoi(colour.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+            sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    const double a = luminance(hex), b = luminance(against);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// What a phone and its home screen want, and what a reader should not see.
+TEST_F(ReportTest, ThePagesSuitAPhoneAndAHomeScreen)
+{
+    m_days.append({2026, 3, 17}, "時刻,温度,湿度,気圧\r\n");
+    for (int minute = 0; minute < 1440; minute++) {
+        char line[64];
+        snprintf(line, sizeof line, "%d:%02d:00,%s,%s,1000.0\r\n", minute / 60, minute % 60,
+                 minute % 2 ? "-0.0" : "0.0", minute % 3 ? "100.0" : "99.5");
+        m_days.append({2026, 3, 17}, line);
+    }
+    m_days.write(kToday, 0, kTodayMinutes);
+    ASSERT_EQ(run(), 0) << said();
+    const std::string index = page("index.html");
+    for (const char* part : {"<meta name=\"theme-color\" content=\"#", "<meta name=\"description\" content=\"",
+                             "<link rel=\"manifest\" href=\"manifest.webmanifest\">",
+                             "<link rel=\"icon\" href=\"favicon.ico\""})
+        EXPECT_NE(index.find(part), index.npos) << part;
+    EXPECT_NE(page("manifest.webmanifest").find("\"icons\": ["), std::string::npos);
+    EXPECT_TRUE(page("favicon.ico").starts_with(std::string("\0\0\1\0\1\0 ", 7)));
+    // Text colours on white: at least 4.5:1.
+    static const std::regex colour("[;{]color:(#[0-9a-f]{6})");
+    int colours = 0;
+    for (std::sregex_iterator i(index.begin(), index.end(), colour), end; i != end; ++i, ++colours)
+        EXPECT_GE(contrast((*i)[1]), 4.5) << (*i)[1];
+    EXPECT_GE(colours, 3);
+    // No minus on a zero; no humidity axis beyond what the sensor reads.
+    const std::string day = page("20260317.html"), chart = page("20260317.svg");
+    EXPECT_EQ(day.find("-0.0"), day.npos);
+    EXPECT_NE(day.find("<td>0.0 <time"), day.npos);
+    EXPECT_EQ(chart.find("-0.0"), chart.npos);
+    EXPECT_EQ(chart.find(">-0<"), chart.npos);
+    static const std::regex tick(R"re(text-anchor="end">([-\d.]+)</text>)re");
+    int ticks = 0;
+    for (std::sregex_iterator i(chart.begin(), chart.end(), tick), end; i != end; ++i, ++ticks) {
+        const double value = std::stod((*i)[1]);
+        EXPECT_FALSE(value > 100 && value < 900) << (*i)[0];  // humidity, not pressure
+    }
+    EXPECT_GT(ticks, 6);
+    EXPECT_NE(chart.find("<title>気象データの観測  2026-03-17</title>"), chart.npos);
 }
 
 std::pair<int, std::string> output_of(const std::string& arguments)

@@ -83,10 +83,16 @@ bool DayLog::fail(LoadFault fault, std::string reason)
 bool DayLog::read_file(const std::string& path, std::string& text)
 {
     // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        m_nErrno = errno;
         return fail(errno == ENOENT ? LoadFault::missing : LoadFault::unreadable, strerror(errno));
+    }
+    errno = 0;  // set again only by a failed system call
     std::string reason = read_regular_file(fd, text);
+    m_nErrno = reason.empty() ? 0 : errno;
     close(fd);
     return reason.empty() || fail(LoadFault::unreadable, reason);
 }
@@ -172,6 +178,16 @@ const std::string& DayLog::error() const
 LoadFault DayLog::fault() const
 {
     return m_fault;
+}
+
+int DayLog::error_number() const
+{
+    return m_nErrno;
+}
+
+int DayLog::lines() const
+{
+    return m_nLines;
 }
 
 const std::vector<Sample>& DayLog::samples() const

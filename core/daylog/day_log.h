@@ -40,6 +40,9 @@ public:
 
     const std::string& error() const;
     LoadFault fault() const;
+    // The system's reason (errno) when it refused the file, else 0.
+    int error_number() const;
+    int lines() const;  // after the header, skipped ones included
     const std::vector<Sample>& samples() const;  // strictly in order of true time
     // Of a file named after its day: that day's length in seconds (an hour
     // more or less where the clock changes); 86400 for any other.
@@ -66,6 +69,7 @@ private:
     int m_nLines = 0;
     std::string m_error;
     LoadFault m_fault = LoadFault::none;
+    int m_nErrno = 0;
 };
 
 } // namespace daylog

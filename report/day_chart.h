@@ -1,0 +1,39 @@
+// The chart of a day as compact SVG, drawn as sorami-chart draws it: three
+// panels stacked, temperature, humidity and pressure over the hours of the
+// day, each with its high and low marked. One minute is one unit across, so
+// a line is a string of small relative steps; a phone, which shows the
+// picture at its own width, gets larger text and fewer labels.
+#ifndef SORAMI_REPORT_DAY_CHART_H
+#define SORAMI_REPORT_DAY_CHART_H
+
+#include <string>
+#include <vector>
+
+#include "calendar_day.h"
+#include "log_line.h"
+#include "quantity.h"
+
+class DayChart {
+public:
+    // The size a page gives the picture; a phone shows it smaller.
+    static constexpr int kWidth = 1200;
+    static constexpr int kHeight = 960;
+
+    DayChart(CalendarDay day, const std::vector<daylog::Sample>& samples);
+
+    std::string svg() const;
+
+private:
+    struct Scale;
+
+    Scale scale_of(const station::Quantity& quantity, int top) const;
+    std::string panel(const station::Quantity& quantity, int top) const;
+    std::string grid(const Scale& scale) const;
+    std::string lines(const station::Quantity& quantity, const Scale& scale) const;
+    std::string extreme(const station::Quantity& quantity, const Scale& scale, const daylog::Sample& sample, bool high) const;
+
+    CalendarDay m_day;
+    const std::vector<daylog::Sample>& m_samples;
+};
+
+#endif

@@ -1,0 +1,141 @@
+#include "state_folder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "staged_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kLockFile[] = "lock";
+const char kSuffix[] = ".state";
+
+// $XDG_STATE_HOME when it is an absolute path, as the XDG rules say, else
+// ~/.local/state; empty without a home.
+std::string state_home()
+{
+    const char* xdg = getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + "/.local/state" : "";
+}
+
+// A folder name for a site's path, readable and one to one: "/" becomes "-",
+// letters, digits, "_" and "." (but a leading one) stay, the rest "%XX".
+std::string folder_name(const std::string& site)
+{
+    std::string name;
+    for (size_t i = site.starts_with('/') ? 1 : 0; i < site.size(); i++) {
+        unsigned char c = site[i];
+        if (c == '/')
+            name += '-';
+        else if (isalnum(c) || c == '_' || (c == '.' && !name.empty()))
+            name += char(c);
+        else {
+            char code[4];
+            snprintf(code, sizeof code, "%%%02X", c);
+            name += code;
+        }
+    }
+    return "report-" + name;
+}
+
+} // namespace
+
+StateFolder::StateFolder(std::string site) : m_site(std::move(site)) {}
+
+StateFolder::~StateFolder()
+{
+    if (m_nLock >= 0)
+        close(m_nLock);
+}
+
+bool StateFolder::fail(std::string reason)
+{
+    m_error = std::move(reason);
+    return false;
+}
+
+std::string StateFolder::file(const std::string& name) const
+{
+    return m_path + "/" + name;
+}
+
+bool StateFolder::open()
+{
+    const std::string home = state_home();
+    if (home.empty())
+        return fail("no folder for the state: neither XDG_STATE_HOME nor HOME is an absolute path");
+    std::error_code code;
+    const fs::path site = fs::canonical(m_site, code);
+    if (code)
+        return fail("cannot find the site " + m_site + ": " + code.message());
+    m_path = home + "/sorami/" + folder_name(site.native());
+    fs::create_directories(m_path, code);
+    if (code)
+        return fail("cannot make the folder " + m_path + ": " + code.message());
+    m_nLock = ::open(file(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_nLock < 0)
+        return fail("cannot open " + file(kLockFile) + ": " + strerror(errno));
+    while (flock(m_nLock, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return fail("cannot lock " + file(kLockFile) + ": " + strerror(errno));
+    return true;
+}
+
+const std::string& StateFolder::error() const
+{
+    return m_error;
+}
+
+const std::string& StateFolder::path() const
+{
+    return m_path;
+}
+
+// A run killed while it wrote leaves a staging file; under the lock, no
+// other run is writing one.
+std::map<std::string, std::string> StateFolder::read() const
+{
+    std::map<std::string, std::string> files;
+    std::error_code code;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_path, code)) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with('.')) {
+            fs::remove(entry.path(), code);
+            continue;
+        }
+        if (!name.ends_with(kSuffix))
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        files[name.substr(0, name.size() - strlen(kSuffix))] = text.str();
+    }
+    return files;
+}
+
+// Lost, the state costs only a redraw: no wait for the storage.
+bool StateFolder::write(const std::string& name, const std::string& text)
+{
+    wholefile::StagedFile staged;
+    if (staged.stage(file(name + kSuffix), text, 0600, false) && staged.put_in_place())
+        return true;
+    return fail("cannot write " + file(name + kSuffix) + ": " + strerror(errno));
+}
+
+void StateFolder::remove(const std::string& name)
+{
+    unlink(file(name + kSuffix).c_str());
+}

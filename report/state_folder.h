@@ -1,0 +1,40 @@
+// Where a site's run keeps what it wrote and takes its lock: out of the web
+// root, in $XDG_STATE_HOME/sorami/ (~/.local/state/sorami/ by default), a
+// folder for each site named after the site's path. A lock in it keeps two
+// runs over one site from writing at once.
+#ifndef SORAMI_REPORT_STATE_FOLDER_H
+#define SORAMI_REPORT_STATE_FOLDER_H
+
+#include <map>
+#include <string>
+
+class StateFolder {
+public:
+    // site: the site's folder, which exists.
+    explicit StateFolder(std::string site);
+    ~StateFolder();
+    StateFolder(const StateFolder&) = delete;
+    StateFolder& operator=(const StateFolder&) = delete;
+
+    // Makes the folder if need be and waits for the lock; false, with
+    // error() set, when either fails.
+    bool open();
+    const std::string& error() const;
+    const std::string& path() const;
+
+    // The files of the state by name; the lock and staging files aside.
+    std::map<std::string, std::string> read() const;
+    bool write(const std::string& name, const std::string& text);
+    void remove(const std::string& name);
+
+private:
+    bool fail(std::string reason);
+    std::string file(const std::string& name) const;
+
+    std::string m_site;
+    std::string m_path;
+    std::string m_error;
+    int m_nLock = -1;
+};
+
+#endif
