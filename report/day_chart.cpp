@@ -56,7 +56,23 @@ struct DayChart::Scale {
     double y(double value) const { return top + kPlotHeight * (high - value) / (high - low); }
 };
 
-DayChart::DayChart(CalendarDay day, const std::vector<daylog::Sample>& samples) : m_day(day), m_samples(samples) {}
+DayChart::DayChart(CalendarDay day, const std::vector<daylog::Sample>& samples)
+    : m_day(day), m_local(day.date()), m_samples(samples)
+{
+}
+
+// The day's 24 hours of clock, or 25 or 23 where the clock changes, across
+// the same 1440 units: a moment by its seconds in true time since 0:00.
+double DayChart::x_of(int elapsed) const
+{
+    return kLeft + elapsed * (24.0 * 60) / m_local.length();
+}
+
+// Where the clock first showed this hour.
+double DayChart::hour_x(int hour) const
+{
+    return hour == 24 ? kLeft + 24 * 60 : x_of(m_local.elapsed_at(hour * 3600).front());
+}
 
 std::string DayChart::svg() const
 {
@@ -103,11 +119,11 @@ std::string DayChart::grid(const Scale& scale) const
     int bottom = scale.top + kPlotHeight;
     std::string minor = "<path class=\"m\" d=\"", major = "\"/><path class=\"g\" d=\"";
     for (int hour = 1; hour < 24; hour++)
-        (hour % 2 ? minor : major) += printed("M%d %dv%d", kLeft + hour * 60, scale.top, kPlotHeight);
+        (hour % 2 ? minor : major) += printed("M%.0f %dv%d", hour_x(hour), scale.top, kPlotHeight);
     std::string text = minor + major + "\"/>\n";
     for (int hour = 0; hour <= 24; hour += 2)
-        text += printed("<text%s x=\"%d\" y=\"%d\" text-anchor=\"middle\">%s</text>", hour % 6 ? " class=\"w\"" : "",
-                        kLeft + hour * 60, bottom + 56, clock_label(hour).c_str());
+        text += printed("<text%s x=\"%.0f\" y=\"%d\" text-anchor=\"middle\">%s</text>", hour % 6 ? " class=\"w\"" : "",
+                        hour_x(hour), bottom + 56, clock_label(hour).c_str());
     text += "\n";
     double step = svg::tick_step(scale.high - scale.low);
     // A phone, with room for fewer, labels every other line.
@@ -141,9 +157,9 @@ std::string DayChart::lines(const station::Quantity& quantity, const Scale& scal
     };
     for (size_t i = 0; i < m_samples.size(); i++) {
         const daylog::Sample& s = m_samples[i];
-        long nx = std::lround((kLeft * 60.0 + s.second) / 6), ny = std::lround(scale.y(s.*quantity.value));
-        bool after_gap = i == 0 || s.second - m_samples[i - 1].second > kMaxStepSeconds;
-        bool before_gap = i + 1 == m_samples.size() || m_samples[i + 1].second - s.second > kMaxStepSeconds;
+        long nx = std::lround(x_of(s.elapsed) * 10), ny = std::lround(scale.y(s.*quantity.value));
+        bool after_gap = i == 0 || s.elapsed - m_samples[i - 1].elapsed > kMaxStepSeconds;
+        bool before_gap = i + 1 == m_samples.size() || m_samples[i + 1].elapsed - s.elapsed > kMaxStepSeconds;
         if (after_gap && before_gap) {
             dots += printed("<circle cx=\"%s\" cy=\"%ld\" r=\"6\"/>", number(nx).c_str(), ny);
         } else if (after_gap) {
@@ -173,11 +189,13 @@ std::string DayChart::lines(const station::Quantity& quantity, const Scale& scal
 std::string DayChart::extreme(const station::Quantity& quantity, const Scale& scale, const daylog::Sample& sample, bool high) const
 {
     double value = sample.*quantity.value;
-    double x = kLeft + sample.second / 60.0, y = scale.y(value);
-    double shift = sample.second < 3 * 3600 ? 12 : sample.second > 21 * 3600 ? -12 : 0;
+    double x = x_of(sample.elapsed), y = scale.y(value);
+    // Near the edges the label keeps inside the plot.
+    bool early = x < hour_x(3), late = x > hour_x(21);
+    double shift = early ? 12 : late ? -12 : 0;
     const double room = 60;  // for a label of desktop text
     bool above = high ? y - scale.top > room : scale.top + kPlotHeight - y < room;
-    const char* anchor = sample.second < 3 * 3600 ? "start" : sample.second > 21 * 3600 ? "end" : "middle";
+    const char* anchor = early ? "start" : late ? "end" : "middle";
     std::string label = std::string("<tspan class=\"w\">") + (high ? "最高 " : "最低 ") + "</tspan>" +
                         page::tenths(value) + "<tspan class=\"w\"> " + page::escaped(quantity.unit) + "</tspan> (" +
                         page::clock_time(sample.second) + ")";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calendar_day.h"
+#include "local_day.h"
 #include "log_line.h"
 #include "quantity.h"
 
@@ -31,8 +32,12 @@ private:
     std::string grid(const Scale& scale) const;
     std::string lines(const station::Quantity& quantity, const Scale& scale) const;
     std::string extreme(const station::Quantity& quantity, const Scale& scale, const daylog::Sample& sample, bool high) const;
+    double x_of(int elapsed) const;
+    double hour_x(int hour) const;
+
 
     CalendarDay m_day;
+    daylog::LocalDay m_local;
     const std::vector<daylog::Sample>& m_samples;
 };
 

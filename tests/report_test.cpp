@@ -223,10 +223,45 @@ protected:
 // The day that Berlin's summer time ends has 25 hours, every minute counted.
 TEST_F(ReportTest, TheDayThatRepeatsAnHourCountsItsFifteenHundredMinutes)
 {
-    m_days.append({2026, 10, 25}, kLogHeader + autumn_day_lines());
+    // Warming by a tenth of a degree every ten minutes of true time, so that
+    // the chart's line has a step for each.
+    std::string lines = kLogHeader;
+    for (int minute = 0; minute < 1500; ++minute) {
+        const ClockMinute m = autumn_minute(minute);
+        char line[48];
+        snprintf(line, sizeof line, "%d:%02d:00,%.1f,50.0,1000.0\r\n", m.hour, m.minute, minute / 100.0);
+        lines += line;
+    }
+    m_days.append({2026, 10, 25}, lines);
     ASSERT_EQ(run("2026-10-26 12:00:00", {{"TZ", kAutumnZone}}), 0);
     const std::string html = page("20261025.html");
     EXPECT_NE(html.find("<span class=\"minutes\">1500</span> / 1500 分"), html.npos) << html;
+    // Its chart runs on through both passes of the hour, the day's 1500
+    // minutes across the plot's 1440 units: no line steps back.
+    const std::string svg = page("20261025.svg");
+    const std::regex line("class=\"l\"[^>]* d=\"([^\"]*)\"");
+    const std::regex step("([Mlh])|(-?[0-9]*\\.?[0-9]+)");
+    int paths = 0;
+    for (auto l = std::sregex_iterator(svg.begin(), svg.end(), line); l != std::sregex_iterator(); ++l, ++paths) {
+        const std::string d = (*l)[1];
+        char command = 0;
+        int nth = 0;  // of the numbers after the command
+        double across = 0;
+        for (auto t = std::sregex_iterator(d.begin(), d.end(), step); t != std::sregex_iterator(); ++t) {
+            if ((*t)[1].matched) {
+                command = (*t)[1].str()[0], nth = 0;
+                continue;
+            }
+            const double dx = std::stod((*t)[2]);
+            if (command == 'h' || (command == 'l' && nth % 2 == 0)) {
+                EXPECT_GE(dx, 0) << d.substr(0, 200);
+                across += dx;
+            }
+            nth++;
+        }
+        EXPECT_NEAR(across, 1439, 1) << d.substr(0, 200);  // to 23:59 of 1500 minutes
+    }
+    EXPECT_EQ(paths, 3);
 }
 
 TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
