@@ -307,6 +307,7 @@ void addGrowthRows(Table& table, const fs::path& scratch, const std::string& dis
 struct MqttFigures {
     std::optional<MqttCost> early, late, older, idle, backlog;
     bool allArrived = false;
+    std::string arrivals;  // what did not arrive
     double took = 0;
 };
 
@@ -332,6 +333,7 @@ MqttFigures measureMqtt(const fs::path& scratch)
         f.older = older.feed(kMqttLines, kMqttInterval);
         std::this_thread::sleep_for(1s);
         f.allArrived = early.allArrived() && late.allArrived() && older.allArrived();
+        f.arrivals = early.arrivalNote() + late.arrivalNote() + older.arrivalNote();
     }
     MqttSession backlog(scratch / "mqtt-backlog");
     if (backlog.start({24, 0, true}))
@@ -361,7 +363,7 @@ void addMqttRows(Table& table, const fs::path& scratch)
                       "on the archive topic, on a Mosquitto broker of the run's own with passwords");
     addMqttCpuRow(table, "sorami-mqtt CPU per logged minute, 23 h", f.late, kMqttLines,
                   "the same with the day file filled to 23:00 (1,380 lines); "
-                  "every line of the three runs reached mosquitto_sub: " + std::string(f.allArrived ? "yes" : "NO"));
+                  "every line of the three runs reached mosquitto_sub: " + std::string(f.allArrived ? "yes" : "NO") + f.arrivals);
     addMqttCpuRow(table, "sorami-mqtt CPU per logged minute, 23 h, 3,650 older files", f.older, kMqttLines,
                   "the same with ten years of older day files (a line each) in the log folder");
     if (f.early && f.late && f.older)

@@ -118,6 +118,11 @@ bool MqttSession::allArrived() const
     return received() == m_nAppended + 1;
 }
 
+std::string MqttSession::arrivalNote() const
+{
+    return allArrived() ? "" : " (received " + std::to_string(received()) + " of " + std::to_string(m_nAppended + 1) + ")";
+}
+
 std::optional<MqttCost> MqttSession::backlogCost(std::chrono::seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

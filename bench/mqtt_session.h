@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 // The users of the benchmark's brokers: a station that publishes and a watcher.
 inline constexpr char kBenchUser[] = "station";
@@ -48,6 +49,8 @@ public:
     std::optional<MqttCost> idle(std::chrono::seconds time);
     // Whether every minute appended reached the subscriber's output.
     bool allArrived() const;
+    // "received N of M" when it did not.
+    std::string arrivalNote() const;
     // Once the whole backlog reached the subscriber, the CPU that each
     // program used since it started; nothing after `timeout`.
     std::optional<MqttCost> backlogCost(std::chrono::seconds timeout);
