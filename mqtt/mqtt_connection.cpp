@@ -8,7 +8,6 @@
 #include <poll.h>
 
 #include <mosquitto.h>
-#include <mqtt_protocol.h>
 
 #include "certificate_check.h"
 
@@ -38,18 +37,6 @@ std::string openssl_reason(const std::string& logged)
 const char* or_null(const std::string& path)
 {
     return path.empty() ? nullptr : path.c_str();
-}
-
-// An MQTT 5 reason code as a clause of ours; both refusals of the login
-// say "not authorised", as MQTT 3.1.1's did.
-std::string reason_clause(int code)
-{
-    if (code == MQTT_RC_BAD_USERNAME_OR_PASSWORD || code == MQTT_RC_NOT_AUTHORIZED)
-        return "not authorised";
-    std::string text = mosquitto_reason_string(code);
-    for (char& c : text)
-        c = char(tolower(static_cast<unsigned char>(c)));
-    return clause(text);
 }
 
 } // namespace
@@ -94,10 +81,10 @@ bool MqttConnection::set_up()
     m_pClient = mosquitto_new(m_settings.client_id.c_str(), true, this);
     if (!m_pClient)
         return fail(MOSQ_ERR_ERRNO);
-    // MQTT 5 tells why the broker ends a connection, such as a session taken over.
-    int code = mosquitto_int_option(m_pClient, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-    mosquitto_connect_v5_callback_set(m_pClient, on_connect);
-    mosquitto_disconnect_v5_callback_set(m_pClient, on_disconnect);
+    // MQTT 3.1.1, which every broker speaks; a session taken over is found
+    // by the token that each connection keeps retained.
+    int code = MOSQ_ERR_SUCCESS;
+    mosquitto_connect_callback_set(m_pClient, on_connect);
     mosquitto_publish_callback_set(m_pClient, on_publish);
     mosquitto_message_callback_set(m_pClient, on_message);
     mosquitto_log_callback_set(m_pClient, on_log);
@@ -128,7 +115,6 @@ bool MqttConnection::open()
     drop();
     m_reason.clear();
     m_lastError.clear();
-    m_bTakenOver = false;
     if (!set_up())
         return false;
     int code = mosquitto_connect(m_pClient, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
@@ -222,22 +208,20 @@ const std::string& MqttConnection::reason() const
     return m_reason;
 }
 
-bool MqttConnection::taken_over() const
-{
-    return m_bTakenOver;
-}
-
 std::string MqttConnection::address() const
 {
     const std::string& host = m_settings.host;
     return (host.find(':') == host.npos ? host : "[" + host + "]") + ":" + std::to_string(m_settings.port);
 }
 
-void MqttConnection::on_connect(mosquitto*, void* self, int code, int, const mosquitto_property*)
+void MqttConnection::on_connect(mosquitto*, void* self, int code)
 {
     auto* connection = static_cast<MqttConnection*>(self);
     if (code != 0) {
-        connection->m_reason = "connection refused: " + reason_clause(code);
+        std::string refusal = mosquitto_connack_string(code);
+        for (char& c : refusal)
+            c = char(tolower(static_cast<unsigned char>(c)));
+        connection->m_reason = clause(refusal);
         return;
     }
     connection->m_bAccepted = true;
@@ -263,17 +247,6 @@ void MqttConnection::on_session_token(const std::string& token, bool retained)
     if (retained && !m_previousToken.empty() && token != m_previousToken && token != m_token &&
         m_events.taken_over)
         m_events.taken_over();
-}
-
-// The broker's reasons come as MQTT 5 reason codes, from 128 up; below that
-// the code is libmosquitto's own, such as a lost socket, told by fail().
-void MqttConnection::on_disconnect(mosquitto*, void* self, int code, const mosquitto_property*)
-{
-    auto* connection = static_cast<MqttConnection*>(self);
-    if (code < 128 || !connection->m_reason.empty())
-        return;
-    connection->m_bTakenOver = code == MQTT_RC_SESSION_TAKEN_OVER;
-    connection->m_reason = "closed by the broker: " + reason_clause(code);
 }
 
 void MqttConnection::on_message(mosquitto*, void* self, const mosquitto_message* message)

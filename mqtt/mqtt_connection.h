@@ -14,8 +14,6 @@
 
 struct mosquitto;
 struct mosquitto_message;
-struct mqtt5__property;
-typedef struct mqtt5__property mosquitto_property;
 
 class MqttConnection {
 public:
@@ -62,13 +60,11 @@ public:
 
     const std::string& reason() const;
     // Whether the connection ended because another client took its id.
-    bool taken_over() const;
     std::string address() const;  // HOST:PORT, or [HOST]:PORT for an IPv6 address
 
 
 private:
-    static void on_connect(mosquitto* client, void* self, int code, int flags, const mosquitto_property* properties);
-    static void on_disconnect(mosquitto* client, void* self, int code, const mosquitto_property* properties);
+    static void on_connect(mosquitto* client, void* self, int code);
     static void on_publish(mosquitto* client, void* self, int mid);
     static void on_message(mosquitto* client, void* self, const mosquitto_message* message);
     static void on_log(mosquitto* client, void* self, int level, const char* text);
@@ -86,7 +82,6 @@ private:
     Events m_events;
     mosquitto* m_pClient = nullptr;
     bool m_bAccepted = false;
-    bool m_bTakenOver = false;
     std::string m_sessionTopic;
     std::string m_token;          // of this connection
     std::string m_previousToken;  // of the last one

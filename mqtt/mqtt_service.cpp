@@ -145,13 +145,10 @@ void MqttService::connection_ended()
         m_bTakenOver = false;
     }
     bool quiet = m_bTakenOver;
-    if (m_connection.taken_over())
-        on_taken_over();
     retry_later("connection to " + m_connection.address() + " lost: " + m_connection.reason(), quiet);
 }
 
-// Told when the broker says so as it closes the connection, or else when
-// the next connection finds another client's token.
+// Told when the next connection finds another client's token.
 void MqttService::on_taken_over()
 {
     if (!m_bTakenOver)
