@@ -24,6 +24,7 @@
 #include "plot_script.h"
 #include "private_launch.h"
 #include "text_files.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -158,14 +159,9 @@ class ChartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/chart-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        m_dir = name;
         fs::create_directories(m_dir / "work");
         fs::create_directories(m_dir / "tmp");
     }
-
-    void TearDown() override { fs::remove_all(m_dir); }
 
     fs::path work(const std::string& name) const { return m_dir / "work" / name; }
 
@@ -206,7 +202,8 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
+    ScratchFolder m_scratch{"chart-test"};
+    fs::path m_dir = m_scratch.path();
 
 private:
     // In the child. Small disks are looked at from inside the namespace,
