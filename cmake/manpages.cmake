@@ -16,6 +16,13 @@ foreach(source IN LISTS SORAMI_MAN_SOURCES)
     DEPENDS ${SORAMI_MAN_DIR}/${page}.scd
     VERBATIM)
   list(APPEND SORAMI_MAN_PAGES ${SORAMI_MAN_DIR}/${page}.gz)
-  install(FILES ${SORAMI_MAN_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  # In the package of its program: kanademo's own, the station's for the rest.
+  get_filename_component(program ${page} NAME_WLE)
+  set(component sorami)
+  if(program STREQUAL kanademo)
+    set(component kanademo)
+  endif()
+  install(FILES ${SORAMI_MAN_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+          COMPONENT ${component})
 endforeach()
 add_custom_target(manpages ALL DEPENDS ${SORAMI_MAN_PAGES})

@@ -43,11 +43,16 @@ const std::vector<daylog::DayDate>& DayFollower::days()
         return m_days;
     m_days.clear();
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_folder, error))
-        if (auto day = daylog::DayDate::from_file_name(entry.path().filename().native()))
+    // A missing folder is waited for; any other failure, also one part way
+    // through the listing (EOVERFLOW, EIO), is said, once until it changes,
+    // and the folder is listed again the next time.
+    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error))
+        if (auto day = daylog::DayDate::from_file_name(it->path().filename().native()))
             m_days.push_back(*day);
+    const bool failed = error && error != std::errc::no_such_file_or_directory;
+    note_once(m_folder, failed ? "cannot read the folder: " + error.message() : "");
     std::sort(m_days.begin(), m_days.end(), earlier);
-    m_bListDue = false;
+    m_bListDue = failed;
     m_listedOn = today;
     return m_days;
 }
@@ -94,7 +99,7 @@ void DayFollower::note_problems(const DayFile& file)
 void DayFollower::note_once(const std::string& name, const std::string& note)
 {
     std::string& last = m_noted[name];
-    if (last != note)
+    if (!note.empty() && last != note)
         report(name + ": " + note);
     last = note;
 }

@@ -42,7 +42,7 @@ private:
     std::string m_listedOn;  // the local day of the last listing
     std::deque<DayFile> m_files;
     std::map<std::string, int> m_nBadReported;  // by file name
-    std::map<std::string, std::string> m_noted;  // the last note, by file name
+    std::map<std::string, std::string> m_noted;  // the last note, by file or folder name
 };
 
 #endif

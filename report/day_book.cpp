@@ -32,9 +32,19 @@ bool DayBook::scan()
         m_error = "cannot read the log folder " + m_logDir + ": " + strerror(errno);
         return false;
     }
-    while (const dirent* entry = readdir(dir))
+    // readdir() says the end of the folder and a failure alike by NULL:
+    // only errno tells them apart (EOVERFLOW, EIO). A listing cut short
+    // would show days as missing.
+    const dirent* entry;
+    while ((errno = 0, entry = readdir(dir)))
         add(entry->d_name);
+    const int failure = errno;
     closedir(dir);
+    if (failure != 0) {
+        m_stamps.clear();
+        m_error = "cannot read the log folder " + m_logDir + ": " + strerror(failure);
+        return false;
+    }
     return true;
 }
 

@@ -46,11 +46,14 @@ bool namesIn(int dirFd, std::vector<std::string>& names)
     DIR* dir = fdopendir(dup(dirFd));
     if (!dir)
         return false;
-    for (const dirent* entry; (entry = readdir(dir));)
+    // NULL is the end or a failure (EOVERFLOW, EIO): errno tells which.
+    for (const dirent* entry; (errno = 0, entry = readdir(dir));)
         if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
             names.push_back(entry->d_name);
+    const int failure = errno;
     closedir(dir);
-    return true;
+    errno = failure;
+    return failure == 0;
 }
 
 bool makeEmptyFile(const fs::path& path)

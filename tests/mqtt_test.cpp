@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -412,6 +413,20 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
     writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5) + line(10, 6));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:06"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 3u);
+}
+
+// A folder that cannot be listed (EOVERFLOW, as a 32-bit readdir() on
+// 64-bit directory offsets) is said, not taken for an empty one.
+TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
+{
+    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    // The publisher has the test's environment.
+    setenv("LD_PRELOAD", FAILING_READDIR, 1);
+    setenv("SORAMI_FAILING_FOLDER", fs::canonical(m_logDir).c_str(), 1);
+    startPublisher(config());
+    unsetenv("LD_PRELOAD");
+    unsetenv("SORAMI_FAILING_FOLDER");
+    EXPECT_TRUE(waitForErrors("cannot read the folder: " + std::string(strerror(EOVERFLOW)))) << errors();
 }
 
 TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)

@@ -1,5 +1,6 @@
 // The Debian packages as cpack and scripts/build-package make them, the man
 // pages of the installed programs, and an install into a fresh Debian 12 tree.
+#include "day_format.h"
 #include "named_cases.h"
 #include "scratch_folder.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -46,7 +48,7 @@ std::string trimmed(std::string text)
 }
 
 // A word for sh, whatever it holds.
-std::string quoted(const std::string& word)
+std::string sh_quoted(const std::string& word)
 {
     std::string out = "'";
     for (char c : word)
@@ -61,7 +63,7 @@ std::string native_arch()
 
 std::string field(const std::string& deb, const std::string& name)
 {
-    return trimmed(output("dpkg-deb -f " + quoted(deb) + " " + name).value_or(""));
+    return trimmed(output("dpkg-deb -f " + sh_quoted(deb) + " " + name).value_or(""));
 }
 
 // What the first group of the pattern matches, at each match in the text.
@@ -79,52 +81,93 @@ std::vector<std::string> depended_on(const std::string& depends)
     return captures(depends, std::regex(R"((?:^|,)\s*([a-z0-9][a-z0-9+.-]+))"));
 }
 
-// The last line that scripts/build-package prints, the .deb's path; "" when
-// it fails.
-std::string build_package(const std::string& arch, const fs::path& folder)
+// The packages that scripts/build-package makes, by name, from the paths
+// it prints one a line; none when it fails.
+std::map<std::string, std::string> build_packages(const std::string& arch, const fs::path& folder)
 {
-    const std::string out =
-        trimmed(output(kBuildPackage + " " + arch + " " + quoted(folder.string())).value_or(""));
-    return out.substr(out.find_last_of('\n') + 1);
+    std::istringstream lines(output(kBuildPackage + " " + arch + " " + sh_quoted(folder.string())).value_or(""));
+    std::map<std::string, std::string> debs;
+    for (std::string line; std::getline(lines, line);)
+        debs[field(line, "Package")] = line;
+    return debs;
+}
+
+const std::set<std::string> kPackages = {"sorami", "kanademo"};
+
+std::set<std::string> names_of(const std::map<std::string, std::string>& debs)
+{
+    std::set<std::string> names;
+    for (const auto& [name, deb] : debs)
+        names.insert(name);
+    return names;
+}
+
+std::string listing(const std::string& deb)
+{
+    return output("dpkg-deb -c " + sh_quoted(deb)).value_or("");
+}
+
+bool lists(const std::string& listing, const std::string& file)
+{
+    return listing.find(" ./" + file + "\n") != std::string::npos;
+}
+
+// The undefined dynamic symbols of a binary, one a line.
+std::string undefined_symbols(const fs::path& binary)
+{
+    return output("nm -D --undefined-only " + sh_quoted(binary) + " | awk '{ print $2 }'").value_or("");
 }
 
 // One package build serves all the checks: it takes a while.
 TEST(Package, BuildsWithTheProgramsTheirManPagesTheAutostartEntryAndWhatTheStationNeeds)
 {
     ScratchFolder scratch("sorami-package");
-    const std::string deb =
-        (scratch.path() / ("sorami_" SORAMI_DEB_VERSION "_" + native_arch() + ".deb")).string();
     ASSERT_TRUE(output("cpack -G DEB --config '" CPACK_CONFIG "' -B '" + scratch.path().string() + "' >&2"));
-    ASSERT_TRUE(fs::exists(deb)) << deb;
+    std::map<std::string, std::string> debs;
+    for (const std::string& name : kPackages)
+        debs[name] = (scratch.path() / (name + "_" SORAMI_DEB_VERSION "_" + native_arch() + ".deb")).string();
+    for (const auto& [name, deb] : debs)
+        ASSERT_TRUE(fs::exists(deb)) << deb;
 
-    const std::string listing = output("dpkg-deb -c '" + deb + "'").value_or("");
-    for (const char* file : {"./usr/bin/sorami", "./usr/bin/kanademo", "./usr/bin/sorami-chart",
-                             "./etc/xdg/autostart/sorami.desktop", "./usr/share/doc/sorami/copyright",
-                             "./usr/share/doc/sorami/changelog.Debian.gz",
-                             "./usr/share/doc/sorami/changelog.gz", "./usr/bin/sorami-report",
-                             "./usr/lib/systemd/user/sorami-report.service",
-                             "./usr/lib/systemd/user/sorami-report.timer", "./usr/bin/sorami-mqtt",
-                             "./lib/systemd/system/sorami-mqtt.service", "./etc/sorami/mqtt.conf"})
-        EXPECT_NE(listing.find(std::string(" ") + file + "\n"), std::string::npos) << file << " in\n" << listing;
-    for (const std::string& program : captures(listing, std::regex(R"( \./usr/s?bin/([^/\n]+)\n)"))) {
-        const std::string page = "./usr/share/man/man1/" + program + ".1.gz";
-        EXPECT_NE(listing.find(" " + page + "\n"), std::string::npos) << page << " in\n" << listing;
+    const std::string station = listing(debs["sorami"]);
+    for (const char* file : {"usr/bin/sorami", "usr/bin/sorami-chart", "usr/bin/sorami-report",
+                             "usr/bin/sorami-mqtt", "etc/xdg/autostart/sorami.desktop",
+                             "usr/share/applications/sorami.desktop",
+                             "usr/share/icons/hicolor/scalable/apps/sorami.svg",
+                             "usr/share/doc/sorami/README.Debian", "usr/lib/systemd/user/sorami-report.service",
+                             "usr/lib/systemd/user/sorami-report.timer", "lib/systemd/system/sorami-mqtt@.service",
+                             "etc/sorami/mqtt.conf"})
+        EXPECT_TRUE(lists(station, file)) << file << " in\n" << station;
+    const std::string demo = listing(debs["kanademo"]);
+    EXPECT_TRUE(lists(demo, "usr/bin/kanademo")) << demo;
+    EXPECT_FALSE(lists(station, "usr/bin/kanademo")) << station;
+    EXPECT_EQ(field(debs["sorami"], "Depends").find("gtkmm-3.0"), std::string::npos) << field(debs["sorami"], "Depends");
+    EXPECT_NE(field(debs["kanademo"], "Depends").find("libgtkmm-3.0-1v5"), std::string::npos);
+
+    for (const auto& [name, deb] : debs) {
+        SCOPED_TRACE(name);
+        const std::string files = listing(deb);
+        for (const std::string& program : captures(files, std::regex(R"( \./usr/s?bin/([^/\n]+)\n)")))
+            EXPECT_TRUE(lists(files, "usr/share/man/man1/" + program + ".1.gz")) << program << " in\n" << files;
+        for (const char* doc : {"copyright", "changelog.Debian.gz", "changelog.gz"})
+            EXPECT_TRUE(lists(files, "usr/share/doc/" + name + "/" + doc)) << doc;
+        EXPECT_EQ(field(deb, "Package"), name);
+        EXPECT_EQ(field(deb, "Version"), SORAMI_DEB_VERSION);
+        EXPECT_NE(field(deb, "Maintainer"), "");
+        EXPECT_NE(field(deb, "Description"), "");
+        EXPECT_EQ(trimmed(output("dpkg-deb --fsys-tarfile '" + deb + "' | tar -xOf - ./usr/share/doc/" + name +
+                                 "/changelog.Debian.gz | gunzip | dpkg-parsechangelog -l- -SVersion")
+                              .value_or("")),
+                  SORAMI_DEB_VERSION);
     }
-    EXPECT_EQ(trimmed(output("dpkg-deb --ctrl-tarfile '" + deb + "' | tar -xOf - ./conffiles").value_or("")),
+    EXPECT_EQ(trimmed(output("dpkg-deb --ctrl-tarfile '" + debs["sorami"] + "' | tar -xOf - ./conffiles").value_or("")),
               "/etc/xdg/autostart/sorami.desktop\n/etc/sorami/mqtt.conf");
-
-    EXPECT_EQ(field(deb, "Package"), "sorami");
-    EXPECT_EQ(field(deb, "Version"), SORAMI_DEB_VERSION);
-    EXPECT_NE(field(deb, "Depends").find("libgtkmm-2.4-1v5"), std::string::npos) << field(deb, "Depends");
-    EXPECT_NE(field(deb, "Depends").find("libmosquitto1"), std::string::npos) << field(deb, "Depends");
-    EXPECT_NE(field(deb, "Recommends").find("fonts-noto-cjk"), std::string::npos) << field(deb, "Recommends");
-    EXPECT_NE(field(deb, "Maintainer"), "");
-    EXPECT_NE(field(deb, "Description"), "");
-    EXPECT_EQ(trimmed(output("dpkg-deb --fsys-tarfile '" + deb +
-                             "' | tar -xOf - ./usr/share/doc/sorami/changelog.Debian.gz | gunzip |"
-                             " dpkg-parsechangelog -l- -SVersion")
-                          .value_or("")),
-              SORAMI_DEB_VERSION);
+    const std::string depends = field(debs["sorami"], "Depends");
+    for (const char* library : {"libgtkmm-2.4-1v5", "libmosquitto1", "init-system-helpers"})
+        EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+    const std::string recommends = field(debs["sorami"], "Recommends");
+    for (const char* package : {"fonts-noto-cjk", "gnuplot-nox", "i2c-tools"})
+        EXPECT_NE(recommends.find(package), std::string::npos) << package << " in " << recommends;
 }
 
 TEST(Package, TheProjectsChangelogBeginsWithThisVersion)
@@ -158,7 +201,7 @@ bool names(const std::string& text, const std::string& option)
 TEST(InstalledPrograms, EachHasAManPageThatNamesItsOptions)
 {
     ScratchFolder root("sorami-install");
-    ASSERT_TRUE(output("DESTDIR=" + quoted(root.path().string()) +
+    ASSERT_TRUE(output("DESTDIR=" + sh_quoted(root.path().string()) +
                        " cmake --install '" BUILD_DIR "' --prefix /usr >&2"));
     std::vector<fs::path> programs;
     for (const char* bin : {"usr/bin", "usr/sbin"})
@@ -172,11 +215,11 @@ TEST(InstalledPrograms, EachHasAManPageThatNamesItsOptions)
         SCOPED_TRACE(name);
         const fs::path page = root.path() / "usr/share/man/man1" / (name + ".1.gz");
         ASSERT_TRUE(fs::exists(page)) << "no man page " << page;
-        EXPECT_EQ(output(env + "man --warnings -l " + quoted(page) + " 2>&1 >/dev/null"), "");
-        const std::string text = output(env + "man -l " + quoted(page)).value_or("");
+        EXPECT_EQ(output(env + "man --warnings -l " + sh_quoted(page) + " 2>&1 >/dev/null"), "");
+        const std::string text = output(env + "man -l " + sh_quoted(page)).value_or("");
         EXPECT_NE(text.find("EXIT STATUS"), std::string::npos) << text;
 
-        const std::string run = env + "timeout 10 " + quoted(program) + " </dev/null 2>/dev/null ";
+        const std::string run = env + "timeout 10 " + sh_quoted(program) + " </dev/null 2>/dev/null ";
         EXPECT_EQ(output(run + "--version"), name + " " SORAMI_VERSION "\n");
         std::set<std::string> options = options_in(output(run + "--help").value_or(""));
         options.insert("--version");
@@ -188,19 +231,33 @@ TEST(InstalledPrograms, EachHasAManPageThatNamesItsOptions)
 struct ArchCase {
     const char* name;  // the Debian architecture
     const char* file;  // what file(1) says of its binaries
+    bool bits32;       // a 32-bit machine, whose time_t and off_t are 32 bits wide by default
 };
 
 const ArchCase kArchCases[] = {
-    {"amd64", "x86-64"},
-    {"arm64", "ARM aarch64"},
-    {"armhf", "ARM, EABI5"},
+    {"amd64", "x86-64", false},
+    {"arm64", "ARM aarch64", false},
+    {"armhf", "ARM, EABI5", true},
 };
 
 class PackageForArch : public testing::TestWithParam<ArchCase> {};
 
+// The C library's calls that take or give a 32-bit time_t or off_t on a
+// 32-bit machine (their 64-bit forms have names of their own, such as
+// __clock_gettime64 and readdir64), and the library calls of GLib, glibmm
+// and gtk whose interface holds a time_t, which a 64-bit time_t would
+// garble.
+const std::regex kNarrowInterface(
+    "(^|\n)(time|clock_gettime|gettimeofday|mktime|timegm|localtime|localtime_r|gmtime|gmtime_r|difftime|"
+    "nanosleep|clock_nanosleep|sigtimedwait|select|pselect|ppoll|utimensat|futimens|ioctl|stat|fstat|lstat|"
+    "fstatat|readdir|open|openat|fopen|lseek|ftruncate|pread|pwrite|mkstemp|mkostemp|g_date_set_time_t|"
+    "g_bookmark_file_[a-z_]+|gtk_recent_info_[a-z_]+|_ZN[A-Za-z0-9_]*RecentInfo[A-Za-z0-9_]*|"
+    "_ZN4Glib4Date8set_time[A-Za-z0-9_]*)(@|\n)");
+
 // scripts/build-package for each architecture the station runs on: binaries
-// of that machine, dependencies on that architecture's libraries, and
-// lintian without an error or a warning.
+// of that machine, 64-bit time and file interfaces on a 32-bit one,
+// dependencies on that architecture's libraries, and lintian --pedantic
+// with nothing to say.
 TEST_P(PackageForArch, HasThatMachinesBinariesAndPassesLintian)
 {
     const std::string arch = GetParam().name;
@@ -208,30 +265,97 @@ TEST_P(PackageForArch, HasThatMachinesBinariesAndPassesLintian)
         !output("dpkg-query -W -f='${Status}' crossbuild-essential-" + arch + " | grep -q 'ok installed'"))
         GTEST_SKIP() << "crossbuild-essential-" << arch << " is not installed, and installing it needs root";
     ScratchFolder scratch("sorami-package-" + arch);
-    const std::string deb = build_package(arch, scratch.path() / "build");
-    ASSERT_TRUE(deb.ends_with("_" + arch + ".deb") && fs::exists(deb)) << "build-package printed " << deb;
+    const std::map<std::string, std::string> debs = build_packages(arch, scratch.path() / "build");
+    ASSERT_EQ(names_of(debs), kPackages);
 
-    EXPECT_EQ(field(deb, "Architecture"), arch);
-    const std::string depends = field(deb, "Depends");
-    EXPECT_NE(depends.find("libgtkmm-2.4-1v5"), std::string::npos) << depends;
-    for (const std::string& name : depended_on(depends))
-        EXPECT_TRUE(output("dpkg-query -W -f='${Status}' " + name + ":" + arch + " | grep -q 'ok installed'"))
-            << name << " of " << arch << " is not what the build linked";
+    for (const auto& [name, deb] : debs) {
+        SCOPED_TRACE(deb);
+        ASSERT_TRUE(deb.ends_with("_" + arch + ".deb") && fs::exists(deb));
+        EXPECT_EQ(field(deb, "Architecture"), arch);
+        const std::string depends = field(deb, "Depends");
+        EXPECT_NE(depends.find(name == "sorami" ? "libgtkmm-2.4-1v5" : "libgtkmm-3.0-1v5"), std::string::npos)
+            << depends;
+        for (const std::string& library : depended_on(depends))
+            EXPECT_TRUE(output("dpkg-query -W -f='${Status}' " + library + ":" + arch + " | grep -q 'ok installed'") ||
+                        output("dpkg-query -W -f='${Status}' " + library + " | grep -q 'ok installed'"))
+                << library << " of " << arch << " is not what the build linked";
 
-    const fs::path tree = scratch.path() / "tree";
-    ASSERT_TRUE(output("dpkg-deb -x " + quoted(deb) + " " + quoted(tree)));
-    for (const char* program : {"sorami", "kanademo", "sorami-chart"}) {
-        const std::string says = output("file -b " + quoted(tree / "usr/bin" / program)).value_or("");
-        EXPECT_NE(says.find(GetParam().file), std::string::npos) << program << ": " << says;
+        const fs::path tree = scratch.path() / name;
+        ASSERT_TRUE(output("dpkg-deb -x " + sh_quoted(deb) + " " + sh_quoted(tree)));
+        for (const fs::directory_entry& program : fs::directory_iterator(tree / "usr/bin")) {
+            const std::string says = output("file -b " + sh_quoted(program.path())).value_or("");
+            EXPECT_NE(says.find(GetParam().file), std::string::npos) << program.path() << ": " << says;
+            std::smatch narrow;
+            const std::string symbols = undefined_symbols(program.path());
+            if (GetParam().bits32 && std::regex_search(symbols, narrow, kNarrowInterface))
+                ADD_FAILURE() << program.path() << " calls " << narrow[2] << " with a 32-bit time_t or off_t";
+        }
+
+        const std::optional<std::string> lintian =
+            output("lintian --pedantic --fail-on error,warning,info,pedantic " + sh_quoted(deb) + " 2>/dev/null");
+        EXPECT_EQ(lintian, "") << "lintian --pedantic " << deb;
     }
+}
 
-    const std::optional<std::string> lintian =
-        output("lintian --fail-on error,warning " + quoted(deb) + " 2>/dev/null");
-    EXPECT_TRUE(lintian) << "lintian failed";
-    EXPECT_FALSE(std::regex_search(lintian.value_or(""), std::regex("(^|\n)[EW]: "))) << *lintian;
+// The same source gives the same packages, byte for byte, from builds in
+// folders of different names, their files dated by the changelog.
+TEST(Package, IsTheSameFromBuildsInFoldersOfDifferentNames)
+{
+    ScratchFolder scratch("sorami-reproducible");
+    unsetenv("SOURCE_DATE_EPOCH");
+    const std::map<std::string, std::string> first = build_packages(native_arch(), scratch.path() / "first");
+    const std::map<std::string, std::string> second = build_packages(native_arch(), scratch.path() / "other-name");
+    ASSERT_EQ(names_of(first), kPackages);
+    ASSERT_EQ(names_of(second), kPackages);
+    const std::string changed = trimmed(
+        output("dpkg-parsechangelog -l " + sh_quoted(SOURCE_DIR "/packaging/changelog.Debian.in") + " -STimestamp 2>/dev/null")
+            .value_or(""));
+    for (const std::string& name : kPackages) {
+        EXPECT_TRUE(output("cmp " + sh_quoted(first.at(name)) + " " + sh_quoted(second.at(name)))) << name;
+        const std::string times = output("dpkg-deb --fsys-tarfile " + sh_quoted(first.at(name)) +
+                                         " | TZ=UTC tar -tv --full-time | awk '{ print $4 \" \" $5 }' | sort -u")
+                                      .value_or("");
+        EXPECT_EQ(trimmed(output("date -u -d @" + changed + " '+%F %T'").value_or("")), trimmed(times)) << name;
+    }
 }
 
 using emu::PrintTo;
+
+struct UnitCase {
+    const char* name;
+    const char* file;     // under packaging/
+    const char* manager;  // systemd-analyze's option for its manager
+    double most;          // the exposure it may have
+};
+
+// The report's user unit counts 0.3 more for the capability bounding set,
+// which a user manager cannot narrow (218/CAPABILITIES) and from which the
+// user's process holds nothing anyway.
+const UnitCase kUnitCases[] = {
+    {"publisher", "sorami-mqtt@.service", "--system", 3.0},
+    {"report", "sorami-report.service", "--user", 3.5},
+};
+
+class UnitSandbox : public testing::TestWithParam<UnitCase> {};
+
+// systemd-analyze's exposure of each unit, from 0 (none) to 10: what a
+// network client or a file writer needs and no more comes to about 3. The
+// install test runs both in their sandboxes.
+TEST_P(UnitSandbox, ExposesNoMoreThanItNeeds)
+{
+    ScratchFolder runtime("sorami-runtime");  // what a user manager is asked about needs one
+    const std::string said =
+        output("XDG_RUNTIME_DIR=" + sh_quoted(runtime.path()) + " systemd-analyze security --offline=yes " +
+               GetParam().manager + " " + sh_quoted(SOURCE_DIR "/packaging/" + std::string(GetParam().file)) +
+               " 2>&1")
+            .value_or("");
+    std::smatch level;
+    ASSERT_TRUE(std::regex_search(said, level, std::regex(R"(Overall exposure level for \S+: ([0-9.]+))"))) << said;
+    EXPECT_LE(std::stod(level[1]), GetParam().most) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitSandbox, testing::ValuesIn(kUnitCases), emu::byName);
+
 INSTANTIATE_TEST_SUITE_P(Table, PackageForArch, testing::ValuesIn(kArchCases), emu::byName);
 
 // A Debian 12 system in a folder, made with mmdebstrap from this machine's apt
@@ -246,9 +370,10 @@ public:
     // The output of mmdebstrap when it fails, nothing when the tree is made.
     std::optional<std::string> make(const fs::path& sources) const
     {
-        const std::string command = "mmdebstrap --quiet --variant=apt --include=man-db"
+        const std::string command = "mmdebstrap --quiet --variant=apt"
+                                    " --include=man-db,systemd,dbus,mosquitto,mosquitto-clients,gnuplot-nox"
                                     " --skip=cleanup/apt/lists bookworm " +
-                                    quoted(m_path) + " " + quoted(sources) + " 2>&1";
+                                    sh_quoted(m_path) + " " + sh_quoted(sources) + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         std::string said;
         char buffer[4096];
@@ -261,8 +386,8 @@ public:
     {
         std::ofstream(m_path / "tmp/step") << script << "\n";
         return output("unshare --mount --propagation private sh -c " +
-                      quoted("mount -t proc proc " + quoted(m_path / "proc") + " && exec chroot " +
-                             quoted(m_path) +
+                      sh_quoted("mount -t proc proc " + sh_quoted(m_path / "proc") + " && exec chroot " +
+                             sh_quoted(m_path) +
                              " env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8"
                              " DEBIAN_FRONTEND=noninteractive sh -e /tmp/step"));
     }
@@ -289,6 +414,30 @@ private:
     fs::path m_path;
 };
 
+// The tree's systemd booted as a container (tests/package/booted-tree) for
+// as long as the object lives.
+class BootedTree {
+public:
+    explicit BootedTree(const DebianTree& tree) : m_tree(tree)
+    {
+        m_bUp = output(kBootedTree + " start " + sh_quoted(tree.path()) + " >&2").has_value();
+    }
+    ~BootedTree() { output(kBootedTree + " stop " + sh_quoted(m_tree.path()) + " >&2"); }
+    BootedTree(const BootedTree&) = delete;
+    BootedTree& operator=(const BootedTree&) = delete;
+
+    bool up() const { return m_bUp; }
+    std::optional<std::string> run(const std::string& script) const
+    {
+        return output(kBootedTree + " run " + sh_quoted(m_tree.path()) + " " + sh_quoted(script));
+    }
+
+private:
+    static inline const std::string kBootedTree = SOURCE_DIR "/tests/package/booted-tree";
+    const DebianTree& m_tree;
+    bool m_bUp = false;
+};
+
 // The machine's own Debian sources (apt's view of them), one "deb" line each.
 std::string debian_sources(const std::string& arch)
 {
@@ -300,17 +449,37 @@ std::string debian_sources(const std::string& arch)
         .value_or("");
 }
 
-// As a Pi owner installs it: into a fresh Debian 12 system. Its dependencies
-// go in first, from its own Depends field; what the package adds to that
-// system, purging takes away again, to the last file.
-TEST(PackageInstall, RunsInAFreshDebianSystemAndPurgingLeavesNoFile)
+// An older release of the package: the same files, an earlier version.
+std::string older_release(const std::string& deb, const fs::path& folder)
+{
+    const std::string old = (folder / "older.deb").string();
+    return output("dpkg-deb -R " + sh_quoted(deb) + " " + sh_quoted(folder / "older") + " && sed -i 's/^Version: .*/Version: " +
+                  SORAMI_VERSION "-1~older/' " + sh_quoted(folder / "older/DEBIAN/control") + " && dpkg-deb -b " +
+                  sh_quoted(folder / "older") + " " + sh_quoted(old) + " >&2")
+               ? old : "";
+}
+
+std::vector<std::string> difference(const std::set<std::string>& a, const std::set<std::string>& b)
+{
+    std::vector<std::string> only_in_a;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only_in_a));
+    return only_in_a;
+}
+
+// As a Pi owner installs it, on a Pi without a user "pi": into a fresh
+// Debian 12 system, over an older release, then booted, with the publisher
+// enabled for the station's user and the report run by its user unit, each
+// in its sandbox. What the packages add to that system, purging takes away
+// again, to the last file, as piuparts checks it; only the files of the
+// users' homes stay, which a package never touches.
+TEST(PackageInstall, InstallUpgradeRunAndPurgeLeaveNothingOfThePackages)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root: mmdebstrap makes the system tree and apt installs into it as root";
     const std::string arch = native_arch();
     ScratchFolder scratch("sorami-install-tree");
-    const std::string deb = build_package(arch, scratch.path() / "build");
-    ASSERT_TRUE(fs::exists(deb)) << "build-package printed " << deb;
+    const std::map<std::string, std::string> debs = build_packages(arch, scratch.path() / "build");
+    ASSERT_EQ(names_of(debs), kPackages);
     const std::string sources = debian_sources(arch);
     if (sources.empty())
         GTEST_SKIP() << "no Debian archive among this machine's apt sources: cannot make a Debian 12 tree";
@@ -320,29 +489,93 @@ TEST(PackageInstall, RunsInAFreshDebianSystemAndPurgingLeavesNoFile)
         GTEST_SKIP() << "this machine cannot make a Debian 12 tree with mmdebstrap from\n"
                      << sources << "mmdebstrap said:\n" << *failure;
 
-    const std::string depends = field(deb, "Depends");
-    ASSERT_TRUE(tree.run("apt-get satisfy -y -qq --no-install-recommends " + quoted(depends) + " >&2"));
+    std::string depends;
+    for (const auto& [name, deb] : debs)
+        depends += (depends.empty() ? "" : ", ") + field(deb, "Depends");
+    ASSERT_TRUE(tree.run("apt-get satisfy -y -qq --no-install-recommends " + sh_quoted(depends) + " >&2"));
+    // The station's user is not pi; the station's log folder is its own.
+    // The host names that every installed system has.
+    ASSERT_TRUE(tree.run("useradd --create-home station && install -d -o station -g station /home/pi/weather &&"
+                         " printf '127.0.0.1 localhost\\n::1 localhost\\n' > /etc/hosts"));
+    {
+        // A first boot, so that what any boot leaves is there before.
+        BootedTree booted(tree);
+        ASSERT_TRUE(booted.up());
+    }
     const std::set<std::string> before = tree.files();
-    fs::copy_file(deb, tree.path() / "tmp/sorami.deb");
-    ASSERT_TRUE(tree.run("apt-get install -y -qq --no-install-recommends /tmp/sorami.deb >&2"));
+    // In /tmp only now: a boot empties it.
+    for (const auto& [name, deb] : debs)
+        fs::copy_file(deb, tree.path() / "tmp" / (name + ".deb"));
+    const std::string older = older_release(debs.at("sorami"), scratch.path());
+    ASSERT_NE(older, "");
+    fs::copy_file(older, tree.path() / "tmp/older.deb");
+
+    // Upgraded from a release whose publisher was sorami-mqtt.service,
+    // enabled: its link would point nowhere.
+    const fs::path old_link = tree.path() / "etc/systemd/system/multi-user.target.wants/sorami-mqtt.service";
+    ASSERT_TRUE(tree.run("apt-get install -y -qq --no-install-recommends /tmp/older.deb >&2"));
+    fs::create_symlink("/lib/systemd/system/sorami-mqtt.service", old_link);
+    ASSERT_TRUE(tree.run("apt-get install -y -qq --no-install-recommends /tmp/sorami.deb /tmp/kanademo.deb >&2"));
+    EXPECT_FALSE(fs::is_symlink(old_link));
 
     for (const std::string& name : depended_on(depends))
         EXPECT_EQ(tree.run("dpkg-query -W -f='${Status}' " + name), "install ok installed") << name;
     EXPECT_EQ(tree.run("sorami --version"), "sorami " SORAMI_VERSION "\n");
+    EXPECT_EQ(tree.run("kanademo --version"), "kanademo " SORAMI_VERSION "\n");
     EXPECT_TRUE(tree.run("sorami-chart --help").value_or("").starts_with("Usage: sorami-chart"));
     EXPECT_NE(tree.run("MANPAGER=cat man sorami").value_or("").find("sorami - weather station"),
               std::string::npos);
-    EXPECT_EQ(output("desktop-file-validate " + quoted(tree.path() / "etc/xdg/autostart/sorami.desktop") +
-                     " 2>&1"),
-              "");
+    for (const char* entry : {"etc/xdg/autostart/sorami.desktop", "usr/share/applications/sorami.desktop"})
+        EXPECT_EQ(output("desktop-file-validate " + sh_quoted(tree.path() / entry) + " 2>&1"), "") << entry;
 
-    ASSERT_TRUE(tree.run("apt-get purge -y -qq sorami >&2"));
-    const std::set<std::string> after = tree.files();
-    std::vector<std::string> left, lost;
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
-    std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(lost));
-    EXPECT_EQ(left, std::vector<std::string>{}) << "left behind after purging";
-    EXPECT_EQ(lost, std::vector<std::string>{}) << "gone that the package did not bring";
+    // As the station's owner sets it up: a minute in the log, the publisher
+    // enabled for the station's user.
+    std::ofstream(tree.path() / "home/pi/weather/20261222.csv", std::ios::binary)
+        << daylog::kHeader << "12:00:00,21.5,40.0,1013.2\r\n";
+    ASSERT_TRUE(tree.run("chown station: /home/pi/weather/20261222.csv && systemctl enable sorami-mqtt@station.service"));
+    {
+        BootedTree booted(tree);
+        ASSERT_TRUE(booted.up());
+        const std::string state =
+            booted.run("mosquitto_sub -h localhost -t 'sorami/+/state' -C 1 -W 30").value_or("");
+        EXPECT_NE(state.find("\"temperature\":21.5"), std::string::npos)
+            << state << booted.run("journalctl --no-pager -u sorami-mqtt@station.service").value_or("");
+        const std::string exposure =
+            booted.run("systemd-analyze security sorami-mqtt@station.service | sed -n 's/.*exposure level.*: //p'")
+                .value_or("");
+        EXPECT_LE(std::stod("0" + exposure), 3.0) << exposure;
+        EXPECT_NE(exposure, "");
+
+        // A user who does not exist: the unit gives up after five starts
+        // (here a tenth of a second apart, instead of ten seconds).
+        const std::string gave_up = booted.run(
+            "d=/run/systemd/system/sorami-mqtt@nobody-here.service.d && mkdir -p $d &&"
+            " printf '[Service]\\nRestartSec=100ms\\n' > $d/fast.conf && systemctl daemon-reload;"
+            " systemctl start sorami-mqtt@nobody-here.service 2>/dev/null;"
+            " for i in $(seq 50); do systemctl -q is-failed sorami-mqtt@nobody-here.service && break; sleep 0.2; done;"
+            " sleep 1; systemctl show -P ActiveState -P NRestarts sorami-mqtt@nobody-here.service").value_or("");
+        EXPECT_EQ(gave_up, "5\nfailed\n");
+
+        // The report, by its user unit, as the station's user with linger.
+        EXPECT_TRUE(booted.run(
+            "loginctl enable-linger station && u=$(id -u station) &&"
+            " for i in $(seq 50); do [ -S /run/user/$u/systemd/private ] && break; sleep 0.2; done &&"
+            " runuser -u station -- env XDG_RUNTIME_DIR=/run/user/$u systemctl --user start sorami-report.service;"
+            " s=$?; loginctl disable-linger station; exit $s"))
+            << booted.run("journalctl --no-pager -n 30").value_or("");
+        EXPECT_TRUE(fs::exists(tree.path() / "home/pi/weather/report/20261222.html"));
+
+        // Purged while the system runs: the publisher stops first.
+        ASSERT_TRUE(booted.run("apt-get purge -y -qq sorami kanademo >&2"));
+        EXPECT_EQ(booted.run("systemctl is-active sorami-mqtt@station.service || true"), "inactive\n");
+    }
+
+    std::set<std::string> after;
+    for (const std::string& name : tree.files())
+        if (!name.starts_with("home/") && !name.starts_with("var/lib/mosquitto/"))
+            after.insert(name);
+    EXPECT_EQ(difference(after, before), std::vector<std::string>{}) << "left behind after purging";
+    EXPECT_EQ(difference(before, tree.files()), std::vector<std::string>{}) << "gone that the packages did not bring";
 }
 
 } // namespace

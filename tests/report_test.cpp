@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -658,6 +659,21 @@ TEST_F(ReportTest, TheStateLiesOutOfTheSite)
     // Without XDG_STATE_HOME, under ~/.local/state as the XDG rules say.
     ASSERT_EQ(run(kNow, {{"XDG_STATE_HOME", std::nullopt}}), 0);
     EXPECT_TRUE(fs::exists(m_scratch.path() / "home" / ".local" / "state" / "sorami"));
+}
+
+// A listing that fails part way (EOVERFLOW, as a 32-bit readdir() on 64-bit
+// directory offsets) is no empty folder: the run fails and says why, and
+// the days' pages stay.
+TEST_F(ReportTest, AFolderThatCannotBeListedIsSaidAndKeepsThePages)
+{
+    m_days.write(kToday, 0, kTodayMinutes);
+    ASSERT_EQ(run(), 0);
+    const std::string failing = fs::canonical(m_log).string();
+    EXPECT_EQ(run(kNow, {{"LD_PRELOAD", FAILING_READDIR ":" FAKETIME_LIB}, {"SORAMI_FAILING_FOLDER", failing}}), 1);
+    const std::string index = page("index.html");
+    EXPECT_NE(index.find("データなし: cannot read the log folder"), std::string::npos);
+    EXPECT_NE(index.find(strerror(EOVERFLOW)), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_out / (compact(kToday) + ".html")));
 }
 
 struct ChangeCase {

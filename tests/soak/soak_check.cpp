@@ -128,9 +128,13 @@ void SoakCheck::readFolder(const fs::path& folder)
 {
     std::error_code error;
     std::set<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().extension() == ".csv")
-            files.insert(entry.path());
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".csv")
+            files.insert(it->path());
+    // A folder that is not there holds no day; one that cannot be listed
+    // would hide its days.
+    if (error && error != std::errc::no_such_file_or_directory)
+        problem(folder.string() + ": cannot list it: " + error.message());
     for (const fs::path& file : files)
         readFile(file);
 }
