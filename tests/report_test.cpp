@@ -663,16 +663,18 @@ TEST_F(ReportTest, TheStateLiesOutOfTheSite)
 
 // A listing that fails part way (EOVERFLOW, as a 32-bit readdir() on 64-bit
 // directory offsets) is no empty folder: the run fails and says why, and
-// the days' pages stay.
+// the site stays as it was.
 TEST_F(ReportTest, AFolderThatCannotBeListedIsSaidAndKeepsThePages)
 {
     m_days.write(kToday, 0, kTodayMinutes);
     ASSERT_EQ(run(), 0);
+    const std::string index = page("index.html");
     const std::string failing = fs::canonical(m_log).string();
     EXPECT_EQ(run(kNow, {{"LD_PRELOAD", FAILING_READDIR ":" FAKETIME_LIB}, {"SORAMI_FAILING_FOLDER", failing}}), 1);
-    const std::string index = page("index.html");
-    EXPECT_NE(index.find("データなし: cannot read the log folder"), std::string::npos);
-    EXPECT_NE(index.find(strerror(EOVERFLOW)), std::string::npos);
+    EXPECT_NE(said().find("cannot read the log folder " + m_log.string() + ": " + strerror(EOVERFLOW)),
+              std::string::npos)
+        << said();
+    EXPECT_EQ(page("index.html"), index);
     EXPECT_TRUE(fs::exists(m_out / (compact(kToday) + ".html")));
 }
 
