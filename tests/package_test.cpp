@@ -85,7 +85,7 @@ std::vector<std::string> depended_on(const std::string& depends)
 // it prints one a line; none when it fails.
 std::map<std::string, std::string> build_packages(const std::string& arch, const fs::path& folder)
 {
-    std::istringstream lines(output(kBuildPackage + " " + arch + " " + sh_quoted(folder.string())).value_or(""));
+    std::istringstream lines(output(sh_quoted(kBuildPackage) + " " + arch + " " + sh_quoted(folder.string())).value_or(""));
     std::map<std::string, std::string> debs;
     for (std::string line; std::getline(lines, line);)
         debs[field(line, "Package")] = line;
@@ -420,16 +420,16 @@ class BootedTree {
 public:
     explicit BootedTree(const DebianTree& tree) : m_tree(tree)
     {
-        m_bUp = output(kBootedTree + " start " + sh_quoted(tree.path()) + " >&2").has_value();
+        m_bUp = output(sh_quoted(kBootedTree) + " start " + sh_quoted(tree.path()) + " >&2").has_value();
     }
-    ~BootedTree() { output(kBootedTree + " stop " + sh_quoted(m_tree.path()) + " >&2"); }
+    ~BootedTree() { output(sh_quoted(kBootedTree) + " stop " + sh_quoted(m_tree.path()) + " >&2"); }
     BootedTree(const BootedTree&) = delete;
     BootedTree& operator=(const BootedTree&) = delete;
 
     bool up() const { return m_bUp; }
     std::optional<std::string> run(const std::string& script) const
     {
-        return output(kBootedTree + " run " + sh_quoted(m_tree.path()) + " " + sh_quoted(script));
+        return output(sh_quoted(kBootedTree) + " run " + sh_quoted(m_tree.path()) + " " + sh_quoted(script));
     }
 
 private:
