@@ -2,7 +2,6 @@
 
 #include "private_launch.h"
 
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -45,44 +44,18 @@ std::vector<std::string> launcherEnvironment()
 
 } // namespace
 
-SimulatedStation::SimulatedStation(const StationOptions& options)
-    : m_options(options), m_feed(m_bus.sensor(), typicalCalibration())
-{
-}
-
-
-EmulatedBus& SimulatedStation::bus()
-{
-    return m_bus;
-}
-
-bool SimulatedStation::start()
+bool startStation(BusProgram& program, const StationOptions& options)
 {
     std::error_code error;
-    const std::filesystem::path logDir = std::filesystem::absolute(m_options.logDir, error);
+    const std::filesystem::path logDir = std::filesystem::absolute(options.logDir, error);
     std::filesystem::create_directories(logDir, error);
     if (error) {
         std::cerr << "simulated-station: cannot make the log folder " << logDir << ": "
                   << error.message() << '\n';
         return false;
     }
-    std::vector<std::string> argv =
-        launcherArgv(launchOnBus(m_bus, logDir, {m_options.program}, otherPreloads()));
-    const int err = m_program.start(argv, launcherEnvironment());
-    if (err == 0)
-        return true;
-    std::cerr << "simulated-station: cannot start " << argv[0] << ": " << strerror(err) << '\n';
-    return false;
-}
-
-int SimulatedStation::wait()
-{
-    return m_program.wait();
-}
-
-pid_t SimulatedStation::pid() const
-{
-    return m_program.pid();
+    return program.start(launcherArgv(launchOnBus(program.bus(), logDir, {options.program}, otherPreloads())),
+                         launcherEnvironment());
 }
 
 }

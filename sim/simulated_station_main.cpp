@@ -1,7 +1,7 @@
 // simulated-station: runs the station program on this machine's display with
 // a simulated BME280, its daily log going to a folder of the checkout; or,
 // with --run, any command on the simulated bus.
-#include "bus_command.h"
+#include "bus_program.h"
 #include "emulated_bus.h"
 #include "simulated_station.h"
 
@@ -103,16 +103,21 @@ void passStopSignalsOn()
         sigaction(signo, &action, nullptr);
 }
 
-int runStation(const emu::StationOptions& options)
+int waitPassingStopSignals(emu::BusProgram& program)
 {
-    emu::SimulatedStation station(options);
-    passStopSignalsOn();
-    if (!station.start())
-        return 1;
-    g_nStation = station.pid();
-    const int status = station.wait();
+    g_nStation = program.pid();
+    const int status = program.wait();
     g_nStation = 0;
     return status;
+}
+
+int runStation(const emu::StationOptions& options)
+{
+    emu::BusProgram station;
+    passStopSignalsOn();
+    if (!emu::startStation(station, options))
+        return 1;
+    return waitPassingStopSignals(station);
 }
 
 // No display needed: the command is whatever the user asks for.
@@ -125,12 +130,11 @@ int runCommand(int argc, char** argv)
     if (!underBusPreload())
         return restartUnderBusPreload(argv);
     try {
-        emu::BusCommand command(std::vector<std::string>(argv + 2, argv + argc));
+        emu::BusProgram command;
         passStopSignalsOn();
-        if (!command.start())
+        if (!command.start(std::vector<std::string>(argv + 2, argv + argc), emu::ownEnvironment()))
             return 127;
-        g_nStation = command.pid();
-        return command.wait();
+        return waitPassingStopSignals(command);
     } catch (const std::exception& e) {
         std::cerr << "simulated-station: " << e.what() << '\n';
         return 1;

@@ -4,40 +4,19 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
 std::vector<std::string> changed_environment(const ChildProcess::Environment& changes)
 {
     std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (!changes.contains(text.substr(0, text.find('='))))
-            result.push_back(text);
-    }
+    for (std::string& entry : emu::ownEnvironment())
+        if (!changes.contains(entry.substr(0, entry.find('='))))
+            result.push_back(std::move(entry));
     for (const auto& [name, value] : changes)
         if (value)
             result.push_back(name + "=" + *value);
     return result;
-}
-
-// The exec family wants NULL-terminated arrays of C strings.
-std::vector<char*> c_strings(std::vector<std::string>& strings)
-{
-    std::vector<char*> result;
-    for (std::string& s : strings)
-        result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-int decode_status(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 } // namespace
@@ -45,8 +24,6 @@ int decode_status(int status)
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& changes,
                            const std::filesystem::path& output, int passed)
 {
-    std::vector<std::string> args = argv;
-    std::vector<std::string> env = changed_environment(changes);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!output.empty()) {
@@ -59,41 +36,25 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environme
     if (passed >= 0)
         posix_spawn_file_actions_adddup2(&actions, passed, 3);
     posix_spawn_file_actions_addclosefrom_np(&actions, passed >= 0 ? 4 : 3);
-    if (args.empty() || posix_spawnp(&m_nPid, args[0].c_str(), &actions, nullptr,
-                                     c_strings(args).data(), c_strings(env).data()) != 0)
-        m_nPid = -1;
+    m_program.start(argv, changed_environment(changes), &actions);
     posix_spawn_file_actions_destroy(&actions);
 }
 
+// Past SIGTERM, SIGKILL: a failed test leaves no process behind.
 ChildProcess::~ChildProcess()
 {
-    if (!started() || m_nStatus)
-        return;
     signal(SIGTERM);
     if (!wait(std::chrono::seconds(5))) {
         signal(SIGKILL);
-        waitpid(m_nPid, nullptr, 0);
+        m_program.wait();
     }
 }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (started() && !m_nStatus) {
-        int status = 0;
-        const pid_t reaped = waitpid(m_nPid, &status, WNOHANG);
-        if (reaped == m_nPid)
-            m_nStatus = decode_status(status);
-        else if (reaped < 0 || std::chrono::steady_clock::now() >= deadline)
-            break;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return m_nStatus;
-}
-
-void ChildProcess::signal(int signo)
-{
-    if (started() && !m_nStatus)
-        kill(m_nPid, signo);
+    std::optional<int> status;
+    while (started() && !(status = m_program.ended()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return status;
 }

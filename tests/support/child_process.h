@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "spawned_program.h"
+
 // Runs argv[0] (searched in PATH) with the test's environment plus some
 // changes, its standard output and error going to a file when one is named,
 // and `passed` (a descriptor of the caller's) as its descriptor 3 when given.
@@ -27,15 +29,14 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // False when the program could not be started.
-    bool started() const { return m_nPid > 0; }
-    pid_t pid() const { return m_nPid; }
+    bool started() const { return m_program.started(); }
+    pid_t pid() const { return m_program.pid(); }
 
-    // The exit code, or -N when signal N ended the child; nothing if it is
-    // still running after `timeout` (or was never started).
+    // The exit code, or 128 + N when signal N ended the child; nothing if it
+    // is still running after `timeout` (or was never started).
     std::optional<int> wait(std::chrono::milliseconds timeout);
-    void signal(int signo);
+    void signal(int signo) { m_program.signal(signo); }
 
 private:
-    pid_t m_nPid = -1;
-    std::optional<int> m_nStatus;
+    emu::SpawnedProgram m_program;
 };
