@@ -23,20 +23,30 @@ std::vector<std::string> changed_environment(const ChildProcess::Environment& ch
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& changes,
                            const std::filesystem::path& output, int passed)
+    : ChildProcess(argv, Setup{changes, output, {}, {}, passed})
 {
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& setup)
+{
+    const int written = O_WRONLY | O_CREAT | O_TRUNC;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!setup.output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, setup.output.c_str(), written, 0644);
+    if (!setup.errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, setup.errors.c_str(), written, 0644);
+    else if (!setup.output.empty())
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
     // Nothing of the caller's beyond the standard three and the one passed
     // as 3: a client that select(2)s cannot take a socket numbered past
     // FD_SETSIZE.
-    if (passed >= 0)
-        posix_spawn_file_actions_adddup2(&actions, passed, 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, passed >= 0 ? 4 : 3);
-    m_program.start(argv, changed_environment(changes), &actions);
+    if (setup.passed >= 0)
+        posix_spawn_file_actions_adddup2(&actions, setup.passed, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, setup.passed >= 0 ? 4 : 3);
+    if (!setup.directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, setup.directory.c_str());
+    m_program.start(argv, changed_environment(setup.changes), &actions);
     posix_spawn_file_actions_destroy(&actions);
 }
 

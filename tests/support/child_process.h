@@ -13,8 +13,9 @@
 #include "spawned_program.h"
 
 // Runs argv[0] (searched in PATH) with the test's environment plus some
-// changes, its standard output and error going to a file when one is named,
-// and `passed` (a descriptor of the caller's) as its descriptor 3 when given.
+// changes, its standard output and error going to files when they are named,
+// in a folder of the caller's choice, and `passed` (a descriptor of the
+// caller's) as its descriptor 3 when given.
 // A child still running when the object goes is ended (SIGTERM, then
 // SIGKILL) and reaped, so a failed test leaves no process behind.
 class ChildProcess {
@@ -22,8 +23,17 @@ public:
     // A value sets the variable, std::nullopt removes it.
     using Environment = std::map<std::string, std::optional<std::string>>;
 
+    struct Setup {
+        Environment changes;
+        std::filesystem::path output;     // standard output, and error unless `errors` is named
+        std::filesystem::path errors;
+        std::filesystem::path directory;  // where it starts; the caller's own when empty
+        int passed = -1;
+    };
+
     explicit ChildProcess(const std::vector<std::string>& argv, const Environment& changes = {},
                           const std::filesystem::path& output = {}, int passed = -1);
+    ChildProcess(const std::vector<std::string>& argv, const Setup& setup);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
