@@ -40,20 +40,20 @@ int SpawnedProgram::start(std::vector<std::string> argv, std::vector<std::string
     return err;
 }
 
-void SpawnedProgram::reap(int options)
+void SpawnedProgram::reap(int options, rusage* usage)
 {
     int status = 0;
-    const pid_t done = waitpid(m_nPid, &status, options);
+    const pid_t done = wait4(m_nPid, &status, options, usage);
     if (done == m_nPid)
         m_nStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     else if (done < 0 && errno != EINTR)
         m_nStatus = -1;  // no child of ours to wait for
 }
 
-int SpawnedProgram::wait()
+int SpawnedProgram::wait(rusage* usage)
 {
     while (started() && !m_nStatus)
-        reap(0);
+        reap(0, usage);
     return m_nStatus.value_or(-1);
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -28,14 +29,15 @@ public:
     pid_t pid() const { return m_nPid; }
 
     // Its exit status, 128 + N when signal N ended it, once it has ended;
-    // wait() waits for that (-1 when none was started), ended() does not.
-    int wait();
+    // wait() waits for that (-1 when none was started), and gives the run's
+    // CPU time and blocks when asked; ended() does not wait.
+    int wait(rusage* usage = nullptr);
     std::optional<int> ended();
     // Nothing once it has ended: its process id may be another's by then.
     void signal(int signo);
 
 private:
-    void reap(int options);
+    void reap(int options, rusage* usage = nullptr);
 
     pid_t m_nPid = -1;
     std::optional<int> m_nStatus;
