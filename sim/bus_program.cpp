@@ -1,7 +1,6 @@
 #include "bus_program.h"
 
 #include <cstring>
-#include <iostream>
 
 namespace emu {
 
@@ -17,9 +16,13 @@ bool BusProgram::start(const std::vector<std::string>& argv, const std::vector<s
     const int err = m_program.start(argv, environment);
     if (err == 0)
         return true;
-    std::cerr << "simulated-station: cannot run " << (argv.empty() ? "" : argv[0]) << ": "
-              << strerror(err) << '\n';
+    m_error = "cannot run " + (argv.empty() ? std::string() : argv[0]) + ": " + strerror(err);
     return false;
+}
+
+const std::string& BusProgram::error() const
+{
+    return m_error;
 }
 
 int BusProgram::wait()

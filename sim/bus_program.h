@@ -23,8 +23,9 @@ public:
     BusProgram& operator=(const BusProgram&) = delete;
 
     EmulatedBus& bus();
-    // False, with a message on stderr, when it could not be started.
+    // False, with error() saying why, when it could not be started.
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+    const std::string& error() const;
     // Its exit status; 128 + N when signal N ended it.
     int wait();
     pid_t pid() const;
@@ -33,6 +34,7 @@ private:
     EmulatedBus m_bus;
     WeatherFeed m_feed;
     SpawnedProgram m_program;  // still running at the end: ended and reaped
+    std::string m_error;
 };
 
 }

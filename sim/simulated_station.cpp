@@ -2,8 +2,6 @@
 
 #include "private_launch.h"
 
-#include <filesystem>
-#include <iostream>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -31,31 +29,23 @@ std::string otherPreloads()
     return others;
 }
 
+} // namespace
+
+std::vector<std::string> stationArgv(const EmulatedBus& bus, const std::string& program,
+                                     const std::filesystem::path& logDir)
+{
+    return launcherArgv(launchOnBus(bus, logDir, {program}, otherPreloads()));
+}
+
 // This process's environment without its preload libraries, which only the
 // program gets again.
-std::vector<std::string> launcherEnvironment()
+std::vector<std::string> stationEnvironment()
 {
     std::vector<std::string> variables;
     for (std::string& variable : ownEnvironment())
         if (!std::string_view(variable).starts_with(kPreloadVariable))
             variables.push_back(std::move(variable));
     return variables;
-}
-
-} // namespace
-
-bool startStation(BusProgram& program, const StationOptions& options)
-{
-    std::error_code error;
-    const std::filesystem::path logDir = std::filesystem::absolute(options.logDir, error);
-    std::filesystem::create_directories(logDir, error);
-    if (error) {
-        std::cerr << "simulated-station: cannot make the log folder " << logDir << ": "
-                  << error.message() << '\n';
-        return false;
-    }
-    return program.start(launcherArgv(launchOnBus(program.bus(), logDir, {options.program}, otherPreloads())),
-                         launcherEnvironment());
 }
 
 }

@@ -7,7 +7,9 @@
 
 #include "bus_program.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace emu {
 
@@ -16,10 +18,12 @@ struct StationOptions {
     std::string logDir;    // shown to it as /home/pi/weather; made when missing
 };
 
-// Starts the station as `program` (weather-namespace, which becomes
-// sorami); false, with a message on stderr, when it could not be started.
-// The bus is there for faults while the station runs.
-bool startStation(BusProgram& program, const StationOptions& options);
+// What starts the station on the bus, with logDir (an absolute path) as its
+// /home/pi/weather: weather-namespace, which becomes sorami, and its
+// environment. The bus is there for faults while the station runs.
+std::vector<std::string> stationArgv(const EmulatedBus& bus, const std::string& program,
+                                     const std::filesystem::path& logDir);
+std::vector<std::string> stationEnvironment();
 
 }
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <getopt.h>
 #include <iostream>
 #include <optional>
@@ -113,10 +114,19 @@ int waitPassingStopSignals(emu::BusProgram& program)
 
 int runStation(const emu::StationOptions& options)
 {
+    std::error_code error;
+    const std::filesystem::path logDir = std::filesystem::absolute(options.logDir, error);
+    std::filesystem::create_directories(logDir, error);
+    if (error) {
+        std::cerr << "simulated-station: cannot make the log folder " << logDir << ": " << error.message() << '\n';
+        return 1;
+    }
     emu::BusProgram station;
     passStopSignalsOn();
-    if (!emu::startStation(station, options))
+    if (!station.start(emu::stationArgv(station.bus(), options.program, logDir), emu::stationEnvironment())) {
+        std::cerr << "simulated-station: " << station.error() << '\n';
         return 1;
+    }
     return waitPassingStopSignals(station);
 }
 
@@ -132,8 +142,10 @@ int runCommand(int argc, char** argv)
     try {
         emu::BusProgram command;
         passStopSignalsOn();
-        if (!command.start(std::vector<std::string>(argv + 2, argv + argc), emu::ownEnvironment()))
+        if (!command.start(std::vector<std::string>(argv + 2, argv + argc), emu::ownEnvironment())) {
+            std::cerr << "simulated-station: " << command.error() << '\n';
             return 127;
+        }
         return waitPassingStopSignals(command);
     } catch (const std::exception& e) {
         std::cerr << "simulated-station: " << e.what() << '\n';
