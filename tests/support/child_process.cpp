@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 
+#include "scratch_folder.h"
+#include "text_files.h"
+
 namespace {
 
 std::vector<std::string> changed_environment(const ChildProcess::Environment& changes)
@@ -67,4 +70,13 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
     while (started() && !(status = m_program.ended()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return status;
+}
+
+Finished run_to_end(const std::vector<std::string>& argv, const ChildProcess::Environment& changes,
+                    std::chrono::milliseconds timeout)
+{
+    ScratchFolder scratch("sorami-run");
+    const std::filesystem::path out = scratch.path() / "out", err = scratch.path() / "err";
+    const std::optional<int> status = ChildProcess(argv, ChildProcess::Setup{changes, out, err, {}, -1}).wait(timeout);
+    return {status, read_whole_file(out), read_whole_file(err)};
 }

@@ -50,3 +50,15 @@ public:
 private:
     emu::SpawnedProgram m_program;
 };
+
+// A program run to its end: its exit status (nothing when it had not ended
+// within the timeout, or never started) and what it wrote on its standard
+// output and error.
+struct Finished {
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+};
+
+Finished run_to_end(const std::vector<std::string>& argv, const ChildProcess::Environment& changes = {},
+                    std::chrono::milliseconds timeout = std::chrono::minutes(30));
