@@ -14,13 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include "day_files.h"
 #include "scratch_folder.h"
+#include "spawned_program.h"
 
 namespace {
 
@@ -97,27 +96,16 @@ RunCost run_report(const fs::path& log, const fs::path& out, const fs::path& sta
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    // Spawned and waited for here, not by ChildProcess, whose wait polls:
-    // wait4 gives the end at once, with the run's CPU time and blocks written
-    // (write_bytes of its /proc/PID/io, in 512-byte blocks).
-    const std::string state_home = "XDG_STATE_HOME=" + state.string(), tmpdir = "TMPDIR=" + tmp.string();
-    std::vector<std::string> args = {SORAMI_REPORT, "--log-dir", log.string(), "--out", out.string()};
-    std::vector<char*> argv, envp;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (char** variable = environ; *variable; variable++)
-        envp.push_back(*variable);
-    envp.push_back(const_cast<char*>(state_home.c_str()));
-    envp.push_back(const_cast<char*>(tmpdir.c_str()));
-    envp.push_back(nullptr);
+    // Waited for at once, not by ChildProcess, whose wait polls, with the
+    // run's CPU time and blocks written (write_bytes of its /proc/PID/io,
+    // in 512-byte blocks).
+    std::vector<std::string> environment = emu::ownEnvironment();
+    environment.insert(environment.end(), {"XDG_STATE_HOME=" + state.string(), "TMPDIR=" + tmp.string()});
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    int status = -1;
+    emu::SpawnedProgram report;
     rusage usage{};
-    if (posix_spawn(&pid, SORAMI_REPORT, nullptr, nullptr, argv.data(), envp.data()) == 0 &&
-        wait4(pid, &status, 0, &usage) == pid)
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    report.start({SORAMI_REPORT, "--log-dir", log.string(), "--out", out.string()}, environment);
+    const int status = report.wait(&usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     done = true;
     watcher.join();

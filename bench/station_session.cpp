@@ -66,9 +66,7 @@ StationSession::StationSession(const std::filesystem::path& scratch)
 
 ChildProcess::Environment StationSession::displayEnvironment() const
 {
-    ChildProcess::Environment env = soak::commandEnvironment();
-    env["DISPLAY"] = m_x.display();
-    return env;
+    return soak::commandEnvironment(m_x.display());
 }
 
 // Under umockdev's preload library, reaching this bus, as sorami does.
@@ -85,7 +83,7 @@ ChildProcess::Environment StationSession::busEnvironment() const
 std::optional<StartUp> StationSession::startStation()
 {
     const double exec = now();
-    m_sorami.emplace(emu::launcherArgv(soak::stationLaunch(m_bus, SORAMI_BIN, m_folder)),
+    m_sorami.emplace(emu::launcherArgv(soak::stationLaunch(m_bus, {SORAMI_BIN}, m_folder)),
                      displayEnvironment(), m_folder.output());
     const std::optional<WindowId> window = m_x.wait_for_window(station::kTitle, kWindowTimeout);
     if (!window)
@@ -105,7 +103,7 @@ std::optional<StartUp> StationSession::startStation()
 double StationSession::namespaceSetUp()
 {
     const double exec = now();
-    ChildProcess command(emu::launcherArgv(soak::stationLaunch(m_bus, "true", m_folder)),
+    ChildProcess command(emu::launcherArgv(soak::stationLaunch(m_bus, {"true"}, m_folder)),
                          displayEnvironment(), m_folder.output());
     command.wait(10s);
     return now() - exec;

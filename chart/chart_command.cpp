@@ -93,13 +93,11 @@ int ChartCommand::draw()
         return complain(kNotDrawn, fault);
     if (m_interruption.signal())
         return kNotDrawn;
-    Delivery delivery;
-    std::string error;
-    if (!stage(delivery, scratch.read(plot::PlotScript::kPngFile), m_options.png(), error) ||
-        (m_options.want_svg() &&
-         !stage(delivery, scratch.read(plot::PlotScript::kSvgFile), m_options.svg(), error)) ||
+    Delivery delivery(m_options.input());
+    if (!delivery.stage(scratch.read(plot::PlotScript::kPngFile), m_options.png()) ||
+        (m_options.want_svg() && !delivery.stage(scratch.read(plot::PlotScript::kSvgFile), m_options.svg())) ||
         !delivery.deliver())
-        return complain(kNotDrawn, error.empty() ? delivery.error() : error);
+        return complain(kNotDrawn, delivery.error());
     return kDrawn;
 }
 
@@ -116,17 +114,3 @@ std::string ChartCommand::whole_pictures(const plot::ScratchDir& scratch) const
            fs::path(scratch.path()).parent_path().native() + " full?";
 }
 
-// The day file itself is never overwritten.
-bool ChartCommand::stage(Delivery& delivery, const std::string& bytes, const std::string& to,
-                         std::string& error) const
-{
-    std::error_code code;
-    if (fs::equivalent(to, m_options.input(), code)) {
-        error = "will not overwrite the day file " + to;
-        return false;
-    }
-    if (delivery.stage(bytes, to))
-        return true;
-    error = delivery.error();
-    return false;
-}

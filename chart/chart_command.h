@@ -30,8 +30,6 @@ private:
     bool load();
     int complain(int status, const std::string& message) const;
     std::string whole_pictures(const plot::ScratchDir& scratch) const;
-    bool stage(Delivery& delivery, const std::string& bytes, const std::string& to,
-               std::string& error) const;
 
     // First, so that a signal waits from the start until all is cleared up.
     plot::Interruption m_interruption;

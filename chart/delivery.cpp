@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -17,6 +18,8 @@ mode_t usual_mode()
 
 } // namespace
 
+Delivery::Delivery(std::string kept) : m_kept(std::move(kept)) {}
+
 bool Delivery::fail(const std::string& to)
 {
     m_error = "cannot write " + to + ": " + strerror(errno);
@@ -27,6 +30,11 @@ bool Delivery::fail(const std::string& to)
 // the new one.
 bool Delivery::stage(const std::string& bytes, const std::string& to)
 {
+    std::error_code code;
+    if (std::filesystem::equivalent(to, m_kept, code)) {
+        m_error = "will not overwrite the day file " + to;
+        return false;
+    }
     wholefile::StagedFile file;
     if (!file.stage(to, bytes, usual_mode(), true))
         return fail(to);

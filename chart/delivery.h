@@ -12,8 +12,11 @@
 
 class Delivery {
 public:
+    // `kept` (the day file) is never written over.
+    explicit Delivery(std::string kept);
+
     // Writes bytes to a temporary file beside `to`; false, with error() set,
-    // when that fails.
+    // when that fails or `to` is the kept file.
     bool stage(const std::string& bytes, const std::string& to);
     // Renames everything staged into place.
     bool deliver();
@@ -26,6 +29,7 @@ private:
     };
     bool fail(const std::string& to);
 
+    std::string m_kept;
     std::vector<Staged> m_staged;
     std::string m_error;
 };

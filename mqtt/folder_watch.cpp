@@ -26,15 +26,20 @@ FolderWatch::~FolderWatch()
         close(m_nFd);
 }
 
-bool FolderWatch::open(std::string& error)
+bool FolderWatch::open()
 {
     m_nFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_nFd < 0) {
-        error = std::string("cannot watch the log folder: ") + strerror(errno);
+        m_error = std::string("cannot watch the log folder: ") + strerror(errno);
         return false;
     }
     watch_nearest();
     return true;
+}
+
+const std::string& FolderWatch::error() const
+{
+    return m_error;
 }
 
 int FolderWatch::fd() const

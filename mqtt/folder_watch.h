@@ -13,8 +13,9 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
-    // False, with the reason, when inotify is not to be had.
-    bool open(std::string& error);
+    // False, with error() saying why, when inotify is not to be had.
+    bool open();
+    const std::string& error() const;
     int fd() const;
     // Takes the waiting events and follows the folder where it now is;
     // whether files may have come or gone (not only grown).
@@ -26,6 +27,7 @@ private:
 
     std::string m_folder;
     std::string m_watched;
+    std::string m_error;
     int m_nFd = -1;
     int m_nWatch = -1;
 };

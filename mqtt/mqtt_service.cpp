@@ -60,9 +60,8 @@ bool MqttService::start()
     sigprocmask(SIG_BLOCK, &stops, nullptr);
     signal(SIGPIPE, SIG_IGN);
     m_nSignalFd = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
-    std::string error;
-    if (m_nSignalFd < 0 || !m_watch.open(error)) {
-        report(m_nSignalFd < 0 ? "cannot take the stop signals" : error);
+    if (m_nSignalFd < 0 || !m_watch.open()) {
+        report(m_nSignalFd < 0 ? "cannot take the stop signals" : m_watch.error());
         return false;
     }
     return true;

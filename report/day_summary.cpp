@@ -7,27 +7,16 @@
 DaySummary DaySummary::read(const std::string& path)
 {
     DaySummary summary;
-    daylog::DayLog log;
-    summary.m_bReadable = log.load(path);
-    if (!summary.m_bReadable) {
-        summary.m_reason = log.error();
-        summary.m_fault = log.fault();
-        summary.m_nErrno = log.error_number();
-        return summary;
-    }
-    summary.m_samples = log.samples();
-    summary.m_nDayMinutes = log.day_length() / 60;
-    summary.m_nLines = log.lines();
-    for (size_t kind = 0; kind < summary.m_nSkipped.size(); kind++)
-        summary.m_nSkipped[kind] = log.skipped(daylog::LineFault(kind));
-    summary.summarise();
+    summary.m_bReadable = summary.m_log.load(path);
+    if (summary.m_bReadable)
+        summary.summarise();
     return summary;
 }
 
 void DaySummary::summarise()
 {
     std::set<int> minutes;
-    for (const daylog::Sample& sample : m_samples)
+    for (const daylog::Sample& sample : samples())
         minutes.insert(sample.elapsed / 60);
     m_nMinutes = int(minutes.size());
     if (has_samples())
@@ -39,11 +28,12 @@ void DaySummary::summarise()
 // chart's labels do.
 QuantitySummary DaySummary::summary_of(const station::Quantity& quantity) const
 {
-    const daylog::Sample& first = m_samples.front();
+    const std::vector<daylog::Sample>& all = samples();
+    const daylog::Sample& first = all.front();
     QuantitySummary summary{{first.*quantity.value, first.second},
                             {first.*quantity.value, first.second}, 0};
     double sum = 0;
-    for (const daylog::Sample& sample : m_samples) {
+    for (const daylog::Sample& sample : all) {
         double value = sample.*quantity.value;
         if (value > summary.high.value)
             summary.high = {value, sample.second};
@@ -51,7 +41,7 @@ QuantitySummary DaySummary::summary_of(const station::Quantity& quantity) const
             summary.low = {value, sample.second};
         sum += value;
     }
-    summary.mean = sum / double(m_samples.size());
+    summary.mean = sum / double(all.size());
     return summary;
 }
 
@@ -62,22 +52,22 @@ bool DaySummary::readable() const
 
 const std::string& DaySummary::reason() const
 {
-    return m_reason;
+    return m_log.error();
 }
 
 bool DaySummary::has_samples() const
 {
-    return !m_samples.empty();
+    return !samples().empty();
 }
 
 const std::vector<daylog::Sample>& DaySummary::samples() const
 {
-    return m_samples;
+    return m_log.samples();
 }
 
 const daylog::Sample& DaySummary::last() const
 {
-    return m_samples.back();
+    return samples().back();
 }
 
 const QuantitySummary& DaySummary::quantity(size_t index) const
@@ -92,38 +82,35 @@ int DaySummary::minutes() const
 
 daylog::LoadFault DaySummary::fault() const
 {
-    return m_fault;
+    return m_log.fault();
 }
 
 bool DaySummary::refused() const
 {
-    return m_nErrno != 0;
+    return error_number() != 0;
 }
 
 int DaySummary::error_number() const
 {
-    return m_nErrno;
+    return m_log.error_number();
 }
 
 int DaySummary::lines() const
 {
-    return m_nLines;
+    return m_log.lines();
 }
 
 int DaySummary::skipped() const
 {
-    int total = 0;
-    for (int n : m_nSkipped)
-        total += n;
-    return total;
+    return m_log.skipped();
 }
 
 int DaySummary::skipped(daylog::LineFault fault) const
 {
-    return m_nSkipped[size_t(fault)];
+    return m_log.skipped(fault);
 }
 
 int DaySummary::minutes_of_day() const
 {
-    return m_nDayMinutes;
+    return m_log.day_length() / 60;
 }

@@ -22,6 +22,8 @@ struct QuantitySummary {
     double mean;
 };
 
+// What the reader says of the file (its reason, its lines) comes from the
+// reader as it is.
 class DaySummary {
 public:
     // Reads the file with the day-log reader and its rules for bad lines.
@@ -48,16 +50,10 @@ private:
     void summarise();
     QuantitySummary summary_of(const station::Quantity& quantity) const;
 
+    daylog::DayLog m_log;
     bool m_bReadable = false;
-    std::string m_reason;
-    daylog::LoadFault m_fault = daylog::LoadFault::none;
-    int m_nErrno = 0;
-    std::vector<daylog::Sample> m_samples;
     std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
     int m_nMinutes = 0;
-    int m_nDayMinutes = 1440;
-    int m_nLines = 0;
-    std::array<int, size_t(daylog::LineFault::kinds)> m_nSkipped{};
 };
 
 #endif

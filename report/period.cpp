@@ -70,20 +70,21 @@ int Period::iso_week() const
 
 std::string Period::name() const
 {
-    char text[32];
-    if (m_kind == Kind::week)
-        snprintf(text, sizeof text, "%04d-W%02d", iso_year(), iso_week());
-    else
-        snprintf(text, sizeof text, "%04d-%02d", m_first.year(), m_first.month());
-    return text;
+    return formatted("%04d-W%02d", "%04d-%02d");
 }
 
 std::string Period::title() const
 {
+    return formatted("%d年 第%d週", "%d年%d月");
+}
+
+// A week's format takes its ISO year and week, a month's its year and month.
+std::string Period::formatted(const char* week, const char* month) const
+{
     char text[64];
     if (m_kind == Kind::week)
-        snprintf(text, sizeof text, "%d年 第%d週", iso_year(), iso_week());
+        snprintf(text, sizeof text, week, iso_year(), iso_week());
     else
-        snprintf(text, sizeof text, "%d年%d月", m_first.year(), m_first.month());
+        snprintf(text, sizeof text, month, m_first.year(), m_first.month());
     return text;
 }

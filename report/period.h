@@ -29,6 +29,7 @@ private:
     Period(Kind kind, CalendarDay first, int length);
     int iso_year() const;
     int iso_week() const;
+    std::string formatted(const char* week, const char* month) const;
 
     Kind m_kind;
     CalendarDay m_first;

@@ -29,24 +29,7 @@ bool is_staging_name(const std::string& name)
 
 } // namespace
 
-SiteFolder::SiteFolder(std::string path) : m_path(std::move(path)) {}
-
-bool SiteFolder::fail(std::string reason)
-{
-    m_nErrno = errno;
-    m_error = std::move(reason);
-    return false;
-}
-
-int SiteFolder::error_number() const
-{
-    return m_nErrno;
-}
-
-std::string SiteFolder::file(const std::string& name) const
-{
-    return m_path + "/" + name;
-}
+SiteFolder::SiteFolder(std::string path) : ReportFolder(std::move(path)) {}
 
 bool SiteFolder::open()
 {
@@ -77,11 +60,6 @@ void SiteFolder::clear_leftovers()
     closedir(dir);
     for (const char* name : kOldStateFiles)
         remove(name);
-}
-
-const std::string& SiteFolder::error() const
-{
-    return m_error;
 }
 
 // A file written every minute (the index, today's chart) is written over a
@@ -140,7 +118,3 @@ bool SiteFolder::holds_day_pages() const
     return false;
 }
 
-const std::string& SiteFolder::path() const
-{
-    return m_path;
-}

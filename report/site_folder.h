@@ -6,7 +6,9 @@
 
 #include <string>
 
-class SiteFolder {
+#include "report_folder.h"
+
+class SiteFolder : public ReportFolder {
 public:
     explicit SiteFolder(std::string path);
     SiteFolder(const SiteFolder&) = delete;
@@ -14,12 +16,9 @@ public:
 
     // Makes the folder if need be; false, with error() set, when that fails.
     bool open();
-    const std::string& path() const;
     // Removes what an interrupted run left: files staged and never put in place.
     void clear_leftovers();
     bool holds_day_pages() const;
-    const std::string& error() const;
-    int error_number() const;  // the system's reason of the last failure
 
     // The spare of a file written every run: ".index.spare".
     static constexpr const char* kSpareSuffix = ".spare";
@@ -31,13 +30,6 @@ public:
     bool exists(const std::string& name) const;
     void remove(const std::string& name);
 
-private:
-    bool fail(std::string reason);
-    std::string file(const std::string& name) const;
-
-    std::string m_path;
-    std::string m_error;
-    int m_nErrno = 0;
 };
 
 #endif

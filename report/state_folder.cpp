@@ -61,17 +61,6 @@ StateFolder::~StateFolder()
         close(m_nLock);
 }
 
-bool StateFolder::fail(std::string reason)
-{
-    m_error = std::move(reason);
-    return false;
-}
-
-std::string StateFolder::file(const std::string& name) const
-{
-    return m_path + "/" + name;
-}
-
 bool StateFolder::open()
 {
     const std::string home = state_home();
@@ -92,16 +81,6 @@ bool StateFolder::open()
         if (errno != EINTR)
             return fail("cannot lock " + file(kLockFile) + ": " + strerror(errno));
     return true;
-}
-
-const std::string& StateFolder::error() const
-{
-    return m_error;
-}
-
-const std::string& StateFolder::path() const
-{
-    return m_path;
 }
 
 // A run killed while it wrote leaves a staging file; under the lock, no

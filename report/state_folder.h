@@ -8,7 +8,9 @@
 #include <map>
 #include <string>
 
-class StateFolder {
+#include "report_folder.h"
+
+class StateFolder : public ReportFolder {
 public:
     // site: the site's folder, which exists.
     explicit StateFolder(std::string site);
@@ -19,8 +21,6 @@ public:
     // Makes the folder if need be and waits for the lock; false, with
     // error() set, when either fails.
     bool open();
-    const std::string& error() const;
-    const std::string& path() const;
 
     // The files of the state by name; the lock and staging files aside.
     std::map<std::string, std::string> read() const;
@@ -28,12 +28,7 @@ public:
     void remove(const std::string& name);
 
 private:
-    bool fail(std::string reason);
-    std::string file(const std::string& name) const;
-
     std::string m_site;
-    std::string m_path;
-    std::string m_error;
     int m_nLock = -1;
 };
 

@@ -103,6 +103,12 @@ uint8_t SimBme280::reg(uint8_t index) const
     return m_regs[index];
 }
 
+std::vector<int> SimBme280::regs(uint8_t first, int count) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::vector<int>(m_regs.begin() + first, m_regs.begin() + first + count);
+}
+
 void SimBme280::powerCycle()
 {
     std::lock_guard lock(m_mutex);

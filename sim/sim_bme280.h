@@ -60,6 +60,7 @@ public:
     void setRaw(Raw);
     void setChipId(uint8_t id);         // 0x60 as made; 0x58 for a BMP280, say
     uint8_t reg(uint8_t index) const;   // current register content (for asserting writes)
+    std::vector<int> regs(uint8_t first, int count) const;  // as a tool prints them
     void powerCycle();                  // registers back to power-on values, calibration kept
                                         // (as a soft reset, which also keeps the pointer)
 

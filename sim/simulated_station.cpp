@@ -2,9 +2,6 @@
 
 #include "private_launch.h"
 
-#include <cstring>
-#include <filesystem>
-#include <iostream>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -32,57 +29,23 @@ std::string otherPreloads()
     return others;
 }
 
+} // namespace
+
+std::vector<std::string> stationArgv(const EmulatedBus& bus, const std::string& program,
+                                     const std::filesystem::path& logDir)
+{
+    return launcherArgv(launchOnBus(bus, logDir, {program}, otherPreloads()));
+}
+
 // This process's environment without its preload libraries, which only the
 // program gets again.
-std::vector<std::string> launcherEnvironment()
+std::vector<std::string> stationEnvironment()
 {
     std::vector<std::string> variables;
     for (std::string& variable : ownEnvironment())
         if (!std::string_view(variable).starts_with(kPreloadVariable))
             variables.push_back(std::move(variable));
     return variables;
-}
-
-} // namespace
-
-SimulatedStation::SimulatedStation(const StationOptions& options)
-    : m_options(options), m_feed(m_bus.sensor(), typicalCalibration())
-{
-}
-
-
-EmulatedBus& SimulatedStation::bus()
-{
-    return m_bus;
-}
-
-bool SimulatedStation::start()
-{
-    std::error_code error;
-    const std::filesystem::path logDir = std::filesystem::absolute(m_options.logDir, error);
-    std::filesystem::create_directories(logDir, error);
-    if (error) {
-        std::cerr << "simulated-station: cannot make the log folder " << logDir << ": "
-                  << error.message() << '\n';
-        return false;
-    }
-    std::vector<std::string> argv =
-        launcherArgv(launchOnBus(m_bus, logDir, {m_options.program}, otherPreloads()));
-    const int err = m_program.start(argv, launcherEnvironment());
-    if (err == 0)
-        return true;
-    std::cerr << "simulated-station: cannot start " << argv[0] << ": " << strerror(err) << '\n';
-    return false;
-}
-
-int SimulatedStation::wait()
-{
-    return m_program.wait();
-}
-
-pid_t SimulatedStation::pid() const
-{
-    return m_program.pid();
 }
 
 }

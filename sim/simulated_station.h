@@ -5,12 +5,11 @@
 #ifndef SORAMI_EMU_SIMULATED_STATION_H
 #define SORAMI_EMU_SIMULATED_STATION_H
 
-#include "emulated_bus.h"
-#include "spawned_program.h"
-#include "weather_feed.h"
+#include "bus_program.h"
 
+#include <filesystem>
 #include <string>
-#include <sys/types.h>
+#include <vector>
 
 namespace emu {
 
@@ -19,28 +18,12 @@ struct StationOptions {
     std::string logDir;    // shown to it as /home/pi/weather; made when missing
 };
 
-// Construct it in a process under umockdev's preload library (as the bus
-// needs). The bus is there for faults while the station runs.
-class SimulatedStation {
-public:
-    explicit SimulatedStation(const StationOptions& options);
-    SimulatedStation(const SimulatedStation&) = delete;
-    SimulatedStation& operator=(const SimulatedStation&) = delete;
-
-    EmulatedBus& bus();
-    // False, with a message on stderr, when it could not be started.
-    bool start();
-    // The program's exit status; 128 + N when signal N ended it.
-    int wait();
-    // The child: weather-namespace, which becomes sorami.
-    pid_t pid() const;
-
-private:
-    StationOptions m_options;
-    EmulatedBus m_bus;
-    WeatherFeed m_feed;
-    SpawnedProgram m_program;  // still running at the end: ended and reaped
-};
+// What starts the station on the bus, with logDir (an absolute path) as its
+// /home/pi/weather: weather-namespace, which becomes sorami, and its
+// environment. The bus is there for faults while the station runs.
+std::vector<std::string> stationArgv(const EmulatedBus& bus, const std::string& program,
+                                     const std::filesystem::path& logDir);
+std::vector<std::string> stationEnvironment();
 
 }
 

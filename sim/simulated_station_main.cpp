@@ -1,7 +1,7 @@
 // simulated-station: runs the station program on this machine's display with
 // a simulated BME280, its daily log going to a folder of the checkout; or,
 // with --run, any command on the simulated bus.
-#include "bus_command.h"
+#include "bus_program.h"
 #include "emulated_bus.h"
 #include "simulated_station.h"
 
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <getopt.h>
 #include <iostream>
 #include <optional>
@@ -103,16 +104,30 @@ void passStopSignalsOn()
         sigaction(signo, &action, nullptr);
 }
 
-int runStation(const emu::StationOptions& options)
+int waitPassingStopSignals(emu::BusProgram& program)
 {
-    emu::SimulatedStation station(options);
-    passStopSignalsOn();
-    if (!station.start())
-        return 1;
-    g_nStation = station.pid();
-    const int status = station.wait();
+    g_nStation = program.pid();
+    const int status = program.wait();
     g_nStation = 0;
     return status;
+}
+
+int runStation(const emu::StationOptions& options)
+{
+    std::error_code error;
+    const std::filesystem::path logDir = std::filesystem::absolute(options.logDir, error);
+    std::filesystem::create_directories(logDir, error);
+    if (error) {
+        std::cerr << "simulated-station: cannot make the log folder " << logDir << ": " << error.message() << '\n';
+        return 1;
+    }
+    emu::BusProgram station;
+    passStopSignalsOn();
+    if (!station.start(emu::stationArgv(station.bus(), options.program, logDir), emu::stationEnvironment())) {
+        std::cerr << "simulated-station: " << station.error() << '\n';
+        return 1;
+    }
+    return waitPassingStopSignals(station);
 }
 
 // No display needed: the command is whatever the user asks for.
@@ -125,12 +140,13 @@ int runCommand(int argc, char** argv)
     if (!underBusPreload())
         return restartUnderBusPreload(argv);
     try {
-        emu::BusCommand command(std::vector<std::string>(argv + 2, argv + argc));
+        emu::BusProgram command;
         passStopSignalsOn();
-        if (!command.start())
+        if (!command.start(std::vector<std::string>(argv + 2, argv + argc), emu::ownEnvironment())) {
+            std::cerr << "simulated-station: " << command.error() << '\n';
             return 127;
-        g_nStation = command.pid();
-        return command.wait();
+        }
+        return waitPassingStopSignals(command);
     } catch (const std::exception& e) {
         std::cerr << "simulated-station: " << e.what() << '\n';
         return 1;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <spawn.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -24,40 +23,51 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
 
 SpawnedProgram::~SpawnedProgram()
 {
-    if (m_nPid > 0) {
-        kill(m_nPid, SIGTERM);
-        wait();
-    }
+    signal(SIGTERM);
+    wait();
 }
 
-int SpawnedProgram::start(std::vector<std::string> argv, std::vector<std::string> environment)
+int SpawnedProgram::start(std::vector<std::string> argv, std::vector<std::string> environment,
+                          const posix_spawn_file_actions_t* actions)
 {
+    if (argv.empty())
+        return EINVAL;
     const std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(environment);
-    const int err = posix_spawnp(&m_nPid, argvPointers[0], nullptr, nullptr, argvPointers.data(),
+    const int err = posix_spawnp(&m_nPid, argvPointers[0], actions, nullptr, argvPointers.data(),
                                  envPointers.data());
     if (err != 0)
         m_nPid = -1;
     return err;
 }
 
-int SpawnedProgram::wait()
+void SpawnedProgram::reap(int options, rusage* usage)
 {
-    if (m_nPid <= 0)
-        return -1;
     int status = 0;
-    pid_t done;
-    do
-        done = waitpid(m_nPid, &status, 0);
-    while (done < 0 && errno == EINTR);
-    m_nPid = -1;
-    if (done < 0)
-        return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    const pid_t done = wait4(m_nPid, &status, options, usage);
+    if (done == m_nPid)
+        m_nStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    else if (done < 0 && errno != EINTR)
+        m_nStatus = -1;  // no child of ours to wait for
 }
 
-pid_t SpawnedProgram::pid() const
+int SpawnedProgram::wait(rusage* usage)
 {
-    return m_nPid;
+    while (started() && !m_nStatus)
+        reap(0, usage);
+    return m_nStatus.value_or(-1);
+}
+
+std::optional<int> SpawnedProgram::ended()
+{
+    if (started() && !m_nStatus)
+        reap(WNOHANG);
+    return m_nStatus;
+}
+
+void SpawnedProgram::signal(int signo)
+{
+    if (started() && !m_nStatus)
+        kill(m_nPid, signo);
 }
 
 std::vector<std::string> ownEnvironment()

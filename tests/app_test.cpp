@@ -22,8 +22,8 @@
 #include "faked_clock.h"
 #include "emulated_bus.h"
 #include "image.h"
-#include "private_launch.h"
 #include "scratch_folder.h"
+#include "station_command.h"
 #include "xserver.h"
 #include "text_files.h"
 
@@ -53,28 +53,24 @@ struct Launch {
 };
 
 // sorami by the simulated station's launcher, with the scratch folder's pi/
-// as /home/pi (absent while that is); only sorami gets the preload libraries.
+// as /home/pi (absent while that is).
 std::vector<std::string> station_command(const fs::path& home, const emu::EmulatedBus& bus,
                                          const Launch& run)
 {
     std::vector<std::string> command{SORAMI_BIN};
     if (!run.fsize_limit.empty())
         command.insert(command.begin(), {"prlimit", "--fsize=" + run.fsize_limit, "--"});
-    emu::PrivateLaunch launch = emu::launchOnBus(bus, home / "pi", command, FAKETIME_LIB);
+    emu::PrivateLaunch launch = soak::stationLaunch(bus, command, {home}, FAKETIME_LIB);
     launch.environment.push_back("FAKETIME=" + run.faketime);
-    launch.at = "/home/pi";
     return emu::launcherArgv(launch);
 }
 
 ChildProcess::Environment station_environment(const XServer& x, const Launch& run)
 {
-    ChildProcess::Environment env{{"LD_PRELOAD", std::nullopt},
-                                  {"DISPLAY", x.display()},
-                                  {"LANG", run.lang},
-                                  {"LC_ALL", std::nullopt},
-                                  {"FC_LANG", std::nullopt},
-                                  {"LOCPATH", LOCALE_DIR},
-                                  {"ASAN_OPTIONS", kFakedClockAsanOptions}};
+    ChildProcess::Environment env = soak::commandEnvironment(x.display());
+    env["LANG"] = run.lang;
+    env["LOCPATH"] = LOCALE_DIR;
+    env["ASAN_OPTIONS"] = kFakedClockAsanOptions;
     if (!run.monotonic_faked)
         env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
     return env;

@@ -7,19 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "log_line.h"
 #include "plot_script.h"
 #include "private_launch.h"
@@ -27,11 +25,12 @@
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
 const std::pair<int, int> kPictureSize{plot::PlotScript::kWidth, plot::PlotScript::kHeight};
-// Exit status of a child that could not make its private mount namespace.
+// Exit status of the sandbox when it could not make its small disks.
 const int kNoNamespace = 77;
 
 daylog::Sample at(int second)
@@ -121,40 +120,6 @@ struct Setting {
     std::vector<SmallDisk> disks;
 };
 
-bool write_id_map(const char* file, const std::string& map)
-{
-    std::ofstream out(file);
-    out << map;
-    out.close();
-    return bool(out);
-}
-
-// A mount namespace of this process alone, with nothing shared back. A user
-// who is not root becomes root of a user namespace of their own first.
-bool enter_private_mounts()
-{
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (uid != 0 && (unshare(CLONE_NEWUSER) != 0 || !write_id_map("/proc/self/setgroups", "deny") ||
-                     !write_id_map("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-                     !write_id_map("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
-        return false;
-    return unshare(CLONE_NEWNS) == 0 &&
-           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-bool mount_small(const SmallDisk& disk)
-{
-    const std::string options = "size=" + std::to_string(disk.size_kib) + "k";
-    if (mount("tmpfs", disk.mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0)
-        return false;
-    for (const auto& [name, text] : disk.files)
-        std::ofstream(disk.mount_point / name, std::ios::binary) << text;
-    std::ofstream(disk.mount_point / "fill", std::ios::binary)
-        << std::string(size_t(disk.fill_kib) * 1024, 'x');
-    return true;
-}
-
 class ChartTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -174,24 +139,41 @@ protected:
     // Runs sorami-chart in work/, with its own temporary directory.
     Outcome chart(const std::vector<std::string>& args, const Setting& setting = {}) const
     {
-        return finish(start(args, setting));
+        return finish(*start(args, setting));
     }
 
-    pid_t start(const std::vector<std::string>& args, const Setting& setting = {}) const
+    // As nobody or on small disks, by the sandbox; a private home by the
+    // simulated station's launcher, with the test directory's
+    // home/pi/weather as /home/pi/weather.
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args, const Setting& setting = {}) const
     {
-        pid_t pid = fork();
-        if (pid == 0)
-            run_chart(args, setting);
-        return pid;
+        std::vector<std::string> command{SORAMI_CHART};
+        command.insert(command.end(), args.begin(), args.end());
+        if (setting.private_home)
+            command = emu::launcherArgv({m_dir / "home" / "pi" / "weather", command});
+        std::vector<std::string> sandbox{SANDBOX};
+        for (const SmallDisk& disk : setting.disks) {
+            for (const auto& [name, text] : disk.files)
+                write(disk.mount_point / name, text);
+            sandbox.insert(sandbox.end(), {"--disk", disk.mount_point.string(), std::to_string(disk.size_kib),
+                                           std::to_string(disk.fill_kib), disk.copied_to.string()});
+        }
+        if (setting.as_nobody)
+            sandbox.push_back("--as-nobody");
+        if (sandbox.size() > 1) {
+            sandbox.push_back("--");
+            command.insert(command.begin(), sandbox.begin(), sandbox.end());
+        }
+        ChildProcess::Environment env{{"TMPDIR", (m_dir / "tmp").string()}};
+        for (const auto& [name, value] : setting.environment)
+            env[name] = value;
+        return std::make_unique<ChildProcess>(
+            command, ChildProcess::Setup{env, m_dir / "stdout", m_dir / "stderr", m_dir / "work"});
     }
 
-    // The exit status is -1 when a signal ended it.
-    Outcome finish(pid_t pid) const
+    Outcome finish(ChildProcess& run) const
     {
-        int status = -1;
-        waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_whole_file(m_dir / "stdout"),
-                read_whole_file(m_dir / "stderr")};
+        return {run.wait(300s).value_or(-1), read_whole_file(m_dir / "stdout"), read_whole_file(m_dir / "stderr")};
     }
 
     std::set<std::string> files_in(const fs::path& dir) const
@@ -205,58 +187,6 @@ protected:
     ScratchFolder m_scratch{"chart-test"};
     fs::path m_dir = m_scratch.path();
 
-private:
-    // In the child. Small disks are looked at from inside the namespace,
-    // after the run, and copied out.
-    [[noreturn]] void run_chart(const std::vector<std::string>& args, const Setting& setting) const
-    {
-        if (!setting.disks.empty() && !enter_private_mounts())
-            _exit(kNoNamespace);
-        for (const SmallDisk& disk : setting.disks)
-            if (!mount_small(disk))
-                _exit(kNoNamespace);
-        if (setting.disks.empty())
-            exec_chart(args, setting);
-        pid_t pid = fork();
-        if (pid == 0)
-            exec_chart(args, setting);
-        int status = -1;
-        waitpid(pid, &status, 0);
-        for (const SmallDisk& disk : setting.disks)
-            fs::copy(disk.mount_point, disk.copied_to, fs::copy_options::recursive);
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 255);
-    }
-
-    // A private home runs the program by the simulated station's launcher,
-    // with the test directory's home/pi/weather as /home/pi/weather.
-    [[noreturn]] void exec_chart(const std::vector<std::string>& args, const Setting& setting) const
-    {
-        const fs::path out = m_dir / "stdout", err = m_dir / "stderr";
-        std::vector<std::string> command{SORAMI_CHART};
-        command.insert(command.end(), args.begin(), args.end());
-        if (setting.private_home)
-            command = emu::launcherArgv({m_dir / "home" / "pi" / "weather", command});
-        std::vector<char*> argv;
-        for (std::string& arg : command)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
-        for (const auto& [name, value] : setting.environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        // Opened before the user changes: nobody may lack the right to pass
-        // through the folders above it (a checkout in /root).
-        // Without close-on-exec: a script (the emulator's wrapper of a cross
-        // build) is read by its interpreter through /proc/self/fd.
-        const int program = open(argv[0], O_PATH);
-        if (chdir((m_dir / "work").c_str()) != 0)
-            _exit(126);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        if (setting.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(126);
-        fexecve(program, argv.data(), environ);
-        _exit(126);
-    }
 };
 
 TEST_F(ChartTest, DrawsADayWithGapsAndSkipsTheBadLines)
@@ -543,13 +473,13 @@ TEST_F(ChartTest, ASignalWhileGnuplotRunsEndsItAndClearsUp)
     fs::permissions(m_dir / "slow" / "gnuplot", fs::perms::owner_all);
     for (int signo : {SIGINT, SIGTERM}) {
         const fs::path pidfile = m_dir / ("gnuplot" + std::to_string(signo));
-        pid_t pid = start({"day.csv"}, {{{"PATH", (m_dir / "slow").string()},
-                                         {"PIDFILE", pidfile.string()}}});
+        const std::unique_ptr<ChildProcess> run =
+            start({"day.csv"}, {{{"PATH", (m_dir / "slow").string()}, {"PIDFILE", pidfile.string()}}});
         for (int i = 0; i < 200 && read_whole_file(pidfile).empty(); i++)
             usleep(50000);
         const pid_t gnuplot = std::stoi(read_whole_file(pidfile));
-        kill(pid, signo);
-        EXPECT_EQ(finish(pid).status, 128 + signo);
+        run->signal(signo);
+        EXPECT_EQ(finish(*run).status, 128 + signo);
         EXPECT_NE(kill(gnuplot, 0), 0) << "gnuplot still runs";
         if (kill(gnuplot, 0) == 0)
             kill(gnuplot, SIGKILL);

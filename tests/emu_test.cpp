@@ -1,6 +1,7 @@
 // The emulated bus itself: what the simulated sensor answers, and the parts
 // of i2c-dev that the tests of the code rely on.
 #include "emulated_bus.h"
+#include "spawned_program.h"
 #include "twowire.h"
 
 #include <algorithm>
@@ -10,9 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/i2c-dev.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -237,18 +236,9 @@ TEST(EmulatedBus, TakingTheLogClearsIt)
 TEST(EmulatedBus, ServesAChildProcess)
 {
     emu::EmulatedBus bus;
-    std::vector<std::string> env = bus.childEnv();
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char probe[] = EMU_PROBE;
-    char* argv[] = {probe, nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, probe, nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    emu::SpawnedProgram probe;
+    ASSERT_EQ(probe.start({EMU_PROBE}, bus.childEnv()), 0);
+    EXPECT_EQ(probe.wait(), 0);
     EXPECT_EQ(bus.log().back(), (Transfer{Op::ByteRead, 0x76, 0xD0, {0x60}, 0}));
 }
 

@@ -21,7 +21,7 @@ using emu::Transfer;
 using Transfers = std::vector<Transfer>;
 using emu::PrintTo;
 
-constexpr int kSensor = 0x76;
+using requests::kSensor;
 
 class I2cDev : public testing::Test {
 protected:
@@ -40,18 +40,10 @@ int selectSensor(int fd)
     return ioctl(fd, I2C_SLAVE, kSensor);
 }
 
-uint8_t g_buffer[8193];
-i2c_smbus_data g_data;
-
-i2c_msg readOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor)
-{
-    return {addr, __u16(I2C_M_RD | flags), len, g_buffer};
-}
-
-i2c_msg writeOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor)
-{
-    return {addr, flags, len, g_buffer};
-}
+using requests::g_buffer;
+using requests::g_data;
+using requests::readOf;
+using requests::writeOf;
 
 // The requests of the table shared with the kernel's bus: the emulated bus
 // answers each as a Pi does.

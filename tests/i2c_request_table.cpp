@@ -11,24 +11,24 @@
 
 namespace requests {
 
-namespace {
-
-constexpr int kSensor = 0x76;
-constexpr int kNobody = 0x77;
-
 uint8_t g_buffer[8193];
-uint8_t g_large[10000];
 i2c_smbus_data g_data;
 
-i2c_msg readOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor)
+i2c_msg readOf(__u16 len, __u16 flags, __u16 addr)
 {
     return {addr, __u16(I2C_M_RD | flags), len, g_buffer};
 }
 
-i2c_msg writeOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor)
+i2c_msg writeOf(__u16 len, __u16 flags, __u16 addr)
 {
     return {addr, flags, len, g_buffer};
 }
+
+namespace {
+
+constexpr int kNobody = 0x77;
+
+uint8_t g_large[10000];
 
 // A block of `count` bytes for an SMBus or I2C block transfer.
 i2c_smbus_data* block(uint8_t count)

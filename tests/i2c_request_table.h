@@ -35,6 +35,14 @@ struct Row {
 // A driver owns this address on the kernel's bus (the i2c core's dummy
 // driver, bound by the test); on the emulated bus nothing does.
 constexpr int kOwnedAddress = 0x3C;
+constexpr int kSensor = 0x76;
+
+// What the requests read and write: a buffer, and SMBus data.
+extern uint8_t g_buffer[8193];
+extern i2c_smbus_data g_data;
+// A message of len bytes of the buffer, to the sensor unless told.
+i2c_msg readOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor);
+i2c_msg writeOf(__u16 len, __u16 flags = 0, __u16 addr = kSensor);
 
 std::span<const Row> rows();
 // The ioctls as a client makes them.

@@ -39,15 +39,6 @@ Outcome scriptOnBus(const std::string& script)
     return runOnBus({"sh", "-ec", script});
 }
 
-std::vector<int> sensorRegisters(int first, int count)
-{
-    const emu::SimBme280 sensor;
-    std::vector<int> values;
-    for (int reg = first; reg < first + count; ++reg)
-        values.push_back(sensor.reg(reg));
-    return values;
-}
-
 struct Scan {
     const char* name;
     std::vector<std::string> options;
@@ -114,16 +105,16 @@ TEST(I2cTools, DumpAndTransferShowTheSensorsCalibration)
     for (const char* mode : {"b", "i"}) {
         const Outcome dump = runOnBus({"i2cdump", "-y", "1", "0x76", mode});
         ASSERT_EQ(dump.status, 0) << dump.output;
-        EXPECT_EQ(dumped(dump.output, 0x88, 26), sensorRegisters(0x88, 26)) << mode << '\n' << dump.output;
-        EXPECT_EQ(dumped(dump.output, 0xE1, 7), sensorRegisters(0xE1, 7)) << mode;
+        EXPECT_EQ(dumped(dump.output, 0x88, 26), emu::SimBme280().regs(0x88, 26)) << mode << '\n' << dump.output;
+        EXPECT_EQ(dumped(dump.output, 0xE1, 7), emu::SimBme280().regs(0xE1, 7)) << mode;
         EXPECT_EQ(dumped(dump.output, 0xD0, 1), std::vector<int>{0x60}) << mode;
     }
     // One read per transfer, and it last: the Pi's controller takes no other.
     const Outcome transfer = scriptOnBus("i2ctransfer -y 1 w1@0x76 0x88 r26\n"
                                          "i2ctransfer -y 1 w1@0x76 0xe1 r7\n");
     ASSERT_EQ(transfer.status, 0) << transfer.output;
-    std::vector<int> expected = sensorRegisters(0x88, 26);
-    for (int value : sensorRegisters(0xE1, 7))
+    std::vector<int> expected = emu::SimBme280().regs(0x88, 26);
+    for (int value : emu::SimBme280().regs(0xE1, 7))
         expected.push_back(value);
     EXPECT_EQ(hexWords(transfer.output), expected) << transfer.output;
 }
@@ -158,7 +149,7 @@ TEST(I2cTools, WritesToReadOnlyRegistersChangeNothing)
                                 "i2ctransfer -y 1 w1@0x76 0xd0 r1\n"
                                 "i2ctransfer -y 1 w1@0x76 0x88 r1\n");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(hexWords(run.output), (std::vector<int>{0x60, sensorRegisters(0x88, 1)[0]})) << run.output;
+    EXPECT_EQ(hexWords(run.output), (std::vector<int>{0x60, emu::SimBme280().regs(0x88, 1)[0]})) << run.output;
 }
 
 struct Exit {

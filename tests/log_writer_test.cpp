@@ -245,11 +245,10 @@ std::unique_ptr<ChildProcess> start_sorami(const emu::EmulatedBus& bus, const XS
                                            const fs::path& home, const fs::path& output,
                                            const std::vector<std::string>& environment)
 {
-    emu::PrivateLaunch launch = soak::stationLaunch(bus, SORAMI_BIN, {home}, FAKETIME_LIB);
+    emu::PrivateLaunch launch = soak::stationLaunch(bus, {SORAMI_BIN}, {home}, FAKETIME_LIB);
     launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
-    ChildProcess::Environment env = soak::commandEnvironment();
-    env["DISPLAY"] = x.display();
-    return std::make_unique<ChildProcess>(emu::launcherArgv(launch), env, output);
+    return std::make_unique<ChildProcess>(emu::launcherArgv(launch), soak::commandEnvironment(x.display()),
+                                          output);
 }
 
 const std::vector<std::string> kFrozen0905 = {"FAKETIME=2026-12-22 09:05:00",

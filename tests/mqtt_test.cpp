@@ -169,6 +169,17 @@ protected:
             kWait);
     }
 
+    // The publisher started on the 22nd's file of one line; true once the
+    // subscriber has that minute.
+    bool publishFrom(const fs::path& today, MqttSubscriber& subscriber, int hour, int minute)
+    {
+        writeFile(today, std::string(daylog::kHeader) + line(hour, minute));
+        startPublisher(config());
+        char time[8];
+        snprintf(time, sizeof time, "%02d:%02d", hour, minute);
+        return waitForArchive(subscriber, tokyo("2026-12-22", time));
+    }
+
     MqttSubscriber subscribe() const { return MqttSubscriber(m_broker.port(), kWatcher, kWatcherPassword); }
 
     ScratchFolder m_scratch{"sorami-mqtt-test"};
@@ -267,10 +278,8 @@ TEST_F(MqttTest, ItsWillSaysOfflineWhenThePublisherIsKilled)
 TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 {
     const fs::path today = dayFile("20261222");
-    writeFile(today, std::string(daylog::kHeader) + line(23, 57));
     MqttSubscriber subscriber = subscribe();
-    startPublisher(config());
-    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:57"))) << errors();
+    ASSERT_TRUE(publishFrom(today, subscriber, 23, 57)) << errors();
 
     append(today, line(23, 58));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:58")));
@@ -369,10 +378,8 @@ TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
 TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
 {
     const fs::path today = dayFile("20261222");
-    writeFile(today, std::string(daylog::kHeader) + line(10, 0));
     MqttSubscriber subscriber = subscribe();
-    startPublisher(config());
-    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
+    ASSERT_TRUE(publishFrom(today, subscriber, 10, 0)) << errors();
 
     append(today, std::string(5 << 20, 'x'));
     append(today, "\r\n" + line(10, 1));
@@ -432,10 +439,8 @@ TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
 TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
 {
     const fs::path today = dayFile("20261222");
-    writeFile(today, std::string(daylog::kHeader) + line(10, 0));
     MqttSubscriber subscriber = subscribe();
-    startPublisher(config());
-    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
+    ASSERT_TRUE(publishFrom(today, subscriber, 10, 0)) << errors();
 
     m_broker.stop();
     append(today, line(10, 1));

@@ -1,5 +1,6 @@
 // The Debian packages as cpack and scripts/build-package make them, the man
 // pages of the installed programs, and an install into a fresh Debian 12 tree.
+#include "child_process.h"
 #include "day_format.h"
 #include "named_cases.h"
 #include "scratch_folder.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,17 +29,13 @@ namespace {
 
 const std::string kBuildPackage = SOURCE_DIR "/scripts/build-package";
 
-// What the command prints on stdout, or nothing if it fails.
+// What the shell command prints on stdout, or nothing if it fails; what it
+// says on stderr goes to the test's.
 std::optional<std::string> output(const std::string& command)
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, n);
-    return pclose(pipe) == 0 ? std::optional(text) : std::nullopt;
+    const Finished run = run_to_end({"sh", "-c", command});
+    std::cerr << run.err;
+    return run.status == 0 ? std::optional(run.out) : std::nullopt;
 }
 
 std::string trimmed(std::string text)
@@ -374,12 +372,8 @@ public:
                                     " --include=man-db,systemd,dbus,mosquitto,mosquitto-clients,gnuplot-nox"
                                     " --skip=cleanup/apt/lists bookworm " +
                                     sh_quoted(m_path) + " " + sh_quoted(sources) + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string said;
-        char buffer[4096];
-        for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            said.append(buffer, n);
-        return pipe && pclose(pipe) == 0 ? std::nullopt : std::optional(said);
+        const Finished run = run_to_end({"sh", "-c", command});
+        return run.status == 0 ? std::nullopt : std::optional(run.out);
     }
 
     std::optional<std::string> run(const std::string& script) const

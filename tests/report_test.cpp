@@ -966,15 +966,10 @@ TEST_F(ReportTest, ThePagesSuitAPhoneAndAHomeScreen)
     EXPECT_NE(chart.find("<title>気象データの観測  2026-03-17</title>"), chart.npos);
 }
 
-std::pair<int, std::string> output_of(const std::string& arguments)
+std::pair<int, std::string> output_of(const std::string& argument)
 {
-    FILE* out = popen(("'" SORAMI_REPORT "' " + arguments + " 2>&1").c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;)
-        text.append(buffer, n);
-    int status = pclose(out);
-    return {WEXITSTATUS(status), text};
+    const Finished run = run_to_end({SORAMI_REPORT, argument});
+    return {run.status.value_or(-1), run.out + run.err};
 }
 
 TEST(ReportOptions, VersionHelpAndBadUsage)

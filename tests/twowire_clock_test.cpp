@@ -1,6 +1,7 @@
 // The bus clock operations of CI2C against the driver's sysfs files in the
 // testbed: the exact bytes each file receives, what a file that cannot be
 // opened leaves behind, and how the parameter text is read.
+#include "child_process.h"
 #include "emulated_bus.h"
 #include "named_cases.h"
 #include "twowire.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -195,16 +197,13 @@ TEST_F(BusClock, GetBaudrateWhenTheReadFailsSeesNoText)
 // program, as a forked copy of this threaded process could hang on a lock
 // that another thread held. Its answer; nullopt when the system allows no
 // such namespace.
-std::optional<int> withoutWriteAccess(const std::string& probeArgs)
+std::optional<int> withoutWriteAccess(const std::vector<std::string>& probeArgs)
 {
-    const std::string command = "unshare --user " CLOCK_PROBE " " + probeArgs + " 2>/dev/null";
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return std::nullopt;
+    std::vector<std::string> command{"unshare", "--user", CLOCK_PROBE};
+    command.insert(command.end(), probeArgs.begin(), probeArgs.end());
+    std::istringstream out(run_to_end(command).out);
     int answer = 0;
-    const bool answered = fscanf(out, "%d", &answer) == 1;
-    pclose(out);
-    return answered ? std::optional<int>(answer) : std::nullopt;
+    return out >> answer ? std::optional<int>(answer) : std::nullopt;
 }
 
 // The files readable by everybody and writable by nobody.
@@ -220,16 +219,16 @@ protected:
 // Reading the rate needs no write access.
 TEST_F(NoWriteAccess, GetBaudrateStillReadsTheRate)
 {
-    std::optional<int> writable = withoutWriteAccess("writable " + path(kBaudrate));
+    std::optional<int> writable = withoutWriteAccess({"writable", path(kBaudrate)});
     if (!writable)
         GTEST_SKIP() << "no user namespace for an unprivileged child";
     ASSERT_EQ(*writable, 0) << "the file must not be writable there";
-    EXPECT_EQ(withoutWriteAccess("get"), 100000);
+    EXPECT_EQ(withoutWriteAccess({"get"}), 100000);
 }
 
 TEST_F(NoWriteAccess, SetBaudrateFailsAtTheFirstStepAndChangesNothing)
 {
-    std::optional<int> result = withoutWriteAccess("set 400000");
+    std::optional<int> result = withoutWriteAccess({"set", "400000"});
     if (!result)
         GTEST_SKIP() << "no user namespace for an unprivileged child";
     EXPECT_EQ(*result, -1);

@@ -20,7 +20,7 @@ ChildProcess shell(const std::string& script, const ChildProcess::Environment& e
 TEST(ChildProcessTest, ReportsExitCodesAndSignals)
 {
     EXPECT_EQ(shell("exit 3").wait(10s), 3);
-    EXPECT_EQ(shell("kill -KILL $$").wait(10s), -SIGKILL);
+    EXPECT_EQ(shell("kill -KILL $$").wait(10s), 128 + SIGKILL);
 }
 
 TEST(ChildProcessTest, WaitGivesUpOnARunningChild)
@@ -28,7 +28,7 @@ TEST(ChildProcessTest, WaitGivesUpOnARunningChild)
     ChildProcess sleeper({"sleep", "60"});
     EXPECT_EQ(sleeper.wait(50ms), std::nullopt);
     sleeper.signal(SIGTERM);
-    EXPECT_EQ(sleeper.wait(10s), -SIGTERM);
+    EXPECT_EQ(sleeper.wait(10s), 128 + SIGTERM);
 }
 
 TEST(ChildProcessTest, SetsAndRemovesVariables)

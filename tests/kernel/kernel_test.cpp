@@ -83,15 +83,6 @@ Lines messages(const Lines& lines)
     return said;
 }
 
-std::vector<int> simulatedRegisters(int first, int count)
-{
-    const emu::SimBme280 sensor;
-    std::vector<int> values;
-    for (int reg = first; reg < first + count; ++reg)
-        values.push_back(sensor.reg(reg));
-    return values;
-}
-
 // The datasheet's example, exactly as on the simulated bus.
 TEST_F(Kernel, DriverReadsTheDatasheetExample)
 {
@@ -148,11 +139,11 @@ TEST_F(Kernel, DumpShowsWhatGetReads)
 {
     const Lines& got = part("get");
     ASSERT_EQ(got.size(), 3u) << text("get");
-    std::vector<int> calibration = simulatedRegisters(0x88, 26);
+    std::vector<int> calibration = emu::SimBme280().regs(0x88, 26);
     EXPECT_EQ(hexWords(got[0]), calibration);
     EXPECT_EQ(dumped(text("dump"), 0x88, 26), calibration) << text("dump");
-    EXPECT_EQ(hexWords(got[1]), simulatedRegisters(0xE1, 7));
-    EXPECT_EQ(dumped(text("dump"), 0xE1, 7), simulatedRegisters(0xE1, 7));
+    EXPECT_EQ(hexWords(got[1]), emu::SimBme280().regs(0xE1, 7));
+    EXPECT_EQ(dumped(text("dump"), 0xE1, 7), emu::SimBme280().regs(0xE1, 7));
     EXPECT_EQ(got[2], "0x60");
     EXPECT_EQ(dumped(text("dump"), 0xD0, 1), std::vector<int>{0x60});
 }

@@ -129,7 +129,7 @@ std::vector<SoakRun::Event> SoakRun::plannedEvents()
 bool SoakRun::startStation()
 {
     fs::create_directories(m_options.folder.logFolder());
-    const emu::PrivateLaunch launch = stationLaunch(m_bus, SORAMI_BIN, m_options.folder, FAKETIME_LIB);
+    const emu::PrivateLaunch launch = stationLaunch(m_bus, {SORAMI_BIN}, m_options.folder, FAKETIME_LIB);
     m_station.emplace(emu::launcherArgv(launch), commandEnvironment(), m_options.folder.output());
     if (m_station->started())
         return true;

@@ -12,18 +12,22 @@ const std::string kAsanOptions =
 
 } // namespace
 
-emu::PrivateLaunch stationLaunch(const emu::EmulatedBus& bus, const std::string& program,
+emu::PrivateLaunch stationLaunch(const emu::EmulatedBus& bus, const std::vector<std::string>& command,
                                  const RunFolder& folder, const std::string& morePreload)
 {
-    emu::PrivateLaunch launch = emu::launchOnBus(bus, folder.pi(), {program}, morePreload);
+    emu::PrivateLaunch launch = emu::launchOnBus(bus, folder.pi(), command, morePreload);
     launch.environment.push_back(kAsanOptions);
     launch.at = "/home/pi";
     return launch;
 }
 
-ChildProcess::Environment commandEnvironment()
+ChildProcess::Environment commandEnvironment(const std::string& display)
 {
-    return {{"LD_PRELOAD", std::nullopt}, {"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}, {"FC_LANG", std::nullopt}};
+    ChildProcess::Environment env{
+        {"LD_PRELOAD", std::nullopt}, {"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}, {"FC_LANG", std::nullopt}};
+    if (!display.empty())
+        env["DISPLAY"] = display;
+    return env;
 }
 
 }

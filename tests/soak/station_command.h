@@ -1,7 +1,7 @@
-// How sorami is started for a long run or a benchmark: by the simulated
-// station's launcher, with the run folder's pi/ as its /home/pi. Only sorami
-// itself gets the preload libraries (the emulated bus, a faked clock), and it
-// keeps the process id of the command.
+// How sorami is started for a test, a long run or a benchmark: by the
+// simulated station's launcher, with the run folder's pi/ as its /home/pi.
+// Only sorami itself gets the preload libraries (the emulated bus, a faked
+// clock), and it keeps the process id of the command.
 #ifndef SORAMI_SOAK_STATION_COMMAND_H
 #define SORAMI_SOAK_STATION_COMMAND_H
 
@@ -14,14 +14,15 @@
 
 namespace soak {
 
-// `program` on the bus, with the folder's /home/pi; `morePreload`
-// (libfaketime, say) follows the bus's library.
-emu::PrivateLaunch stationLaunch(const emu::EmulatedBus& bus, const std::string& program,
+// `command` (sorami, or a wrapper that runs it) on the bus, with the
+// folder's /home/pi; `morePreload` (libfaketime, say) follows the bus's
+// library.
+emu::PrivateLaunch stationLaunch(const emu::EmulatedBus& bus, const std::vector<std::string>& command,
                                  const RunFolder& folder, const std::string& morePreload = "");
 
 // What the launcher runs with: the caller's environment without its preload
-// libraries, in a locale with a decimal point.
-ChildProcess::Environment commandEnvironment();
+// libraries, in a locale with a decimal point, on that X display if one is named.
+ChildProcess::Environment commandEnvironment(const std::string& display = "");
 
 }
 

@@ -4,96 +4,79 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-extern char** environ;
+#include "scratch_folder.h"
+#include "text_files.h"
 
 namespace {
 
 std::vector<std::string> changed_environment(const ChildProcess::Environment& changes)
 {
     std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (!changes.contains(text.substr(0, text.find('='))))
-            result.push_back(text);
-    }
+    for (std::string& entry : emu::ownEnvironment())
+        if (!changes.contains(entry.substr(0, entry.find('='))))
+            result.push_back(std::move(entry));
     for (const auto& [name, value] : changes)
         if (value)
             result.push_back(name + "=" + *value);
     return result;
 }
 
-// The exec family wants NULL-terminated arrays of C strings.
-std::vector<char*> c_strings(std::vector<std::string>& strings)
-{
-    std::vector<char*> result;
-    for (std::string& s : strings)
-        result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-int decode_status(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& changes,
                            const std::filesystem::path& output, int passed)
+    : ChildProcess(argv, Setup{changes, output, {}, {}, passed})
 {
-    std::vector<std::string> args = argv;
-    std::vector<std::string> env = changed_environment(changes);
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Setup& setup)
+{
+    const int written = O_WRONLY | O_CREAT | O_TRUNC;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!setup.output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, setup.output.c_str(), written, 0644);
+    if (!setup.errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, setup.errors.c_str(), written, 0644);
+    else if (!setup.output.empty())
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
     // Nothing of the caller's beyond the standard three and the one passed
     // as 3: a client that select(2)s cannot take a socket numbered past
     // FD_SETSIZE.
-    if (passed >= 0)
-        posix_spawn_file_actions_adddup2(&actions, passed, 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, passed >= 0 ? 4 : 3);
-    if (args.empty() || posix_spawnp(&m_nPid, args[0].c_str(), &actions, nullptr,
-                                     c_strings(args).data(), c_strings(env).data()) != 0)
-        m_nPid = -1;
+    if (setup.passed >= 0)
+        posix_spawn_file_actions_adddup2(&actions, setup.passed, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, setup.passed >= 0 ? 4 : 3);
+    if (!setup.directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, setup.directory.c_str());
+    m_program.start(argv, changed_environment(setup.changes), &actions);
     posix_spawn_file_actions_destroy(&actions);
 }
 
+// Past SIGTERM, SIGKILL: a failed test leaves no process behind.
 ChildProcess::~ChildProcess()
 {
-    if (!started() || m_nStatus)
-        return;
     signal(SIGTERM);
     if (!wait(std::chrono::seconds(5))) {
         signal(SIGKILL);
-        waitpid(m_nPid, nullptr, 0);
+        m_program.wait();
     }
 }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (started() && !m_nStatus) {
-        int status = 0;
-        const pid_t reaped = waitpid(m_nPid, &status, WNOHANG);
-        if (reaped == m_nPid)
-            m_nStatus = decode_status(status);
-        else if (reaped < 0 || std::chrono::steady_clock::now() >= deadline)
-            break;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return m_nStatus;
+    std::optional<int> status;
+    while (started() && !(status = m_program.ended()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return status;
 }
 
-void ChildProcess::signal(int signo)
+Finished run_to_end(const std::vector<std::string>& argv, const ChildProcess::Environment& changes,
+                    std::chrono::milliseconds timeout)
 {
-    if (started() && !m_nStatus)
-        kill(m_nPid, signo);
+    ScratchFolder scratch("sorami-run");
+    const std::filesystem::path out = scratch.path() / "out", err = scratch.path() / "err";
+    const std::optional<int> status = ChildProcess(argv, ChildProcess::Setup{changes, out, err, {}, -1}).wait(timeout);
+    return {status, read_whole_file(out), read_whole_file(err)};
 }

@@ -14,11 +14,11 @@ Outcome simulatedStation(const std::filesystem::path& program, const std::vector
 {
     ScratchFolder scratch("sorami-i2c-tools");
     const std::filesystem::path output = scratch.path() / "output";
-    std::vector<std::string> argv{"sh", "-c", "exec \"$@\" >\"$0\" 2>&1", output.string(), program.string()};
+    std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     // Debian puts i2c-tools in /usr/sbin, which a user's PATH lacks.
     const char* path = getenv("PATH");
-    ChildProcess child(argv, {{"PATH", std::string("/usr/sbin:/sbin:") + (path ? path : "/usr/bin:/bin")}});
+    ChildProcess child(argv, {{"PATH", std::string("/usr/sbin:/sbin:") + (path ? path : "/usr/bin:/bin")}}, output);
     const std::optional<int> status = child.wait(60s);
     return {status.value_or(-1), read_whole_file(output)};
 }
