@@ -49,16 +49,21 @@ std::optional<LogPosition> PositionStore::load() const
     return std::nullopt;
 }
 
-// An empty text on success, else what failed.
+// An empty text on success, else what failed. The folder is made only when
+// it is missing, not looked for at every minute.
 std::string PositionStore::write_atomically(const std::string& text) const
 {
     fs::path folder = fs::path(m_path).parent_path();
     if (folder.empty())
         folder = ".";
-    std::error_code error;
-    fs::create_directories(folder, error);
     wholefile::StagedFile staged;
-    if (!staged.stage(m_path, text, 0600, true))
+    bool staged_ok = staged.stage(m_path, text, 0600, true);
+    if (!staged_ok && errno == ENOENT) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        staged_ok = staged.stage(m_path, text, 0600, true);
+    }
+    if (!staged_ok)
         return failure("cannot write it");
     if (!staged.put_in_place())
         return failure("cannot replace it");
