@@ -60,7 +60,6 @@ void MinutePublisher::catch_up()
         return;
     size_t room = kWindow - m_inFlight.size();
     std::vector<Minute> minutes = m_follower.after(m_sent, room);
-    MqttConnection::Batch together(m_connection);
     for (const Minute& minute : minutes)
         if (!send_archive(minute))
             return;

@@ -5,10 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <mosquitto.h>
 
@@ -156,7 +153,6 @@ bool MqttConnection::read()
 
 bool MqttConnection::write()
 {
-    Batch batch(*this);
     return m_pClient && step(mosquitto_loop_write(m_pClient, 1));
 }
 
@@ -205,22 +201,6 @@ void MqttConnection::close()
     if (m_pClient)
         mosquitto_disconnect(m_pClient);
     drop();
-}
-
-// A socket that is no TCP one (a Unix socket) refuses the option, and is
-// written as before.
-MqttConnection::Batch::Batch(const MqttConnection& connection) : m_nSocket(connection.socket())
-{
-    const int on = 1;
-    if (m_nSocket >= 0)
-        setsockopt(m_nSocket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
-}
-
-MqttConnection::Batch::~Batch()
-{
-    const int off = 0;
-    if (m_nSocket >= 0)
-        setsockopt(m_nSocket, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
 }
 
 const std::string& MqttConnection::reason() const

@@ -58,20 +58,6 @@ public:
     // Says goodbye to the broker, so that it does not send the will.
     void close();
 
-    // While one lives, what is written to the broker waits in the kernel
-    // and goes out together when it ends (TCP_CORK): a minute's archive and
-    // state messages cost the two ends one segment, not one each.
-    class Batch {
-    public:
-        explicit Batch(const MqttConnection& connection);
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-    private:
-        int m_nSocket;
-    };
-
     const std::string& reason() const;
     // Whether the connection ended because another client took its id.
     std::string address() const;  // HOST:PORT, or [HOST]:PORT for an IPv6 address
