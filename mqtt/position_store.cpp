@@ -22,7 +22,7 @@ std::string failure(const char* what)
 }
 
 // The rename is durable once the folder's entry is on disk too.
-void sync_folder(const fs::path& folder)
+void sync_folder(const std::string& folder)
 {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -31,9 +31,15 @@ void sync_folder(const fs::path& folder)
     }
 }
 
+std::string folder_of(const std::string& path)
+{
+    fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? "." : folder.native();
+}
+
 } // namespace
 
-PositionStore::PositionStore(std::string path) : m_path(std::move(path)) {}
+PositionStore::PositionStore(std::string path) : m_path(std::move(path)), m_folder(folder_of(m_path)) {}
 
 std::optional<LogPosition> PositionStore::load() const
 {
@@ -53,21 +59,18 @@ std::optional<LogPosition> PositionStore::load() const
 // it is missing, not looked for at every minute.
 std::string PositionStore::write_atomically(const std::string& text) const
 {
-    fs::path folder = fs::path(m_path).parent_path();
-    if (folder.empty())
-        folder = ".";
     wholefile::StagedFile staged;
     bool staged_ok = staged.stage(m_path, text, 0600, true);
     if (!staged_ok && errno == ENOENT) {
         std::error_code error;
-        fs::create_directories(folder, error);
+        fs::create_directories(m_folder, error);
         staged_ok = staged.stage(m_path, text, 0600, true);
     }
     if (!staged_ok)
         return failure("cannot write it");
     if (!staged.put_in_place())
         return failure("cannot replace it");
-    sync_folder(folder);
+    sync_folder(m_folder);
     return "";
 }
 

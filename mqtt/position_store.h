@@ -22,6 +22,7 @@ private:
     std::string write_atomically(const std::string& text) const;
 
     std::string m_path;
+    std::string m_folder;  // of m_path
     std::string m_lastError;
 };
 
