@@ -316,21 +316,22 @@ const auto kMqttInterval = 250ms;
 const auto kMqttIdle = 20s;
 const int kMqttOlderFiles = 3650;
 
-// sorami-mqtt after the first hour of a day and after the 23rd, then with
-// ten years of older day files in the folder, and on a day's backlog.
+// sorami-mqtt after the first hour of a day, after the 23rd and after the
+// 23rd beside ten years of older day files, the three fed together; then on
+// a day's backlog.
 MqttFigures measureMqtt(const fs::path& scratch)
 {
     MqttFigures f;
     Stopwatch took;
     MqttSession early(scratch / "mqtt-early");
-    if (early.start({1}))
-        f.early = early.feed(kMqttLines, kMqttInterval);
     MqttSession late(scratch / "mqtt-late");
     MqttSession older(scratch / "mqtt-older");
-    if (late.start({23}) && older.start({23, kMqttOlderFiles})) {
-        f.late = late.feed(kMqttLines, kMqttInterval);
+    if (early.start({1}) && late.start({23}) && older.start({23, kMqttOlderFiles})) {
+        const auto costs = MqttSession::feedTogether({&early, &late, &older}, kMqttLines, kMqttInterval);
+        f.early = costs[0];
+        f.late = costs[1];
+        f.older = costs[2];
         f.idle = late.idle(kMqttIdle);
-        f.older = older.feed(kMqttLines, kMqttInterval);
         std::this_thread::sleep_for(1s);
         f.allArrived = early.allArrived() && late.allArrived() && older.allArrived();
         f.arrivals = early.arrivalNote() + late.arrivalNote() + older.arrivalNote();
@@ -359,7 +360,8 @@ void addMqttRows(Table& table, const fs::path& scratch)
                              std::to_string(kMqttInterval.count()) + " ms";
     addMqttCpuRow(table, "sorami-mqtt CPU per logged minute, 1 h", f.early, kMqttLines,
                   "the day file filled to 1:00 (60 lines), then " + feed +
-                      "; CPU time of all threads (schedstat) over them, per line; beside it mosquitto_sub -q 1 "
+                      ", at the same moments as the two runs below; CPU time of all threads (schedstat) over them, "
+                      "per line; beside it mosquitto_sub -q 1 "
                       "on the archive topic, on a Mosquitto broker of the run's own with passwords");
     addMqttCpuRow(table, "sorami-mqtt CPU per logged minute, 23 h", f.late, kMqttLines,
                   "the same with the day file filled to 23:00 (1,380 lines); "

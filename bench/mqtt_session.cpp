@@ -3,6 +3,7 @@
 #include "day_format.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -66,61 +67,106 @@ bool MqttSession::start(const MqttDay& start)
                      kBenchWatcherPassword + "\n-q 1\n-t sorami/bench/archive\n");
     if (!m_certificates.made() || !m_broker.start())
         return false;
+    // Neither is measured under umockdev's preload library, which the
+    // benchmark runs under for the station's bus: its wrappers of open(2),
+    // stat(2), read(2) and write(2) cost sorami-mqtt, which makes more of
+    // those calls, more than mosquitto_sub, and neither has them on a Pi.
+    const ChildProcess::Environment plain{{"LD_PRELOAD", std::nullopt}, {"UMOCKDEV_DIR", std::nullopt}};
+    ChildProcess::Environment subscriberEnvironment = plain;
+    subscriberEnvironment["XDG_CONFIG_HOME"] = (m_scratch / "config").string();
     m_subscriber.emplace(std::vector<std::string>{"sh", "-c", "exec mosquitto_sub >\"$0\"", (m_scratch / "received").string()},
-                         ChildProcess::Environment{{"XDG_CONFIG_HOME", (m_scratch / "config").string()}});
+                         subscriberEnvironment);
     m_publisher.emplace(std::vector<std::string>{"sh", "-c", "exec \"$@\" 2>\"$0\"", (m_scratch / "stderr").string(),
-                                                 SORAMI_MQTT, "--config", (m_scratch / "mqtt.conf").string()});
+                                                 SORAMI_MQTT, "--config", (m_scratch / "mqtt.conf").string()},
+                        plain);
     std::this_thread::sleep_for(1s);
     return m_publisher->wait(0ms) == std::nullopt && m_subscriber->wait(0ms) == std::nullopt;
 }
 
-std::optional<MqttCost> MqttSession::measure(const std::function<void()>& during)
+MqttSession::Sample MqttSession::sample() const
 {
-    const auto publisherBefore = soak::processStats(m_publisher->pid());
-    const auto subscriberBefore = soak::processStats(m_subscriber->pid());
-    during();
-    const auto publisherAfter = soak::processStats(m_publisher->pid());
-    const auto subscriberAfter = soak::processStats(m_subscriber->pid());
-    if (!publisherBefore || !subscriberBefore || !publisherAfter || !subscriberAfter)
+    const auto publisher = soak::processStats(m_publisher->pid());
+    const auto subscriber = soak::processStats(m_subscriber->pid());
+    if (!publisher || !subscriber)
         return std::nullopt;
-    return MqttCost{publisherAfter->cpuSeconds - publisherBefore->cpuSeconds,
-                    subscriberAfter->cpuSeconds - subscriberBefore->cpuSeconds, *publisherAfter, *subscriberAfter};
+    return std::pair(*publisher, *subscriber);
 }
 
-std::optional<MqttCost> MqttSession::feed(int lines, std::chrono::milliseconds interval)
+std::optional<MqttCost> MqttSession::cost(const Sample& before, const Sample& after)
 {
-    const fs::path day = m_scratch / "weather/20261222.csv";
-    return measure([&] {
-        for (int i = 0; i < lines; i++, m_nMinute++, m_nAppended++) {
-            std::ofstream(day, std::ios::app) << minuteLine(m_nMinute);
-            std::this_thread::sleep_for(interval);
-        }
-    });
+    if (!before || !after)
+        return std::nullopt;
+    return MqttCost{after->first.cpuSeconds - before->first.cpuSeconds,
+                    after->second.cpuSeconds - before->second.cpuSeconds, after->first, after->second};
+}
+
+void MqttSession::append()
+{
+    std::ofstream(m_scratch / "weather/20261222.csv", std::ios::app) << minuteLine(m_nMinute);
+    m_nMinute++;
+    m_nAppended++;
+}
+
+std::vector<std::optional<MqttCost>> MqttSession::feedTogether(const std::vector<MqttSession*>& sessions, int lines,
+                                                               std::chrono::milliseconds interval)
+{
+    std::vector<Sample> before;
+    for (const MqttSession* session : sessions)
+        before.push_back(session->sample());
+    for (int i = 0; i < lines; i++) {
+        for (size_t k = 0; k < sessions.size(); k++)
+            sessions[(size_t(i) + k) % sessions.size()]->append();
+        std::this_thread::sleep_for(interval);
+    }
+    std::vector<std::optional<MqttCost>> costs;
+    for (size_t i = 0; i < sessions.size(); i++)
+        costs.push_back(cost(before[i], sessions[i]->sample()));
+    return costs;
 }
 
 std::optional<MqttCost> MqttSession::idle(std::chrono::seconds time)
 {
-    return measure([&] { std::this_thread::sleep_for(time); });
+    const Sample before = sample();
+    std::this_thread::sleep_for(time);
+    return cost(before, sample());
+}
+
+std::vector<std::string> MqttSession::receivedLines() const
+{
+    std::ifstream in(m_scratch / "received");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 int MqttSession::received() const
 {
-    std::ifstream in(m_scratch / "received");
-    int received = 0;
-    for (std::string line; std::getline(in, line);)
-        received++;
-    return received;
+    return int(receivedLines().size());
 }
 
-// The first message is the latest minute at the start; one more for each line appended.
+// Every minute appended, once and in order, at the end of what arrived.
+// The first message, the latest minute at the start, is not asked for: it
+// may go out before mosquitto_sub has subscribed.
 bool MqttSession::allArrived() const
 {
-    return received() == m_nAppended + 1;
+    const std::vector<std::string> lines = receivedLines();
+    if (lines.size() < size_t(m_nAppended) || lines.size() > size_t(m_nAppended) + 1)
+        return false;
+    const size_t first = lines.size() - size_t(m_nAppended);
+    for (int i = 0; i < m_nAppended; i++) {
+        const int minute = m_nMinute - m_nAppended + i;
+        char time[32];
+        snprintf(time, sizeof time, "T%02d:%02d:00", minute / 60, minute % 60);
+        if (lines[first + size_t(i)].find(time) == std::string::npos)
+            return false;
+    }
+    return true;
 }
 
 std::string MqttSession::arrivalNote() const
 {
-    return allArrived() ? "" : " (received " + std::to_string(received()) + " of " + std::to_string(m_nAppended + 1) + ")";
+    return allArrived() ? "" : " (received " + std::to_string(received()) + " for " + std::to_string(m_nAppended) + " appended)";
 }
 
 std::optional<MqttCost> MqttSession::backlogCost(std::chrono::seconds timeout)

@@ -11,9 +11,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The users of the benchmark's brokers: a station that publishes and a watcher.
 inline constexpr char kBenchUser[] = "station";
@@ -43,20 +44,30 @@ public:
 
     // The log folder made, then both programs started.
     bool start(const MqttDay& day);
-    // Appends `lines` minutes, one every `interval`, and measures meanwhile.
-    std::optional<MqttCost> feed(int lines, std::chrono::milliseconds interval);
     // Nothing appended for `time`.
     std::optional<MqttCost> idle(std::chrono::seconds time);
-    // Whether every minute appended reached the subscriber's output.
+    // Whether every minute appended reached the subscriber's output, once and in order.
     bool allArrived() const;
-    // "received N of M" when it did not.
+    // "received N for M appended" when it did not.
     std::string arrivalNote() const;
     // Once the whole backlog reached the subscriber, the CPU that each
     // program used since it started; nothing after `timeout`.
     std::optional<MqttCost> backlogCost(std::chrono::seconds timeout);
 
+    // Appends `lines` minutes to each session's day file, one every
+    // `interval`, the sessions in turn at the same moments (another first
+    // each time), and measures each meanwhile: over the same time, so that
+    // the machine's other load, which moves from minute to minute, weighs on
+    // each alike.
+    static std::vector<std::optional<MqttCost>> feedTogether(const std::vector<MqttSession*>& sessions, int lines,
+                                                             std::chrono::milliseconds interval);
+
 private:
-    std::optional<MqttCost> measure(const std::function<void()>& during);
+    using Sample = std::optional<std::pair<soak::ProcessStats, soak::ProcessStats>>;  // publisher, subscriber
+    Sample sample() const;
+    static std::optional<MqttCost> cost(const Sample& before, const Sample& after);
+    void append();
+    std::vector<std::string> receivedLines() const;
     int received() const;
     void writeOlderFiles(const std::filesystem::path& logDir, int count) const;
 

@@ -24,6 +24,18 @@ DayFile::DayFile(const std::string& folder, const daylog::DayDate& day)
 {
 }
 
+DayFile::~DayFile()
+{
+    reopen();
+}
+
+void DayFile::reopen()
+{
+    if (m_nFd >= 0)
+        close(m_nFd);
+    m_nFd = -1;
+}
+
 bool DayFile::fail(std::string reason, bool missing)
 {
     m_error = std::move(reason);
@@ -59,18 +71,21 @@ bool DayFile::same_file(int fd, off_t& size)
     return true;
 }
 
+// A file that could not be read is opened afresh the next time.
 bool DayFile::update()
 {
     m_error.clear();
     m_bMissing = false;
     // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
-    int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (m_nFd < 0)
+        m_nFd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_nFd < 0)
         return fail(strerror(errno), errno == ENOENT);
     off_t size = 0;
-    bool read = same_file(fd, size) && read_from(fd, size);
-    close(fd);
-    return read && m_error.empty();
+    bool read = same_file(m_nFd, size) && read_from(m_nFd, size) && m_error.empty();
+    if (!read)
+        reopen();
+    return read;
 }
 
 bool DayFile::read_from(int fd, off_t size)

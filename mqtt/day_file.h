@@ -1,7 +1,9 @@
 // One day file followed as the station writes it: each call reads only what
 // was appended since the last one, a line at a time, and starts again from
 // the top when the file was replaced or cut shorter. A line far longer than
-// any the station writes is skipped and counted, never held whole.
+// any the station writes is skipped and counted, never held whole. The file
+// stays open between calls, so that a new line costs no look-up of its
+// name; the owner says when the name may stand for another file now.
 #ifndef SORAMI_MQTT_DAY_FILE_H
 #define SORAMI_MQTT_DAY_FILE_H
 
@@ -17,6 +19,9 @@
 class DayFile {
 public:
     DayFile(const std::string& folder, const daylog::DayDate& day);
+    ~DayFile();
+    DayFile(const DayFile&) = delete;
+    DayFile& operator=(const DayFile&) = delete;
 
     // Reads on from where the last call stopped. False, with error(), when
     // the file is missing or no day log; a file that has no whole header yet
@@ -25,6 +30,8 @@ public:
     // The file is no longer the newest: a last line without its CR LF will
     // never be finished, and counts as cut short.
     void close_tail();
+    // Files came or went: the next update opens the file by its name again.
+    void reopen();
 
     const daylog::DayDate& day() const;
     const std::string& name() const;  // YYYYMMDD.csv
@@ -45,6 +52,7 @@ private:
     daylog::DayDate m_day;
     std::string m_name;
     std::string m_path;
+    int m_nFd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     off_t m_nOffset = 0;        // bytes read so far

@@ -34,6 +34,8 @@ DayFollower::DayFollower(std::string folder) : m_folder(std::move(folder)) {}
 void DayFollower::relist()
 {
     m_bListDue = true;
+    for (DayFile& file : m_files)
+        file.reopen();
 }
 
 const std::vector<daylog::DayDate>& DayFollower::days()

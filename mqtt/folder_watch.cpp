@@ -1,6 +1,7 @@
 #include "folder_watch.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -76,20 +77,28 @@ void FolderWatch::watch_nearest()
     }
 }
 
+// A read that leaves room for another event of the longest name took all
+// that were waiting, so that a line appended costs one read and no look
+// at the folders: only an event other than a change of a file's contents,
+// or a watch gone, can mean that the folder moved, went or came.
 bool FolderWatch::take_events()
 {
     alignas(inotify_event) char buffer[16384];
+    const size_t longest = sizeof(inotify_event) + NAME_MAX + 1;
     ssize_t n;
     bool listing_changed = false;
-    while ((n = read(m_nFd, buffer, sizeof buffer)) > 0) {
-        for (char* at = buffer; at < buffer + n;) {
+    do {
+        n = read(m_nFd, buffer, sizeof buffer);
+        for (char* at = buffer; n > 0 && at < buffer + n;) {
             const inotify_event* event = reinterpret_cast<const inotify_event*>(at);
             if (event->wd == m_nWatch && (event->mask & kWatchGone))
                 m_nWatch = -1;
             listing_changed = listing_changed || (event->mask & ~uint32_t(IN_MODIFY)) != 0;
             at += sizeof(inotify_event) + event->len;
         }
-    }
+    } while (n > 0 && size_t(n) > sizeof buffer - longest);
+    if (!listing_changed && m_nWatch >= 0)
+        return false;
     const std::string watched = m_watched;
     watch_nearest();
     return listing_changed || watched != m_watched;

@@ -157,6 +157,12 @@ protected:
         return poll_until([&] { return errors(name).find(text) != std::string::npos; }, timeout, 20ms);
     }
 
+    // The state file holding this position, acknowledged and saved.
+    bool waitForPosition(const std::string& text) const
+    {
+        return poll_until([&] { return read_whole_file(path("state/position")) == text; }, kWait, 20ms);
+    }
+
     bool waitForArchive(MqttSubscriber& subscriber, const std::string& time) const
     {
         return subscriber.waitFor(
@@ -451,21 +457,31 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
     ASSERT_TRUE(waitForErrors("cannot connect to " + address + ": connection refused; retrying in 2 s")) << errors();
     append(today, line(10, 2));
     ASSERT_TRUE(m_broker.start());
+    // The state file's folder, gone, is made again by the next save.
+    fs::remove_all(path("state"));
     append(today, line(10, 3));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:03"))) << errors();
 
+    ASSERT_TRUE(waitForPosition("20261222 36180\n")) << errors();
     m_publisher->signal(SIGKILL);
     m_publisher->wait(kWait);
     append(today, line(10, 4) + line(10, 5));
     startPublisher(config());
     append(today, line(10, 6));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:06"))) << errors();
+    ASSERT_TRUE(waitForPosition("20261222 36360\n")) << errors();
 
     std::vector<std::string> expected;
     for (int minute = 0; minute <= 6; minute++)
         expected.push_back(tokyo("2026-12-22", "10:0" + std::to_string(minute)));
     EXPECT_EQ(archiveTimes(subscriber), expected);
     EXPECT_NE(errors().find("connected to " + address), std::string::npos);
+    // Beside the state file only its spare, both the user's alone: no
+    // temporary file left behind by the saves.
+    std::map<std::string, fs::perms> kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path("state")))
+        kept[entry.path().filename().string()] = entry.status().permissions();
+    EXPECT_EQ(kept, (std::map<std::string, fs::perms>{{"position", fs::perms(0600)}, {".position.spare", fs::perms(0600)}}));
 }
 
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +13,14 @@ namespace wholefile {
 
 namespace {
 
-// In the destination's folder, so that the rename stays within one file system.
+// In the destination's folder, so that the rename stays within one file
+// system. Cut at the last slash: parsing the name as a std::filesystem::path
+// was a good part of what staging a small file every minute cost.
 std::string temporary_pattern(const std::string& to)
 {
-    const std::filesystem::path path(to);
-    return (path.parent_path() / ("." + path.filename().native() + ".XXXXXX")).native();
+    std::string pattern = to;
+    pattern.insert(to.rfind('/') + 1, 1, '.');  // at 0 without a slash
+    return pattern + ".XXXXXX";
 }
 
 bool fill(int fd, std::string_view text, mode_t mode, bool durable)
