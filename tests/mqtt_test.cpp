@@ -25,6 +25,7 @@
 #include "mosquitto_broker.h"
 #include "mqtt_subscriber.h"
 #include "named_cases.h"
+#include "preload_path.h"
 #include "scratch_folder.h"
 #include "test_certificates.h"
 #include "text_files.h"
@@ -434,7 +435,7 @@ TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
 {
     writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
     // The publisher has the test's environment.
-    setenv("LD_PRELOAD", FAILING_READDIR, 1);
+    setenv("LD_PRELOAD", preload_path(FAILING_READDIR, m_scratch.path()).c_str(), 1);
     setenv("SORAMI_FAILING_FOLDER", fs::canonical(m_logDir).c_str(), 1);
     startPublisher(config());
     unsetenv("LD_PRELOAD");

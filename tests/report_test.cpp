@@ -24,6 +24,7 @@
 #include "faked_clock.h"
 #include "image.h"
 #include "named_cases.h"
+#include "preload_path.h"
 #include "scratch_folder.h"
 #include "web_server.h"
 #include "text_files.h"
@@ -670,7 +671,8 @@ TEST_F(ReportTest, AFolderThatCannotBeListedIsSaidAndKeepsThePages)
     ASSERT_EQ(run(), 0);
     const std::string index = page("index.html");
     const std::string failing = fs::canonical(m_log).string();
-    EXPECT_EQ(run(kNow, {{"LD_PRELOAD", FAILING_READDIR ":" FAKETIME_LIB}, {"SORAMI_FAILING_FOLDER", failing}}), 1);
+    const std::string failingReaddir = preload_path(FAILING_READDIR, m_scratch.path());
+    EXPECT_EQ(run(kNow, {{"LD_PRELOAD", failingReaddir + ":" FAKETIME_LIB}, {"SORAMI_FAILING_FOLDER", failing}}), 1);
     EXPECT_NE(said().find("cannot read the log folder " + m_log.string() + ": " + strerror(EOVERFLOW)),
               std::string::npos)
         << said();
