@@ -26,14 +26,29 @@ DayFile::DayFile(const std::string& folder, const daylog::DayDate& day)
 
 DayFile::~DayFile()
 {
-    reopen();
+    close_file();
 }
 
-void DayFile::reopen()
+void DayFile::recheck()
+{
+    m_bRecheck = true;
+}
+
+void DayFile::close_file()
 {
     if (m_nFd >= 0)
         close(m_nFd);
     m_nFd = -1;
+}
+
+// Whether the name still leads to the file held open. Held open, that file
+// keeps its inode, so a file made under the name since cannot have the
+// same number.
+bool DayFile::still_named() const
+{
+    struct stat named, held;
+    return stat(m_path.c_str(), &named) == 0 && fstat(m_nFd, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
 
 bool DayFile::fail(std::string reason, bool missing)
@@ -76,6 +91,12 @@ bool DayFile::update()
 {
     m_error.clear();
     m_bMissing = false;
+    // Removed or replaced: whatever the name leads to now is read from the top.
+    if (m_bRecheck && m_nFd >= 0 && !still_named()) {
+        close_file();
+        start_over();
+    }
+    m_bRecheck = false;
     // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
     if (m_nFd < 0)
         m_nFd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -84,7 +105,7 @@ bool DayFile::update()
     off_t size = 0;
     bool read = same_file(m_nFd, size) && read_from(m_nFd, size) && m_error.empty();
     if (!read)
-        reopen();
+        close_file();
     return read;
 }
 

@@ -30,8 +30,9 @@ public:
     // The file is no longer the newest: a last line without its CR LF will
     // never be finished, and counts as cut short.
     void close_tail();
-    // Files came or went: the next update opens the file by its name again.
-    void reopen();
+    // Files came or went: the next update looks again at what the name
+    // leads to.
+    void recheck();
 
     const daylog::DayDate& day() const;
     const std::string& name() const;  // YYYYMMDD.csv
@@ -41,6 +42,8 @@ public:
 
 private:
     bool fail(std::string reason, bool missing = false);
+    void close_file();
+    bool still_named() const;
     bool same_file(int fd, off_t& size);
     void start_over();
     bool read_from(int fd, off_t size);
@@ -53,6 +56,7 @@ private:
     std::string m_name;
     std::string m_path;
     int m_nFd = -1;
+    bool m_bRecheck = false;    // the name may lead to another file now
     dev_t m_device = 0;
     ino_t m_inode = 0;
     off_t m_nOffset = 0;        // bytes read so far

@@ -35,7 +35,7 @@ void DayFollower::relist()
 {
     m_bListDue = true;
     for (DayFile& file : m_files)
-        file.reopen();
+        file.recheck();
 }
 
 const std::vector<daylog::DayDate>& DayFollower::days()

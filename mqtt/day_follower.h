@@ -23,8 +23,8 @@ public:
     std::optional<Minute> latest();
     // Up to `limit` minutes after `after`, each minute once, oldest first.
     std::vector<Minute> after(const LogPosition& after, size_t limit);
-    // Files came or went: the folder is listed, and the day files opened by
-    // their names again, before the next read.
+    // Files came or went: the folder is listed, and each day file's name
+    // looked at again, before the next read.
     void relist();
 
 private:
