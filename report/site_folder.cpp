@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "spare_file.h"
 #include "staged_file.h"
-#include "whole_write.h"
 
 namespace {
 
@@ -66,20 +66,13 @@ void SiteFolder::clear_leftovers()
 // spare of its own, which then trades places with it at once: no file is
 // made or removed, which spares the card the bookkeeping of a new file each
 // minute. The spare then holds the file as it was, until the next run. Where
-// the file system cannot trade places, a new file as for the rest.
+// it cannot be put in place at all, a new file as for the rest.
 bool SiteFolder::publish_often(const std::string& name, const std::string& text, const std::string& slot)
 {
     const std::string spare = file("." + slot + kSpareSuffix);
-    const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool written = fd >= 0 && fchmod(fd, 0644) == 0 && wholefile::write_whole(fd, text) &&
-                   ftruncate(fd, off_t(text.size())) == 0;
-    if (fd >= 0)
-        written = close(fd) == 0 && written;
-    if (!written)
+    if (!wholefile::write_spare(spare, text, 0644, false))
         return fail("cannot write " + spare + ": " + strerror(errno));
-    if (renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, file(name).c_str(), RENAME_EXCHANGE) == 0)
-        return true;
-    if (errno == ENOENT && rename(spare.c_str(), file(name).c_str()) == 0)
+    if (wholefile::trade_places(spare, file(name)))
         return true;
     unlink(spare.c_str());
     return publish(name, text);

@@ -7,21 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "spare_file.h"
 #include "whole_write.h"
 
 namespace wholefile {
 
 namespace {
-
-// In the destination's folder, so that the rename stays within one file
-// system. Cut at the last slash: parsing the name as a std::filesystem::path
-// was a good part of what staging a small file every minute cost.
-std::string temporary_pattern(const std::string& to)
-{
-    std::string pattern = to;
-    pattern.insert(to.rfind('/') + 1, 1, '.');  // at 0 without a slash
-    return pattern + ".XXXXXX";
-}
 
 bool fill(int fd, std::string_view text, mode_t mode, bool durable)
 {
@@ -44,7 +35,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
 
 bool StagedFile::stage(const std::string& to, std::string_view text, mode_t mode, bool durable)
 {
-    std::string name = temporary_pattern(to);
+    // In the destination's folder, so that the rename stays within one file system.
+    std::string name = hidden_beside(to, ".XXXXXX");
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
