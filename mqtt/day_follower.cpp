@@ -11,17 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Today's local date, to list the folder again when a day begins.
-std::string local_day()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d", &local);
-    return text;
-}
-
 bool earlier(const daylog::DayDate& a, const daylog::DayDate& b)
 {
     return std::tuple(a.year(), a.month(), a.day()) < std::tuple(b.year(), b.month(), b.day());
@@ -40,7 +29,8 @@ void DayFollower::relist()
 
 const std::vector<daylog::DayDate>& DayFollower::days()
 {
-    std::string today = local_day();
+    // Listed again when a day begins.
+    std::string today = daylog::DayDate::local(std::time(nullptr)).compact();
     if (!m_bListDue && today == m_listedOn)
         return m_days;
     m_days.clear();

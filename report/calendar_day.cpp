@@ -52,9 +52,7 @@ CalendarDay CalendarDay::of(int year, int month, int day)
 
 CalendarDay CalendarDay::local(std::time_t when)
 {
-    struct tm fields;
-    localtime_r(&when, &fields);
-    return of(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+    return of(daylog::DayDate::local(when));
 }
 
 daylog::DayDate CalendarDay::date() const

@@ -37,6 +37,13 @@ std::optional<DayDate> DayDate::of(int year, int month, int day)
     return DayDate(year, month, day);
 }
 
+DayDate DayDate::local(std::time_t when)
+{
+    std::tm fields{};
+    localtime_r(&when, &fields);
+    return DayDate(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+}
+
 std::optional<DayDate> DayDate::checked(std::string_view year, std::string_view month,
                                         std::string_view day)
 {

@@ -2,6 +2,7 @@
 #ifndef SORAMI_DAYLOG_DAY_DATE_H
 #define SORAMI_DAYLOG_DAY_DATE_H
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ public:
     static std::optional<DayDate> from_file_name(std::string_view name);
     // The day of these numbers, if there is one.
     static std::optional<DayDate> of(int year, int month, int day);
+    // The date of that moment on the local clock (TZ).
+    static DayDate local(std::time_t when);
 
     int year() const;
     int month() const;  // 1 to 12
