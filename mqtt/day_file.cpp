@@ -139,8 +139,7 @@ bool DayFile::take_header(std::string_view& bytes)
     m_header.append(bytes.substr(0, wanted));
     bytes.remove_prefix(std::min(wanted, bytes.size()));
     if (!kHeader.starts_with(m_header))
-        m_error = "not a day log: the first line is not \"" +
-                  std::string(kHeader.substr(0, kHeader.size() - kLineEnd.size())) + "\"";
+        m_error = daylog::DayLog::wrong_header();
     m_bHeaderRead = m_header.size() == kHeader.size() && m_error.empty();
     return m_bHeaderRead;
 }

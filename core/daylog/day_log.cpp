@@ -61,6 +61,11 @@ std::string_view DayLog::header_line()
     return kHeader.substr(0, kHeader.size() - kLineEnd.size());
 }
 
+std::string DayLog::wrong_header()
+{
+    return "not a day log: the first line is not \"" + std::string(header_line()) + "\"";
+}
+
 std::vector<std::string_view> DayLog::column_names()
 {
     std::vector<std::string_view> names;
@@ -105,7 +110,7 @@ bool DayLog::load(const std::string& path)
     if (text.empty())
         return fail(LoadFault::empty, "empty file, not a day log");
     if (!std::string_view(text).starts_with(kHeader))
-        return fail(LoadFault::not_a_log, "not a day log: the first line is not \"" + std::string(header_line()) + "\"");
+        return fail(LoadFault::not_a_log, wrong_header());
     std::optional<DayDate> day = DayDate::from_file_name(std::filesystem::path(path).filename().native());
     if (day && !m_day)
         m_day.emplace(*day);

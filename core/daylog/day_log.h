@@ -23,6 +23,8 @@ class DayLog {
 public:
     static constexpr std::string_view kHeader = daylog::kHeader;
     static std::string_view header_line();  // without its CR LF
+    // Why a file whose first line is not the header is no day log.
+    static std::string wrong_header();
     static std::vector<std::string_view> column_names();
 
     // A log of that day: its lines go by the day's zone rules whatever the
