@@ -58,7 +58,6 @@ void MqttConnection::drop()
     if (m_pClient)
         mosquitto_destroy(m_pClient);
     m_pClient = nullptr;
-
     m_bAccepted = false;
 }
 
@@ -83,12 +82,12 @@ bool MqttConnection::set_up()
         return fail(MOSQ_ERR_ERRNO);
     // MQTT 3.1.1, which every broker speaks; a session taken over is found
     // by the token that each connection keeps retained.
-    int code = MOSQ_ERR_SUCCESS;
     mosquitto_connect_callback_set(m_pClient, on_connect);
     mosquitto_publish_callback_set(m_pClient, on_publish);
     mosquitto_message_callback_set(m_pClient, on_message);
     mosquitto_log_callback_set(m_pClient, on_log);
-    if (code == MOSQ_ERR_SUCCESS && !m_willTopic.empty())
+    int code = MOSQ_ERR_SUCCESS;
+    if (!m_willTopic.empty())
         code = mosquitto_will_set(m_pClient, m_willTopic.c_str(), int(m_will.size()), m_will.data(), kQos, true);
     if (code == MOSQ_ERR_SUCCESS && !m_settings.username.empty())
         code = mosquitto_username_pw_set(m_pClient, m_settings.username.c_str(),
