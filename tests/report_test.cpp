@@ -874,14 +874,16 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
 }
 
 // The Nu Html Checker from the npm registry, installed into the build folder
-// the first time; nothing, with the reason, when npm cannot get it.
+// the first time, with npm's cache there too, not in the user's home;
+// nothing, with the reason, when npm cannot get it.
 std::optional<fs::path> nu_checker(std::string& why)
 {
     const fs::path dir = VNU_DIR, jar = dir / "node_modules" / "vnu-jar" / "build" / "dist" / "vnu.jar";
     if (fs::exists(jar))
         return jar;
     fs::create_directories(dir);
-    ChildProcess npm({"npm", "install", "--no-audit", "--no-fund", "--prefix", dir.string(), "vnu-jar"}, {},
+    ChildProcess npm({"npm", "install", "--no-audit", "--no-fund", "--prefix", dir.string(), "vnu-jar"},
+                     {{"npm_config_cache", (dir / "npm-cache").string()}},
                      dir / "npm.log");
     const std::optional<int> status = npm.wait(300s);
     if (status == 0 && fs::exists(jar))
