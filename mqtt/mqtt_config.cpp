@@ -10,7 +10,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "day_format.h"
+#include "log_folder.h"
 #include "name_hash.h"
 #include "password_file.h"
 #include "topic_text.h"
@@ -175,7 +175,7 @@ void MqttConfig::fill_defaults()
     if (s.client_id.empty())
         s.client_id = default_client_id(s.station);
     if (s.log_dir.empty())
-        s.log_dir = daylog::kLogDir;
+        s.log_dir = daylog::log_dir();
     if (s.state_file.empty())
         s.state_file = state_home() + "/sorami/mqtt-position";
 }

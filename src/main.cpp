@@ -11,6 +11,8 @@
 #include "bme280.h"
 #include "day_format.h"
 #include "day_log_writer.h"
+#include "desktop_notice.h"
+#include "log_folder.h"
 #include "title.h"
 #include "twowire.h"
 #include "version_option.h"
@@ -99,7 +101,11 @@ private:
 
     CI2C m_i2c;
     CBme280 m_bme280;
-    CDayLogWriter m_logWriter{daylog::kLogDir};
+    // A log that stops being written is said on the desktop too.
+    CDesktopNotice m_notice;
+    CDayLogWriter m_logWriter{daylog::log_dir(), [this](const std::string& line, bool failing) {
+                                  m_notice.show(line, failing);
+                              }};
     gint64 m_nLoggedMinute = -1;
 };
 
