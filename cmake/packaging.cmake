@@ -41,10 +41,10 @@ set(CPACK_DEBIAN_SORAMI_DESCRIPTION "weather station for a Raspberry Pi with a B
 Sorami reads a Bosch BME280 sensor on I2C bus 1 (address 0x76) about once
 a second, shows the time, the temperature, the humidity and the air pressure
 in a small window titled in Japanese and appends one line a minute to a CSV
-file of the day under /home/pi/weather (or ~/weather). The window opens with the desktop
-session. sorami-chart draws a day, sorami-report keeps a static web site of
-the days, weeks and months, and sorami-mqtt publishes each minute to an MQTT
-broker with Home Assistant discovery.")
+file of the day under /home/pi/weather (or ~/weather). The window opens
+with the desktop session. sorami-chart draws a day, sorami-report keeps a
+static web site of the days, weeks and months, and sorami-mqtt publishes
+each minute to an MQTT broker with Home Assistant discovery.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SORAMI_STRIP ${CMAKE_STRIP})
