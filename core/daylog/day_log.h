@@ -21,7 +21,6 @@ enum class LoadFault { none, missing, unreadable, empty, not_a_log };
 
 class DayLog {
 public:
-    static constexpr std::string_view kHeader = daylog::kHeader;
     static std::string_view header_line();  // without its CR LF
     // Why a file whose first line is not the header is no day log.
     static std::string wrong_header();
