@@ -13,6 +13,7 @@
 #include "day_format.h"
 #include "name_hash.h"
 #include "password_file.h"
+#include "program_name.h"
 #include "topic_text.h"
 
 namespace {
@@ -84,7 +85,7 @@ std::string machine_id()
 
 std::string default_client_id(const std::string& station)
 {
-    return "sorami-mqtt-" + station + "-" + name_hash(machine_id() + "\n" + station, 12);
+    return std::string(kProgramName) + "-" + station + "-" + name_hash(machine_id() + "\n" + station, 12);
 }
 
 bool MqttConfig::fail(int line, const std::string& reason)

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "mqtt_connection.h"
-#include "report.h"
+#include "program_name.h"
 #include "station_topics.h"
 
 namespace {
