@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "day_format.h"
 #include "name_hash.h"
 #include "password_file.h"
 #include "program_name.h"
+#include "state_home.h"
 #include "topic_text.h"
 
 namespace {
@@ -58,17 +58,6 @@ std::string host_name()
     char name[256] = "";
     gethostname(name, sizeof name - 1);
     return name[0] ? name : "sorami";
-}
-
-// $XDG_STATE_HOME, or ~/.local/state as the XDG base directories have it.
-std::string state_home()
-{
-    const char* xdg = getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = getenv("HOME");
-    const passwd* user = home ? nullptr : getpwuid(getuid());
-    return std::string(home ? home : user ? user->pw_dir : "/") + "/.local/state";
 }
 
 std::string machine_id()
@@ -178,7 +167,8 @@ void MqttConfig::fill_defaults()
     if (s.log_dir.empty())
         s.log_dir = daylog::kLogDir;
     if (s.state_file.empty())
-        s.state_file = state_home() + "/sorami/mqtt-position";
+        if (const std::string home = cli::state_home(); !home.empty())
+            s.state_file = home + "/sorami/mqtt-position";
 }
 
 bool MqttConfig::check_readable(const std::string& key)
@@ -203,6 +193,8 @@ bool MqttConfig::check_files()
         return fail(m_lines["cert_file"], "a client certificate needs ca_file (TLS)");
     if (!s.password_file.empty() && s.username.empty())
         return fail(m_lines["password_file"], "password_file needs a username");
+    if (s.state_file.empty())
+        return fail(0, std::string(cli::kNoStateHome) + "; state_file names one");
     return check_readable("ca_file") && check_readable("cert_file") && check_readable("key_file");
 }
 
