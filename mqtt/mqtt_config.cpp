@@ -77,6 +77,11 @@ std::string default_client_id(const std::string& station)
     return std::string(kProgramName) + "-" + station + "-" + name_hash(machine_id() + "\n" + station, 12);
 }
 
+std::string default_topic_prefix(const std::string& station)
+{
+    return "sorami/" + station;
+}
+
 bool MqttConfig::fail(int line, const std::string& reason)
 {
     m_error = m_path;
@@ -161,7 +166,7 @@ void MqttConfig::fill_defaults()
     if (s.station.empty())
         s.station = host_name();
     if (s.topic_prefix.empty())
-        s.topic_prefix = "sorami/" + s.station;
+        s.topic_prefix = default_topic_prefix(s.station);
     if (s.client_id.empty())
         s.client_id = default_client_id(s.station);
     if (s.log_dir.empty())
