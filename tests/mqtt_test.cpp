@@ -49,12 +49,6 @@ const char kArchive[] = "sorami/pi/archive";
 const char kAvailability[] = "sorami/pi/availability";
 const auto kWait = 10s;
 
-void writeFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms(0600))
-{
-    std::ofstream(path) << text;
-    fs::permissions(path, mode);
-}
-
 void append(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::app) << text;
@@ -91,8 +85,8 @@ protected:
     {
         ASSERT_TRUE(m_certificates.made());
         ASSERT_TRUE(m_broker.start()) << read_whole_file(m_broker.log());
-        writeFile(path("password"), std::string(kPassword) + "\n");
-        writeFile(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
+        write_file(path("password"), std::string(kPassword) + "\n");
+        write_file(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
         fs::create_directories(m_logDir);
     }
 
@@ -135,7 +129,7 @@ protected:
                                          const std::string& zone = "Asia/Tokyo",
                                          const std::string& machineId = "machine-id") const
     {
-        writeFile(path(name + ".conf"), configText);
+        write_file(path(name + ".conf"), configText);
         std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path(name + ".stderr").string(), SORAMI_MQTT,
                                       "--config", path(name + ".conf").string()};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -180,7 +174,7 @@ protected:
     // subscriber has that minute.
     bool publishFrom(const fs::path& today, MqttSubscriber& subscriber, int hour, int minute)
     {
-        writeFile(today, std::string(daylog::kHeader) + line(hour, minute));
+        write_file(today, std::string(daylog::kHeader) + line(hour, minute));
         startPublisher(config());
         char time[8];
         snprintf(time, sizeof time, "%02d:%02d", hour, minute);
@@ -209,7 +203,7 @@ std::vector<json> configs(const MqttSubscriber::Messages& messages)
 
 TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0) + line(10, 1, -3.25));
+    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0) + line(10, 1, -3.25));
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, "2026-12-22T10:01:00+09:00")) << errors();
@@ -297,7 +291,7 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
     append(today, cut.substr(12) + "23:59:30,abc,48.5,1008.2\r\n23:59:40,21.0,48.5,5.0\r\n");
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:59")));
 
-    writeFile(dayFile("20261223"), std::string(daylog::kHeader) + line(0, 0));
+    write_file(dayFile("20261223"), std::string(daylog::kHeader) + line(0, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:00")));
     append(dayFile("20261223"), line(0, 1));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:01")));
@@ -323,9 +317,9 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 // a kept position before the day's first line resends the whole day.
 TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 {
-    writeFile(dayFile("20260329"), std::string(daylog::kHeader) + line(1, 59) + line(3, 0));
+    write_file(dayFile("20260329"), std::string(daylog::kHeader) + line(1, 59) + line(3, 0));
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20260329 -1\n");
+    write_file(path("state/position"), "20260329 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config(), "Europe/Berlin");
     ASSERT_TRUE(waitForArchive(subscriber, "2026-03-29T03:00:00+02:00")) << errors();
@@ -347,9 +341,9 @@ TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
                  clock.offset / 3600);
         expected.push_back(time);
     }
-    writeFile(dayFile("20261025"), day);
+    write_file(dayFile("20261025"), day);
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20261025 -1\n");
+    write_file(path("state/position"), "20261025 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config(), kAutumnZone);
     ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
@@ -367,9 +361,9 @@ TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
         snprintf(time, sizeof time, "%02d:%02d", minute / 60, minute % 60);
         expected.push_back(tokyo("2026-12-22", time));
     }
-    writeFile(dayFile("20261222"), day);
+    write_file(dayFile("20261222"), day);
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20261222 -1\n");
+    write_file(path("state/position"), "20261222 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
@@ -395,10 +389,10 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_TRUE(waitForErrors("20261222.csv: skipped 1 of ")) << errors();
     EXPECT_NE(errors().find(" lines (1 with a wrong number of fields)\n"), std::string::npos) << errors();
 
-    writeFile(today, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2));
+    write_file(today, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
     const fs::path staged = m_logDir / "staged";
-    writeFile(staged, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
+    write_file(staged, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
     fs::rename(staged, today);
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:03"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
@@ -413,18 +407,18 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
 
     fs::create_directories(m_logDir);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
 
     fs::remove(dayFile("20261222"));
     std::this_thread::sleep_for(200ms);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5));
+    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:05"))) << errors();
 
     fs::rename(m_logDir, path("home/pi/weather.old"));
     std::this_thread::sleep_for(200ms);
     fs::create_directories(m_logDir);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5) + line(10, 6));
+    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5) + line(10, 6));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:06"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 3u);
 }
@@ -433,7 +427,7 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 // 64-bit directory offsets) is said, not taken for an empty one.
 TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
     // The publisher has the test's environment.
     setenv("LD_PRELOAD", preload_path(FAILING_READDIR, m_scratch.path()).c_str(), 1);
     setenv("SORAMI_FAILING_FOLDER", fs::canonical(m_logDir).c_str(), 1);
@@ -487,7 +481,7 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
 
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("host = localhost\nport = " + std::to_string(m_broker.tlsPort()) +
                               "\nca_file = " + m_certificates.ca().string() +
@@ -519,7 +513,7 @@ int count(const std::string& text, const std::string& part)
 // keep a session each, and each is told to take a name of its own.
 TEST_F(MqttTest, TwoPisOfTheDefaultNameKeepTheirOwnSessions)
 {
-    writeFile(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
+    write_file(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
     MqttSubscriber subscriber = subscribe();
     const std::string pi = configWith("station = raspberrypi");
     auto first = launch("first", pi);
@@ -592,7 +586,7 @@ TEST_F(MqttTest, AForgottenStationLeavesNothingRetained)
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("station = garden"));
     ASSERT_TRUE(subscriber.waitFor("sorami/garden/availability", "online", kWait)) << errors();
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !m.empty() && m.back().topic == "sorami/garden/state"; }, kWait));
     m_publisher->signal(SIGTERM);
     ASSERT_EQ(m_publisher->wait(kWait), 0);
@@ -678,8 +672,8 @@ protected:
 
 TEST_P(FailingStartTest, EndsInItsClearMessageAndNeverShowsThePassword)
 {
-    writeFile(path("wrong-password"), std::string(kWrongPassword) + "\n");
-    writeFile(path("open-password"), std::string(kPassword) + "\n", fs::perms(0644));
+    write_file(path("wrong-password"), std::string(kWrongPassword) + "\n");
+    write_file(path("open-password"), std::string(kPassword) + "\n", fs::perms(0644));
     startPublisher(configWith(filled(GetParam().lines)));
     const std::string expected = filled(GetParam().expected);
     if (GetParam().status) {
@@ -700,7 +694,7 @@ TEST_F(MqttTest, RefusesAPasswordFileOfAnotherUser)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the publisher as another user who can read the file";
-    writeFile(path("mqtt.conf"), config());
+    write_file(path("mqtt.conf"), config());
     ChildProcess publisher({"sh", "-c", "exec \"$@\" 2>>\"$0\"", path("mqtt.stderr").string(), "setpriv",
                             "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_read_search",
                             "--ambient-caps=+dac_read_search", SORAMI_MQTT, "--config", path("mqtt.conf").string()});
