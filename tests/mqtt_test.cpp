@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -20,7 +21,6 @@
 #include <unistd.h>
 
 #include "child_process.h"
-#include "day_format.h"
 #include "loopback.h"
 #include "mosquitto_broker.h"
 #include "mqtt_subscriber.h"
@@ -54,9 +54,13 @@ void append(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::app) << text;
 }
 
-std::string line(int hour, int minute, double temperature = 21.5)
+// A minute's line as the station writes it, spelt out here so that a change
+// to the station's format shows in these tests.
+std::string line(int hour, int minute, const char* temperature = "21.5")
 {
-    return daylog::format_line(hour, minute, 0, temperature, 48.5, 1008.25);
+    char text[64];
+    snprintf(text, sizeof text, "%d:%02d:00,%s,48.5,1008.2\r\n", hour, minute, temperature);
+    return text;
 }
 
 // The local times of the archive's messages, each once, in the order of their first arrival.
@@ -174,7 +178,7 @@ protected:
     // subscriber has that minute.
     bool publishFrom(const fs::path& today, MqttSubscriber& subscriber, int hour, int minute)
     {
-        write_file(today, std::string(daylog::kHeader) + line(hour, minute));
+        write_file(today, kLogHeader + line(hour, minute));
         startPublisher(config());
         char time[8];
         snprintf(time, sizeof time, "%02d:%02d", hour, minute);
@@ -203,7 +207,7 @@ std::vector<json> configs(const MqttSubscriber::Messages& messages)
 
 TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 {
-    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0) + line(10, 1, -3.25));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0) + line(10, 1, "-3.2"));
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, "2026-12-22T10:01:00+09:00")) << errors();
@@ -284,14 +288,14 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 
     append(today, line(23, 58));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:58")));
-    const std::string cut = line(23, 59, 19.75);
+    const std::string cut = line(23, 59, "19.8");
     append(today, cut.substr(0, 12));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(archiveTimes(subscriber).size(), 2u) << "a line without its end was published";
     append(today, cut.substr(12) + "23:59:30,abc,48.5,1008.2\r\n23:59:40,21.0,48.5,5.0\r\n");
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:59")));
 
-    write_file(dayFile("20261223"), std::string(daylog::kHeader) + line(0, 0));
+    write_file(dayFile("20261223"), kLogHeader + line(0, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:00")));
     append(dayFile("20261223"), line(0, 1));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:01")));
@@ -317,7 +321,7 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 // a kept position before the day's first line resends the whole day.
 TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 {
-    write_file(dayFile("20260329"), std::string(daylog::kHeader) + line(1, 59) + line(3, 0));
+    write_file(dayFile("20260329"), kLogHeader + line(1, 59) + line(3, 0));
     fs::create_directories(path("state"));
     write_file(path("state/position"), "20260329 -1\n");
     MqttSubscriber subscriber = subscribe();
@@ -331,7 +335,7 @@ TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 // with its own offset, and nothing of either is skipped.
 TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
 {
-    std::string day(daylog::kHeader);
+    std::string day = kLogHeader;
     std::vector<std::string> expected;
     for (int minute = 179 - 60; minute <= 240 + 1; minute++) {  // 1:59 CEST to 3:01 CET
         const ClockMinute clock = autumn_minute(minute);
@@ -353,7 +357,7 @@ TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
 // More minutes than it lets out at once: they go in steps, in order.
 TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
 {
-    std::string day(daylog::kHeader);
+    std::string day = kLogHeader;
     std::vector<std::string> expected;
     for (int minute = 0; minute < 300; minute++) {
         day += line(minute / 60, minute % 60);
@@ -389,10 +393,10 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_TRUE(waitForErrors("20261222.csv: skipped 1 of ")) << errors();
     EXPECT_NE(errors().find(" lines (1 with a wrong number of fields)\n"), std::string::npos) << errors();
 
-    write_file(today, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2));
+    write_file(today, kLogHeader + line(10, 0) + line(10, 1) + line(10, 2));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
     const fs::path staged = m_logDir / "staged";
-    write_file(staged, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
+    write_file(staged, kLogHeader + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
     fs::rename(staged, today);
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:03"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
@@ -407,18 +411,18 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
 
     fs::create_directories(m_logDir);
-    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
 
     fs::remove(dayFile("20261222"));
     std::this_thread::sleep_for(200ms);
-    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 5));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:05"))) << errors();
 
     fs::rename(m_logDir, path("home/pi/weather.old"));
     std::this_thread::sleep_for(200ms);
     fs::create_directories(m_logDir);
-    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5) + line(10, 6));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 5) + line(10, 6));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:06"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 3u);
 }
@@ -427,7 +431,7 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 // 64-bit directory offsets) is said, not taken for an empty one.
 TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
 {
-    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     // The publisher has the test's environment.
     setenv("LD_PRELOAD", preload_path(FAILING_READDIR, m_scratch.path()).c_str(), 1);
     setenv("SORAMI_FAILING_FOLDER", fs::canonical(m_logDir).c_str(), 1);
@@ -481,7 +485,7 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
 
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)
 {
-    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("host = localhost\nport = " + std::to_string(m_broker.tlsPort()) +
                               "\nca_file = " + m_certificates.ca().string() +
@@ -586,7 +590,7 @@ TEST_F(MqttTest, AForgottenStationLeavesNothingRetained)
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("station = garden"));
     ASSERT_TRUE(subscriber.waitFor("sorami/garden/availability", "online", kWait)) << errors();
-    write_file(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !m.empty() && m.back().topic == "sorami/garden/state"; }, kWait));
     m_publisher->signal(SIGTERM);
     ASSERT_EQ(m_publisher->wait(kWait), 0);
