@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "bme280.h"
+#include "day_date.h"
 #include "day_format.h"
 #include "day_log_writer.h"
 #include "title.h"
@@ -42,11 +44,8 @@ Glib::ustring format_reading(double value)
 
 std::string todays_log_name()
 {
-    GDateTime* now = g_date_time_new_now_local();
-    std::string name = daylog::file_name(g_date_time_get_year(now), g_date_time_get_month(now),
-                                         g_date_time_get_day_of_month(now));
-    g_date_time_unref(now);
-    return name;
+    const daylog::DayDate today = daylog::DayDate::local(std::time(nullptr));
+    return daylog::file_name(today.year(), today.month(), today.day());
 }
 
 // Seconds east of UTC: in the hour that the end of summer time repeats, it
