@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -429,6 +430,40 @@ int fleetBenchmark()
     return f->minutesReceived == total ? 0 : 1;
 }
 
+// The station as it was before its redraw kept its glyphs (SORAMI_BEFORE,
+// which bench/run builds from that commit) beside the one built here, each
+// with an Xvfb and an xclock of its own, measured over the same minute so
+// that the machine's other load falls on both alike.
+void addRedrawRow(Table& table, const fs::path& scratch)
+{
+    const char* before = getenv("SORAMI_BEFORE");
+    if (!before || !before[0])
+        return;
+    StationSession old(scratch / "before", before), now(scratch / "after");
+    std::optional<CpuMinute> figures[2];
+    if (old.startStation() && now.startStation() && old.startPeers() && now.startPeers()) {
+        std::this_thread::sleep_for(kWarmUp);
+        std::thread measure([&] { figures[0] = old.measureCpu(kCpuTime); });
+        figures[1] = now.measureCpu(kCpuTime);
+        measure.join();
+    }
+    old.close();
+    now.close();
+    if (!figures[0] || !figures[1]) {
+        table.add({"sorami / xclock CPU, redraw before → after", "n/a", "", "", "", "a station did not start"});
+        return;
+    }
+    const double was = figures[0]->sorami / figures[0]->xclock, is = figures[1]->sorami / figures[1]->xclock;
+    table.add({"sorami / xclock CPU, redraw before → after", fixed(was, 2) + " → " + fixed(is, 2),
+               "xclock " + ms(figures[0]->xclock) + ", " + ms(figures[1]->xclock), ratio(is, was), "",
+               "before: the redraw that looked up each character's glyph and measured the time line every "
+               "second; each station on its own Xvfb beside its own xclock, over the same " +
+                   std::to_string(kCpuTime.count()) + " s"});
+    table.add({"sorami CPU per minute, redraw before → after", ms(figures[0]->sorami) + " → " + ms(figures[1]->sorami),
+               std::to_string(figures[0]->redraws) + ", " + std::to_string(figures[1]->redraws) + " redraws",
+               ratio(figures[1]->sorami, figures[0]->sorami), "", "the same two stations, emulated bus included"});
+}
+
 int benchmark()
 {
     printMachine();
@@ -436,6 +471,7 @@ int benchmark()
     Table table;
     const SteadyFigures steady = measureSteady(scratch.path() / "steady");
     addSteadyRows(table, steady);
+    addRedrawRow(table, scratch.path() / "redraw");
     addBusRows(table, steady);
     addCompensationRow(table);
     addReportRow(table);
@@ -446,6 +482,16 @@ int benchmark()
     if (steady.exitStatus != 0)
         std::cout << "\nsorami did not end with status 0 when its window was closed\n";
     return steady.exitStatus == 0 ? 0 : 1;
+}
+
+int redrawBenchmark()
+{
+    printMachine();
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
+    Table table;
+    addRedrawRow(table, scratch.path());
+    table.print(std::cout);
+    return 0;
 }
 
 int soakDay(unsigned seed)
@@ -478,8 +524,10 @@ int main(int argc, char** argv)
         return mqttBenchmark();
     if (argc == 2 && strcmp(argv[1], "--fleet") == 0)
         return fleetBenchmark();
+    if (argc == 2 && strcmp(argv[1], "--redraw") == 0)
+        return redrawBenchmark();
     if (argc != 1) {
-        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt | --fleet]\n";
+        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt | --fleet | --redraw]\n";
         return 2;
     }
     return benchmark();
