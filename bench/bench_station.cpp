@@ -454,11 +454,16 @@ void addRedrawRow(Table& table, const fs::path& scratch)
         return;
     }
     const double was = figures[0]->sorami / figures[0]->xclock, is = figures[1]->sorami / figures[1]->xclock;
+    // As the row "emulation taken out": less bus_probe's share, what a Pi would see.
+    auto own = [](const CpuMinute& cpu) { return cpu.sorami - (cpu.probe - cpu.idleProbe); };
+    const double wasOwn = own(*figures[0]) / figures[0]->xclock, isOwn = own(*figures[1]) / figures[1]->xclock;
     table.add({"sorami / xclock CPU, redraw before → after", fixed(was, 2) + " → " + fixed(is, 2),
                "xclock " + ms(figures[0]->xclock) + ", " + ms(figures[1]->xclock), ratio(is, was), "",
                "before: the redraw that looked up each character's glyph and measured the time line every "
                "second; each station on its own Xvfb beside its own xclock, over the same " +
                    std::to_string(kCpuTime.count()) + " s"});
+    table.add({"the same, emulation taken out", fixed(wasOwn, 2) + " → " + fixed(isOwn, 2), "", ratio(isOwn, wasOwn), "",
+               "each station's CPU less its own bus_probe's share, as in the row above of that name"});
     table.add({"sorami CPU per minute, redraw before → after", ms(figures[0]->sorami) + " → " + ms(figures[1]->sorami),
                std::to_string(figures[0]->redraws) + ", " + std::to_string(figures[1]->redraws) + " redraws",
                ratio(figures[1]->sorami, figures[0]->sorami), "", "the same two stations, emulated bus included"});
