@@ -17,13 +17,7 @@ using emu::PrintTo;
 
 std::time_t utc(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
+    std::tm fields = civil_time(year, month, day, hour, minute, second);
     return timegm(&fields);
 }
 
