@@ -1,5 +1,6 @@
 #include "period_page.h"
 
+#include "day_tally.h"
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
@@ -39,6 +40,84 @@ std::string table_head()
     }
     return top + "<th rowspan=\"2\">記録 (分)</th></tr>\n" + below + "</tr>\n";
 }
+
+std::string derived_head(const std::vector<size_t>& shown)
+{
+    std::string top = "<tr class=\"head\"><th rowspan=\"2\">日</th>", below = "<tr class=\"head\">";
+    for (size_t i : shown) {
+        const weather::DerivedQuantity& q = weather::kDerivedQuantities[i];
+        top += "<th colspan=\"3\">" + std::string(q.label) + " (" + q.unit + ")</th>";
+        below += "<th>最高</th><th>最低</th><th>平均</th>";
+    }
+    return top + "</tr>\n" + below + "</tr>\n";
+}
+
+std::string derived_cells(const DaySummary& summary, const std::vector<size_t>& shown)
+{
+    std::string cells;
+    for (size_t i : shown) {
+        const weather::DerivedQuantity& q = weather::kDerivedQuantities[i];
+        std::string name = std::string(q.label) + " (" + q.unit + ") ";
+        const std::optional<QuantitySummary>& d = summary.derived(i);
+        cells += d ? cell(name + "最高", page::tenths(d->high.value)) + cell(name + "最低", page::tenths(d->low.value)) +
+                         cell(name + "平均", page::tenths(d->mean))
+                   : cell(name + "最高", "--.-") + cell(name + "最低", "--.-") + cell(name + "平均", "--.-");
+    }
+    return cells;
+}
+
+std::string record_cell(const std::string& label, const std::optional<Record>& record)
+{
+    if (!record)
+        return cell(label, "--.-");
+    return "<td data-label=\"" + page::escaped(label) + "\">" + page::tenths(record->value) + " <time datetime=\"" +
+           record->day.date().iso() + "\">" + std::to_string(record->day.day()) + "日</time></td>";
+}
+
+std::string month_head()
+{
+    std::string top = "<tr class=\"head\"><th rowspan=\"2\">月</th>", below = "<tr class=\"head\">";
+    for (const station::Quantity& q : station::kQuantities) {
+        top += "<th colspan=\"3\">" + q.label() + " (" + q.unit + ")</th>";
+        below += "<th>最高</th><th>最低</th><th>平均</th>";
+    }
+    return top + "<th rowspan=\"2\">記録のある日</th></tr>\n" + below + "</tr>\n";
+}
+
+std::string month_cells(const DayTally& tally)
+{
+    std::string cells;
+    for (size_t i = 0; i < station::kQuantityCount; i++) {
+        std::string name = station::kQuantities[i].label() + " (" + station::kQuantities[i].unit + ") ";
+        std::optional<double> mean = tally.mean(i);
+        cells += record_cell(name + "最高", tally.highest(i)) + record_cell(name + "最低", tally.lowest(i)) +
+                 cell(name + "平均", mean ? page::tenths(*mean) : "--.-");
+    }
+    return cells + cell("記録のある日", std::to_string(tally.days()));
+}
+
+std::string counts_head()
+{
+    std::string head = "<tr class=\"head\"><th></th>";
+    for (const weather::DayKind& kind : weather::kDayKinds)
+        head += "<th>" + std::string(kind.name) + "</th>";
+    return head + "<th>数えた日</th><th>途切れた日</th></tr>\n";
+}
+
+std::string counts_row(const std::string& label, const weather::DayCounts& counts)
+{
+    std::string row = "<tr><th>" + label + "</th>";
+    for (size_t i = 0; i < weather::kDayKindCount; i++)
+        row += cell(weather::kDayKinds[i].name, std::to_string(counts.count(i)));
+    return row + cell("数えた日", std::to_string(counts.counted())) +
+           cell("途切れた日", std::to_string(counts.left_out())) + "</tr>\n";
+}
+
+const char kCountsNote[] =
+    "<p class=\"hint\">気象庁の定める日: 夏日は最高気温 25 °C 以上、真夏日は 30 °C 以上、猛暑日は 35 °C 以上、"
+    "熱帯夜は最低気温 25 °C 以上、冬日は最低気温 0 °C 未満、真冬日は最高気温 0 °C 未満の日。"
+    "記録が 10 分より長く途切れた日 (日の始めと終わりを含む) は、最高や最低を逃したかもしれないため数えません。"
+    "今日は終わってから数えます。</p>\n";
 
 } // namespace
 
@@ -133,6 +212,81 @@ std::string PeriodPage::table() const
     return html + "</table></div>\n";
 }
 
+// The derived quantities that this station has: the sea-level pressure
+// needs its height.
+std::vector<size_t> PeriodPage::derived_shown() const
+{
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < weather::kDerivedCount; i++)
+        if (m_book.height().metres() || !weather::kDerivedQuantities[i].needs_height)
+            shown.push_back(i);
+    return shown;
+}
+
+std::string PeriodPage::derived_table() const
+{
+    std::vector<size_t> shown = derived_shown();
+    std::string html = "<h2>露点と海面気圧 (記録から計算)</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
+                       derived_head(shown);
+    std::vector<const DaySummary*> days = summaries();
+    std::vector<CalendarDay> all = m_period.days();
+    for (size_t i = 0; i < all.size(); i++)
+        if (days[i] && days[i]->has_samples())
+            html += "<tr><th>" + page::short_day(all[i]) + "</th>" + derived_cells(*days[i], shown) + "</tr>\n";
+    return html + "</table></div>\n" + page::height_note(m_book.height());
+}
+
+// Each month's days that are over.
+std::vector<DayTally> PeriodPage::month_tallies() const
+{
+    std::vector<DayTally> months(12);
+    std::vector<const DaySummary*> days = summaries();
+    std::vector<CalendarDay> all = m_period.days();
+    for (size_t i = 0; i < all.size(); i++)
+        if (days[i])
+            months[size_t(all[i].month() - 1)].add(all[i], *days[i]);
+    return months;
+}
+
+std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
+{
+    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + month_head();
+    for (int month = 1; month <= 12; month++) {
+        Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
+        std::string label = m_plan.has(period) ? period_link(period, std::to_string(month) + "月") : std::to_string(month) + "月";
+        const DayTally& tally = months[size_t(month - 1)];
+        html += "<tr><th>" + label + "</th>" +
+                (tally.days() ? month_cells(tally) : "<td class=\"none\" colspan=\"10\">データなし</td>") + "</tr>\n";
+    }
+    return html + "</table></div>\n";
+}
+
+std::string PeriodPage::counts_table() const
+{
+    std::string html = "<h2>夏日・真夏日・猛暑日・熱帯夜・冬日・真冬日</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
+                       counts_head();
+    if (m_period.kind() == Period::Kind::year) {
+        std::vector<DayTally> months = month_tallies();
+        for (int month = 1; month <= 12; month++)
+            html += counts_row(std::to_string(month) + "月", months[size_t(month - 1)].counts());
+        html += counts_row("年", whole_tally().counts());
+    } else {
+        html += counts_row(m_period.title(), whole_tally().counts());
+    }
+    return html + "</table></div>\n" + kCountsNote;
+}
+
+DayTally PeriodPage::whole_tally() const
+{
+    DayTally tally;
+    std::vector<const DaySummary*> days = summaries();
+    std::vector<CalendarDay> all = m_period.days();
+    for (size_t i = 0; i < all.size(); i++)
+        if (days[i])
+            tally.add(all[i], *days[i]);
+    return tally;
+}
+
 std::string PeriodPage::html() const
 {
     std::string title = m_period.title();
@@ -143,7 +297,15 @@ std::string PeriodPage::html() const
     html.nav(links());
     html.add(page::chart(chart_name(), title + "の日ごとの最高、最低、平均", "period",
                           PeriodChart::kWidth, PeriodChart::kHeight));
+    if (m_period.kind() == Period::Kind::year) {
+        html.add(months_table(month_tallies()));
+        html.add(counts_table());
+        return html.text();
+    }
     html.add(table());
+    html.add(derived_table());
+    if (m_period.kind() == Period::Kind::month)
+        html.add(counts_table());
     return html.text();
 }
 

@@ -274,7 +274,7 @@ TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
         if (entry.path().extension() == ".html")
             pages.insert(entry.path().filename());
-    std::set<std::string> expected = {"index.html", "2026-02.html", "2026-03.html"};
+    std::set<std::string> expected = {"index.html", "2026-02.html", "2026-03.html", "2026.html", "records.html"};
     for (const char* week : {"07", "08", "09", "10", "11", "12"})
         expected.insert("2026-W" + std::string(week) + ".html");
     for (CivilDay day = kFirst; !(day == next_day(kToday)); day = next_day(day))
@@ -695,10 +695,11 @@ const ChangeCase kChangeCases[] = {
     {"a_chmod", [](DayFiles& days) { fs::permissions(days.path(kPlain), fs::perms::owner_read); }, {}, {}},
     {"a_missing_day_appears", [](DayFiles& days) { days.write(kMissing); },
      {"20260225.html", "20260225.svg", "20260224.html", "20260226.html", "2026-W09.html", "2026-W09.svg",
-      "2026-02.html", "2026-02.svg"},
+      "2026-02.html", "2026-02.svg", "2026.html", "2026.svg", "records.html"},
      {}},
     {"a_day_file_goes", [](DayFiles& days) { fs::remove(days.path(kPlain)); },
-     {"20260310.html", "20260312.html", "2026-W11.html", "2026-W11.svg", "2026-03.html", "2026-03.svg"},
+     {"20260310.html", "20260312.html", "2026-W11.html", "2026-W11.svg", "2026-03.html", "2026-03.svg", "2026.html",
+      "2026.svg", "records.html"},
      {"20260311.html", "20260311.svg"}},
 };
 
@@ -759,7 +760,7 @@ TEST_F(ReportTest, AReaderDuringRunsNeverGetsPartOfAPage)
 // Loads each page in a frame of each width and writes, for each, how wide
 // its content is and which of its images did not load.
 const char kProbe[] = R"(<!DOCTYPE html><html><body><pre id="out"></pre><script>
-const pages = ["index.html", "20260304.html", "2026-W11.html", "2026-03.html"];
+const pages = ["index.html", "20260304.html", "2026-W11.html", "2026-03.html", "2026.html"];
 async function check(page, width) {
   const frame = document.createElement("iframe");
   frame.width = width; frame.height = 900;
@@ -852,22 +853,26 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
         EXPECT_GE(std::stoi(m[5]), 1) << m[0];
         EXPECT_EQ(m[6], "") << m[0] << ": broken images";
     }
-    EXPECT_EQ(pages, 8);
+    EXPECT_EQ(pages, 10);
 
     fs::create_directories(SCREENSHOT_DIR);
-    for (const auto& [width, height, name] : std::vector<std::tuple<int, int, std::string>>{
-             {360, 1500, "report-phone.png"}, {1280, 1100, "report-desktop.png"}}) {
+    // The index, a month and the year as docs/report.md shows them.
+    for (const auto& [width, height, name, target] : std::vector<std::tuple<int, int, std::string, std::string>>{
+             {360, 1500, "report-phone.png", "index.html"},
+             {1280, 1100, "report-desktop.png", "index.html"},
+             {360, 2400, "report-month-phone.png", "2026-03.html"},
+             {360, 2000, "report-year-phone.png", "2026.html"}}) {
         const fs::path shot = fs::path(SCREENSHOT_DIR) / name;
         fs::remove(shot);
         ASSERT_EQ(chromium(m_scratch.path(),
                            {"--hide-scrollbars", "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-                            "--screenshot=" + shot.string(), server.url("/index.html")},
+                            "--screenshot=" + shot.string(), server.url("/" + target)},
                            m_scratch.path() / "screenshot.log"),
                   0);
         const std::optional<Image> image = Image::load_png(shot);
         ASSERT_TRUE(image) << shot;
         EXPECT_EQ(image->width(), width);
-        // Today's chart: the temperature curve in red, the pressure's in green.
+        // The chart: the temperature in red, the pressure in green.
         for (std::uint8_t Rgb::*channel : {&Rgb::r, &Rgb::g})
             EXPECT_GT(pixels_leaning_to(*image, channel), 30) << name;
     }
