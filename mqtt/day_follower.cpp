@@ -127,3 +127,24 @@ std::vector<Minute> DayFollower::after(const LogPosition& after, size_t limit)
     }
     return minutes;
 }
+
+std::vector<weather::PressureReading> DayFollower::pressures_up_to(const Minute& minute)
+{
+    std::vector<weather::PressureReading> readings;
+    std::time_t end = minute.when(), start = end - weather::kTendencySpan - weather::kTendencySlack;
+    std::optional<daylog::DayDate> before = daylog::DayDate::local(start).compact() == minute.day.compact()
+                                                ? std::nullopt
+                                                : std::optional(daylog::DayDate::local(start));
+    for (const std::optional<daylog::DayDate>& day : {before, std::optional(minute.day)}) {
+        // The minute's own file may still grow: its last line is left be.
+        const DayFile* file = day ? read(*day, day->compact() == minute.day.compact()) : nullptr;
+        if (!file)
+            continue;
+        for (const daylog::Sample& sample : file->log().samples()) {
+            Minute at{*day, sample};
+            if (at.when() >= start && at.when() <= end)
+                readings.push_back({at.when(), sample.pressure});
+        }
+    }
+    return readings;
+}
