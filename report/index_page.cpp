@@ -120,11 +120,15 @@ std::vector<weather::PressureReading> IndexPage::pressures(CalendarDay day) cons
     std::vector<weather::PressureReading> readings;
     const std::vector<daylog::Sample>& samples = m_book.summary(day).samples();
     CalendarDay before = day.plus(-1);
-    if (samples.back().elapsed < weather::kTendencySpan + weather::kTendencySlack && m_book.has(before))
+    // Elapsed seconds are true time: each day's start is looked up once.
+    if (samples.back().elapsed < weather::kTendencySpan + weather::kTendencySlack && m_book.has(before)) {
+        std::time_t start = before.at(0);
         for (const daylog::Sample& sample : m_book.summary(before).samples())
-            readings.push_back({before.at(sample.elapsed), sample.pressure});
+            readings.push_back({start + sample.elapsed, sample.pressure});
+    }
+    std::time_t start = day.at(0);
     for (const daylog::Sample& sample : samples)
-        readings.push_back({day.at(sample.elapsed), sample.pressure});
+        readings.push_back({start + sample.elapsed, sample.pressure});
     return readings;
 }
 
