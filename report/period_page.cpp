@@ -302,10 +302,11 @@ std::string PeriodPage::html() const
         html.add(counts_table());
         return html.text();
     }
-    html.add(table());
-    html.add(derived_table());
+    // A month's counts first: they sum up what its rows hold.
     if (m_period.kind() == Period::Kind::month)
         html.add(counts_table());
+    html.add(table());
+    html.add(derived_table());
     return html.text();
 }
 

@@ -996,6 +996,8 @@ int pixels_leaning_to(const Image& image, std::uint8_t Rgb::*channel)
 TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLink)
 {
     write_weeks();
+    // With the station's height, as docs/report.md shows the pages.
+    std::ofstream(m_log / "height") << "312\n";
     ASSERT_EQ(run(), 0);
     WebServer server(m_out, m_scratch.path());
     ASSERT_TRUE(server.started()) << "lighttpd did not start";
