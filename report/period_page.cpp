@@ -256,7 +256,9 @@ std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
         std::string label = m_plan.has(period) ? period_link(period, std::to_string(month) + "月") : std::to_string(month) + "月";
         const DayTally& tally = months[size_t(month - 1)];
         html += "<tr><th>" + label + "</th>" +
-                (tally.days() ? month_cells(tally) : "<td class=\"none\" colspan=\"10\">データなし</td>") + "</tr>\n";
+                (tally.days() ? month_cells(tally)
+                             : "<td class=\"none\" colspan=\"" + std::to_string(3 * station::kQuantityCount + 1) +
+                                   "\">データなし</td>") + "</tr>\n";
     }
     return html + "</table></div>\n";
 }

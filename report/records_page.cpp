@@ -5,9 +5,9 @@
 
 namespace {
 
-// The humidity's are the most and least humid.
-const char* const kHighs[] = {"最高", "最も高い", "最高"};
-const char* const kLows[] = {"最低", "最も低い", "最低"};
+// The humidity's are its most and least, as the agency names them.
+const char* const kHighs[] = {"最高", "最大", "最高"};
+const char* const kLows[] = {"最低", "最小", "最低"};
 static_assert(std::size(kHighs) == station::kQuantityCount);
 
 std::string record_cells(const std::optional<Record>& record, const char* unit)
