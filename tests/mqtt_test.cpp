@@ -324,6 +324,35 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
     EXPECT_EQ(byKey["pressure_tendency_characteristic"]["options"].size(), 9u);
 }
 
+// After midnight the three hours reach into the day before's file.
+TEST_F(MqttTest, TheTendencyAfterMidnightTakesTheDayBefore)
+{
+    std::string before(daylog::kHeader), today(daylog::kHeader);
+    for (int minute = -180; minute <= 61; minute++) {
+        int clock = minute < 0 ? 1440 + minute : minute;
+        // Falling 0.8 hPa from 22:01, three hours before the last line, to 23:31, then steady.
+        std::string line = daylog::format_line(clock / 60, clock % 60, 0, 5.0, 80.0,
+                                               1012.0 - 0.8 * std::clamp(minute + 119, 0, 90) / 90.0);
+        (minute < 0 ? before : today) += line;
+    }
+    writeFile(dayFile("20261221"), before);
+    writeFile(dayFile("20261222"), today);
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const auto& r) { return r.topic == kState; });
+        },
+        kWait))
+        << errors();
+    const json state = json::parse(subscriber.payloads(kState).back());
+    EXPECT_EQ(state["time"], "2026-12-22T01:01:00+09:00");
+    EXPECT_EQ(state["pressure_tendency"], -0.8);
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "decreasing, then steady");
+    // No height file: no sea-level pressure.
+    EXPECT_FALSE(state.contains("sea_level_pressure"));
+}
+
 TEST_F(MqttTest, ItsWillSaysOfflineWhenThePublisherIsKilled)
 {
     MqttSubscriber subscriber = subscribe();
