@@ -19,79 +19,84 @@ std::string cell(const std::string& label, const std::string& value)
     return "<td data-label=\"" + page::escaped(label) + "\">" + value + "</td>";
 }
 
+// "温度 (°C)" for each measured quantity, as the tables head them.
+std::vector<std::string> measured_names()
+{
+    std::vector<std::string> names;
+    for (const station::Quantity& q : station::kQuantities)
+        names.push_back(q.label() + " (" + q.unit + ")");
+    return names;
+}
+
+// The two heading rows: the first column, 最高, 最低 and 平均 under each
+// quantity, and a last column if any.
+std::string head_rows(const char* first, const std::vector<std::string>& names, const char* last)
+{
+    std::string top = "<tr class=\"head\"><th rowspan=\"2\">" + std::string(first) + "</th>",
+                below = "<tr class=\"head\">";
+    for (const std::string& name : names) {
+        top += "<th colspan=\"3\">" + name + "</th>";
+        below += "<th>最高</th><th>最低</th><th>平均</th>";
+    }
+    if (last)
+        top += "<th rowspan=\"2\">" + std::string(last) + "</th>";
+    return top + "</tr>\n" + below + "</tr>\n";
+}
+
+// A quantity's three cells, each labelled.
+std::string three_cells(const std::string& name, const std::string& high, const std::string& low,
+                        const std::string& mean)
+{
+    return cell(name + " 最高", high) + cell(name + " 最低", low) + cell(name + " 平均", mean);
+}
+
 std::string summary_cells(const DaySummary& summary)
 {
+    std::vector<std::string> names = measured_names();
     std::string cells;
     for (size_t i = 0; i < station::kQuantityCount; i++) {
         const QuantitySummary& q = summary.quantity(i);
-        std::string name = station::kQuantities[i].label() + " (" + station::kQuantities[i].unit + ") ";
-        cells += cell(name + "最高", page::tenths(q.high.value)) + cell(name + "最低", page::tenths(q.low.value)) +
-                 cell(name + "平均", page::tenths(q.mean));
+        cells += three_cells(names[i], page::tenths(q.high.value), page::tenths(q.low.value), page::tenths(q.mean));
     }
     return cells + cell("記録 (分)", std::to_string(summary.minutes()));
 }
 
-std::string table_head()
+std::vector<std::string> derived_names(const std::vector<size_t>& shown)
 {
-    std::string top = "<tr class=\"head\"><th rowspan=\"2\">日</th>", below = "<tr class=\"head\">";
-    for (const station::Quantity& q : station::kQuantities) {
-        top += "<th colspan=\"3\">" + q.label() + " (" + q.unit + ")</th>";
-        below += "<th>最高</th><th>最低</th><th>平均</th>";
-    }
-    return top + "<th rowspan=\"2\">記録 (分)</th></tr>\n" + below + "</tr>\n";
-}
-
-std::string derived_head(const std::vector<size_t>& shown)
-{
-    std::string top = "<tr class=\"head\"><th rowspan=\"2\">日</th>", below = "<tr class=\"head\">";
-    for (size_t i : shown) {
-        const weather::DerivedQuantity& q = weather::kDerivedQuantities[i];
-        top += "<th colspan=\"3\">" + std::string(q.label) + " (" + q.unit + ")</th>";
-        below += "<th>最高</th><th>最低</th><th>平均</th>";
-    }
-    return top + "</tr>\n" + below + "</tr>\n";
+    std::vector<std::string> names;
+    for (size_t i : shown)
+        names.push_back(std::string(weather::kDerivedQuantities[i].label) + " (" + weather::kDerivedQuantities[i].unit + ")");
+    return names;
 }
 
 std::string derived_cells(const DaySummary& summary, const std::vector<size_t>& shown)
 {
+    std::vector<std::string> names = derived_names(shown);
     std::string cells;
-    for (size_t i : shown) {
-        const weather::DerivedQuantity& q = weather::kDerivedQuantities[i];
-        std::string name = std::string(q.label) + " (" + q.unit + ") ";
-        const std::optional<QuantitySummary>& d = summary.derived(i);
-        cells += d ? cell(name + "最高", page::tenths(d->high.value)) + cell(name + "最低", page::tenths(d->low.value)) +
-                         cell(name + "平均", page::tenths(d->mean))
-                   : cell(name + "最高", "--.-") + cell(name + "最低", "--.-") + cell(name + "平均", "--.-");
+    for (size_t n = 0; n < shown.size(); n++) {
+        const std::optional<QuantitySummary>& d = summary.derived(shown[n]);
+        cells += d ? three_cells(names[n], page::tenths(d->high.value), page::tenths(d->low.value), page::tenths(d->mean))
+                   : three_cells(names[n], "--.-", "--.-", "--.-");
     }
     return cells;
 }
 
-std::string record_cell(const std::string& label, const std::optional<Record>& record)
+std::string record_text(const std::optional<Record>& record)
 {
     if (!record)
-        return cell(label, "--.-");
-    return "<td data-label=\"" + page::escaped(label) + "\">" + page::tenths(record->value) + " <time datetime=\"" +
-           record->day.date().iso() + "\">" + std::to_string(record->day.day()) + "日</time></td>";
-}
-
-std::string month_head()
-{
-    std::string top = "<tr class=\"head\"><th rowspan=\"2\">月</th>", below = "<tr class=\"head\">";
-    for (const station::Quantity& q : station::kQuantities) {
-        top += "<th colspan=\"3\">" + q.label() + " (" + q.unit + ")</th>";
-        below += "<th>最高</th><th>最低</th><th>平均</th>";
-    }
-    return top + "<th rowspan=\"2\">記録のある日</th></tr>\n" + below + "</tr>\n";
+        return "--.-";
+    return page::tenths(record->value) + " <time datetime=\"" + record->day.date().iso() + "\">" +
+           std::to_string(record->day.day()) + "日</time>";
 }
 
 std::string month_cells(const DayTally& tally)
 {
+    std::vector<std::string> names = measured_names();
     std::string cells;
     for (size_t i = 0; i < station::kQuantityCount; i++) {
-        std::string name = station::kQuantities[i].label() + " (" + station::kQuantities[i].unit + ") ";
         std::optional<double> mean = tally.mean(i);
-        cells += record_cell(name + "最高", tally.highest(i)) + record_cell(name + "最低", tally.lowest(i)) +
-                 cell(name + "平均", mean ? page::tenths(*mean) : "--.-");
+        cells += three_cells(names[i], record_text(tally.highest(i)), record_text(tally.lowest(i)),
+                             mean ? page::tenths(*mean) : "--.-");
     }
     return cells + cell("記録のある日", std::to_string(tally.days()));
 }
@@ -206,7 +211,7 @@ std::string PeriodPage::row(CalendarDay day) const
 
 std::string PeriodPage::table() const
 {
-    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + table_head();
+    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + head_rows("日", measured_names(), "記録 (分)");
     for (CalendarDay day : m_period.days())
         html += row(day);
     return html + "</table></div>\n";
@@ -227,7 +232,7 @@ std::string PeriodPage::derived_table() const
 {
     std::vector<size_t> shown = derived_shown();
     std::string html = "<h2>露点と海面気圧 (記録から計算)</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
-                       derived_head(shown);
+                       head_rows("日", derived_names(shown), nullptr);
     std::vector<const DaySummary*> days = summaries();
     std::vector<CalendarDay> all = m_period.days();
     for (size_t i = 0; i < all.size(); i++)
@@ -250,7 +255,7 @@ std::vector<DayTally> PeriodPage::month_tallies() const
 
 std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
 {
-    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + month_head();
+    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + head_rows("月", measured_names(), "記録のある日");
     for (int month = 1; month <= 12; month++) {
         Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
         std::string label = m_plan.has(period) ? period_link(period, std::to_string(month) + "月") : std::to_string(month) + "月";
