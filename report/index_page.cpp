@@ -1,6 +1,7 @@
 #include "index_page.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "day_page.h"
 #include "day_chart.h"
@@ -49,6 +50,7 @@ const char* const kCharacteristics[] = {
     "上昇のち下降", "上昇のち横ばい、または上昇が緩やかに", "上昇が続く", "下降か横ばいのち上昇、または上昇が急に",
     "横ばい", "下降のち上昇", "下降のち横ばい、または下降が緩やかに", "下降が続く",
     "横ばいか上昇のち下降、または下降が急に"};
+static_assert(std::size(kCharacteristics) == 9);
 
 // "3時間で +1.2 hPa、上昇 (上昇が続く)".
 std::string tendency_text(const weather::Tendency& tendency)
