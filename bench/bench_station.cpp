@@ -387,12 +387,13 @@ void addMqttRows(Table& table, const fs::path& scratch)
                    "/proc/PID/status after the 23 h run and the idle time"});
 }
 
-int mqttBenchmark()
+// One group of rows alone, for bench/run --mqtt or --redraw.
+int rowsOnly(void (*add)(Table&, const fs::path&))
 {
     printMachine();
     const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
     Table table;
-    addMqttRows(table, scratch.path());
+    add(table, scratch.path());
     table.print(std::cout);
     return 0;
 }
@@ -489,16 +490,6 @@ int benchmark()
     return steady.exitStatus == 0 ? 0 : 1;
 }
 
-int redrawBenchmark()
-{
-    printMachine();
-    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
-    Table table;
-    addRedrawRow(table, scratch.path());
-    table.print(std::cout);
-    return 0;
-}
-
 int soakDay(unsigned seed)
 {
     printMachine();
@@ -526,11 +517,11 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)
         return soakDay(argc >= 3 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2026);
     if (argc == 2 && strcmp(argv[1], "--mqtt") == 0)
-        return mqttBenchmark();
+        return rowsOnly(addMqttRows);
     if (argc == 2 && strcmp(argv[1], "--fleet") == 0)
         return fleetBenchmark();
     if (argc == 2 && strcmp(argv[1], "--redraw") == 0)
-        return redrawBenchmark();
+        return rowsOnly(addRedrawRow);
     if (argc != 1) {
         std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt | --fleet | --redraw]\n";
         return 2;
