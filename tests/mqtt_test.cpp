@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -20,7 +21,6 @@
 #include <unistd.h>
 
 #include "child_process.h"
-#include "day_format.h"
 #include "loopback.h"
 #include "mosquitto_broker.h"
 #include "mqtt_subscriber.h"
@@ -49,20 +49,27 @@ const char kArchive[] = "sorami/pi/archive";
 const char kAvailability[] = "sorami/pi/availability";
 const auto kWait = 10s;
 
-void writeFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms(0600))
-{
-    std::ofstream(path) << text;
-    fs::permissions(path, mode);
-}
-
 void append(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::app) << text;
 }
 
-std::string line(int hour, int minute, double temperature = 21.5)
+// A minute's line as the station writes it, spelt out here so that a change
+// to the station's format shows in these tests.
+std::string line(int hour, int minute, const char* temperature = "21.5")
 {
-    return daylog::format_line(hour, minute, 0, temperature, 48.5, 1008.25);
+    char text[64];
+    snprintf(text, sizeof text, "%d:%02d:00,%s,48.5,1008.2\r\n", hour, minute, temperature);
+    return text;
+}
+
+// A minute's line of readings that change, to one decimal as the station
+// writes them.
+std::string readingLine(int hour, int minute, double temperature, double humidity, double pressure)
+{
+    char text[80];
+    snprintf(text, sizeof text, "%d:%02d:00,%.1f,%.1f,%.1f\r\n", hour, minute, temperature, humidity, pressure);
+    return text;
 }
 
 // The local times of the archive's messages, each once, in the order of their first arrival.
@@ -91,8 +98,8 @@ protected:
     {
         ASSERT_TRUE(m_certificates.made());
         ASSERT_TRUE(m_broker.start()) << read_whole_file(m_broker.log());
-        writeFile(path("password"), std::string(kPassword) + "\n");
-        writeFile(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
+        write_file(path("password"), std::string(kPassword) + "\n");
+        write_file(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
         fs::create_directories(m_logDir);
     }
 
@@ -135,7 +142,7 @@ protected:
                                          const std::string& zone = "Asia/Tokyo",
                                          const std::string& machineId = "machine-id") const
     {
-        writeFile(path(name + ".conf"), configText);
+        write_file(path(name + ".conf"), configText);
         std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path(name + ".stderr").string(), SORAMI_MQTT,
                                       "--config", path(name + ".conf").string()};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -180,7 +187,7 @@ protected:
     // subscriber has that minute.
     bool publishFrom(const fs::path& today, MqttSubscriber& subscriber, int hour, int minute)
     {
-        writeFile(today, std::string(daylog::kHeader) + line(hour, minute));
+        write_file(today, kLogHeader + line(hour, minute));
         startPublisher(config());
         char time[8];
         snprintf(time, sizeof time, "%02d:%02d", hour, minute);
@@ -209,7 +216,7 @@ std::vector<json> configs(const MqttSubscriber::Messages& messages)
 
 TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0) + line(10, 1, -3.25));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0) + line(10, 1, "-3.2"));
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, "2026-12-22T10:01:00+09:00")) << errors();
@@ -221,13 +228,18 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
             const auto has = [&](const char* topic) {
                 return std::any_of(m.begin(), m.end(), [&](const auto& r) { return r.topic == topic; });
             };
-            return configs(m).size() >= 3 && has(kAvailability) && has(kState);
+            return configs(m).size() >= 6 && has(kAvailability) && has(kState);
         },
         kWait));
     ASSERT_EQ(later.payloads(kAvailability), std::vector<std::string>{"online"});
     ASSERT_EQ(later.payloads(kState).size(), 1u);
 
-    std::vector<json> sensors = configs(later.messages());
+    // The three measured; the derived ones have a test of their own.
+    std::vector<json> sensors;
+    for (const json& sensor : configs(later.messages()))
+        for (const char* key : {"_temperature", "_humidity", "_pressure"})
+            if (sensor["unique_id"].get<std::string>().ends_with(key))
+                sensors.push_back(sensor);
     ASSERT_EQ(sensors.size(), 3u);
     for (const ReceivedMessage& m : later.messages())
         EXPECT_TRUE(m.retained) << m.topic;
@@ -273,6 +285,81 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
     EXPECT_TRUE(last.messages().front().retained);
 }
 
+// With the station's height set: the dew point, the sea-level pressure and
+// the three hours' tendency, each in the state and as a sensor of its own.
+TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
+{
+    write_file(m_logDir / "height", "# metres above sea level\n100\n");
+    // Three hours and a minute, the pressure rising steadily by 1.2 hPa.
+    std::string text = kLogHeader;
+    for (int minute = 0; minute <= 181; minute++)
+        text += readingLine(7 + minute / 60, minute % 60, 21.5, 48.5, 1008.0 + 1.2 * (minute - 1) / 180.0);
+    write_file(dayFile("20261222"), text);
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 7; }, kWait)) << errors();
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const auto& r) {
+                return r.topic == kState && r.payload.find("10:01:00") != std::string::npos;
+            });
+        },
+        kWait))
+        << errors();
+    const json state = json::parse(subscriber.payloads(kState).back());
+    // 21.5 °C at 48.5 %: the vapour pressure 0.485 × 25.6 hPa = 12.4 hPa, that of
+    // saturation at 10.2 °C in the tables of water's vapour pressure (CRC
+    // Handbook of Chemistry and Physics); the formula's edges are the core's tests'.
+    EXPECT_NEAR(state["dew_point"].get<double>(), 10.2, 0.15);
+    // "高度100 m当たり約 12 hPa" near the ground (Nakagawa, Rissho University,
+    // 海面更正気圧の計算); the exact figures are the core's tests'.
+    EXPECT_NEAR(state["sea_level_pressure"].get<double>() - state["pressure"].get<double>(), 11.8, 0.5);
+    EXPECT_EQ(state["pressure_tendency"], 1.2);
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "increasing");
+    std::map<std::string, json> byKey;
+    for (const json& sensor : configs(subscriber.messages())) {
+        std::string id = sensor["unique_id"];
+        byKey[id.substr(id.find("_", std::string("sorami_").size()) + 1)] = sensor;
+    }
+    EXPECT_EQ(byKey["sea_level_pressure"]["device_class"], "atmospheric_pressure");
+    EXPECT_EQ(byKey["sea_level_pressure"]["unit_of_measurement"], "hPa");
+    EXPECT_EQ(byKey["dew_point"]["device_class"], "temperature");
+    EXPECT_EQ(byKey["dew_point"]["unit_of_measurement"], "°C");
+    EXPECT_EQ(byKey["pressure_tendency"]["unit_of_measurement"], "hPa");
+    EXPECT_FALSE(byKey["pressure_tendency"].contains("device_class"));
+    EXPECT_EQ(byKey["pressure_tendency_characteristic"]["device_class"], "enum");
+    EXPECT_EQ(byKey["pressure_tendency_characteristic"]["options"].size(), 9u);
+}
+
+// After midnight the three hours reach into the day before's file.
+TEST_F(MqttTest, TheTendencyAfterMidnightTakesTheDayBefore)
+{
+    std::string before = kLogHeader, today = kLogHeader;
+    for (int minute = -180; minute <= 61; minute++) {
+        int clock = minute < 0 ? 1440 + minute : minute;
+        // Falling 0.8 hPa from 22:01, three hours before the last line, to 23:31, then steady.
+        std::string line = readingLine(clock / 60, clock % 60, 5.0, 80.0,
+                                       1012.0 - 0.8 * std::clamp(minute + 119, 0, 90) / 90.0);
+        (minute < 0 ? before : today) += line;
+    }
+    write_file(dayFile("20261221"), before);
+    write_file(dayFile("20261222"), today);
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const auto& r) { return r.topic == kState; });
+        },
+        kWait))
+        << errors();
+    const json state = json::parse(subscriber.payloads(kState).back());
+    EXPECT_EQ(state["time"], "2026-12-22T01:01:00+09:00");
+    EXPECT_EQ(state["pressure_tendency"], -0.8);
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "decreasing, then steady");
+    // No height file: no sea-level pressure.
+    EXPECT_FALSE(state.contains("sea_level_pressure"));
+}
+
 TEST_F(MqttTest, ItsWillSaysOfflineWhenThePublisherIsKilled)
 {
     MqttSubscriber subscriber = subscribe();
@@ -290,14 +377,14 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 
     append(today, line(23, 58));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:58")));
-    const std::string cut = line(23, 59, 19.75);
+    const std::string cut = line(23, 59, "19.8");
     append(today, cut.substr(0, 12));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(archiveTimes(subscriber).size(), 2u) << "a line without its end was published";
     append(today, cut.substr(12) + "23:59:30,abc,48.5,1008.2\r\n23:59:40,21.0,48.5,5.0\r\n");
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:59")));
 
-    writeFile(dayFile("20261223"), std::string(daylog::kHeader) + line(0, 0));
+    write_file(dayFile("20261223"), kLogHeader + line(0, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:00")));
     append(dayFile("20261223"), line(0, 1));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:01")));
@@ -323,9 +410,9 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 // a kept position before the day's first line resends the whole day.
 TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 {
-    writeFile(dayFile("20260329"), std::string(daylog::kHeader) + line(1, 59) + line(3, 0));
+    write_file(dayFile("20260329"), kLogHeader + line(1, 59) + line(3, 0));
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20260329 -1\n");
+    write_file(path("state/position"), "20260329 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config(), "Europe/Berlin");
     ASSERT_TRUE(waitForArchive(subscriber, "2026-03-29T03:00:00+02:00")) << errors();
@@ -337,7 +424,7 @@ TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 // with its own offset, and nothing of either is skipped.
 TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
 {
-    std::string day(daylog::kHeader);
+    std::string day = kLogHeader;
     std::vector<std::string> expected;
     for (int minute = 179 - 60; minute <= 240 + 1; minute++) {  // 1:59 CEST to 3:01 CET
         const ClockMinute clock = autumn_minute(minute);
@@ -347,9 +434,9 @@ TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
                  clock.offset / 3600);
         expected.push_back(time);
     }
-    writeFile(dayFile("20261025"), day);
+    write_file(dayFile("20261025"), day);
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20261025 -1\n");
+    write_file(path("state/position"), "20261025 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config(), kAutumnZone);
     ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
@@ -359,7 +446,7 @@ TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
 // More minutes than it lets out at once: they go in steps, in order.
 TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
 {
-    std::string day(daylog::kHeader);
+    std::string day = kLogHeader;
     std::vector<std::string> expected;
     for (int minute = 0; minute < 300; minute++) {
         day += line(minute / 60, minute % 60);
@@ -367,9 +454,9 @@ TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
         snprintf(time, sizeof time, "%02d:%02d", minute / 60, minute % 60);
         expected.push_back(tokyo("2026-12-22", time));
     }
-    writeFile(dayFile("20261222"), day);
+    write_file(dayFile("20261222"), day);
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20261222 -1\n");
+    write_file(path("state/position"), "20261222 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
@@ -395,10 +482,10 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_TRUE(waitForErrors("20261222.csv: skipped 1 of ")) << errors();
     EXPECT_NE(errors().find(" lines (1 with a wrong number of fields)\n"), std::string::npos) << errors();
 
-    writeFile(today, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2));
+    write_file(today, kLogHeader + line(10, 0) + line(10, 1) + line(10, 2));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
     const fs::path staged = m_logDir / "staged";
-    writeFile(staged, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
+    write_file(staged, kLogHeader + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
     fs::rename(staged, today);
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:03"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
@@ -413,18 +500,18 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
 
     fs::create_directories(m_logDir);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
 
     fs::remove(dayFile("20261222"));
     std::this_thread::sleep_for(200ms);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 5));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:05"))) << errors();
 
     fs::rename(m_logDir, path("home/pi/weather.old"));
     std::this_thread::sleep_for(200ms);
     fs::create_directories(m_logDir);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5) + line(10, 6));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 5) + line(10, 6));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:06"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 3u);
 }
@@ -433,7 +520,7 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 // 64-bit directory offsets) is said, not taken for an empty one.
 TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     // The publisher has the test's environment.
     setenv("LD_PRELOAD", preload_path(FAILING_READDIR, m_scratch.path()).c_str(), 1);
     setenv("SORAMI_FAILING_FOLDER", fs::canonical(m_logDir).c_str(), 1);
@@ -487,7 +574,7 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
 
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("host = localhost\nport = " + std::to_string(m_broker.tlsPort()) +
                               "\nca_file = " + m_certificates.ca().string() +
@@ -519,7 +606,7 @@ int count(const std::string& text, const std::string& part)
 // keep a session each, and each is told to take a name of its own.
 TEST_F(MqttTest, TwoPisOfTheDefaultNameKeepTheirOwnSessions)
 {
-    writeFile(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
+    write_file(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
     MqttSubscriber subscriber = subscribe();
     const std::string pi = configWith("station = raspberrypi");
     auto first = launch("first", pi);
@@ -592,7 +679,7 @@ TEST_F(MqttTest, AForgottenStationLeavesNothingRetained)
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("station = garden"));
     ASSERT_TRUE(subscriber.waitFor("sorami/garden/availability", "online", kWait)) << errors();
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !m.empty() && m.back().topic == "sorami/garden/state"; }, kWait));
     m_publisher->signal(SIGTERM);
     ASSERT_EQ(m_publisher->wait(kWait), 0);
@@ -615,9 +702,9 @@ TEST_F(MqttTest, HomeAssistantGetsTheConfigsAgainWhenItStarts)
 {
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
-    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 3; }, kWait)) << errors();
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 6; }, kWait)) << errors();
     ASSERT_TRUE(subscriber.publish("homeassistant/status", "online"));
-    EXPECT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 6; }, kWait));
+    EXPECT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 12; }, kWait));
 }
 
 // ---- each way to fail, with its message ----
@@ -678,8 +765,8 @@ protected:
 
 TEST_P(FailingStartTest, EndsInItsClearMessageAndNeverShowsThePassword)
 {
-    writeFile(path("wrong-password"), std::string(kWrongPassword) + "\n");
-    writeFile(path("open-password"), std::string(kPassword) + "\n", fs::perms(0644));
+    write_file(path("wrong-password"), std::string(kWrongPassword) + "\n");
+    write_file(path("open-password"), std::string(kPassword) + "\n", fs::perms(0644));
     startPublisher(configWith(filled(GetParam().lines)));
     const std::string expected = filled(GetParam().expected);
     if (GetParam().status) {
@@ -700,7 +787,7 @@ TEST_F(MqttTest, RefusesAPasswordFileOfAnotherUser)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the publisher as another user who can read the file";
-    writeFile(path("mqtt.conf"), config());
+    write_file(path("mqtt.conf"), config());
     ChildProcess publisher({"sh", "-c", "exec \"$@\" 2>>\"$0\"", path("mqtt.stderr").string(), "setpriv",
                             "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_read_search",
                             "--ambient-caps=+dac_read_search", SORAMI_MQTT, "--config", path("mqtt.conf").string()});
