@@ -1,22 +1,14 @@
 #include "day_follower.h"
 
 #include <algorithm>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
-#include <tuple>
 
+#include "day_format.h"
+#include "local_day.h"
 #include "report.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool earlier(const daylog::DayDate& a, const daylog::DayDate& b)
-{
-    return std::tuple(a.year(), a.month(), a.day()) < std::tuple(b.year(), b.month(), b.day());
-}
-
-} // namespace
 
 DayFollower::DayFollower(std::string folder) : m_folder(std::move(folder)) {}
 
@@ -30,7 +22,7 @@ void DayFollower::relist()
 const std::vector<daylog::DayDate>& DayFollower::days()
 {
     // Listed again when a day begins.
-    std::string today = daylog::DayDate::local(std::time(nullptr)).compact();
+    const daylog::DayDate today = daylog::DayDate::local(std::time(nullptr));
     if (!m_bListDue && today == m_listedOn)
         return m_days;
     m_days.clear();
@@ -43,7 +35,7 @@ const std::vector<daylog::DayDate>& DayFollower::days()
             m_days.push_back(*day);
     const bool failed = error && error != std::errc::no_such_file_or_directory;
     note_once(m_folder, failed ? "cannot read the folder: " + error.message() : "");
-    std::sort(m_days.begin(), m_days.end(), earlier);
+    std::sort(m_days.begin(), m_days.end());
     m_bListDue = failed;
     m_listedOn = today;
     return m_days;
@@ -52,7 +44,7 @@ const std::vector<daylog::DayDate>& DayFollower::days()
 DayFile& DayFollower::kept(const daylog::DayDate& day)
 {
     auto found = std::find_if(m_files.begin(), m_files.end(),
-                              [&](const DayFile& file) { return file.day().compact() == day.compact(); });
+                              [&](const DayFile& file) { return file.day() == day; });
     if (found != m_files.end())
         return *found;
     if (m_files.size() == kKept)
@@ -96,34 +88,71 @@ void DayFollower::note_once(const std::string& name, const std::string& note)
     last = note;
 }
 
+// A day file whose day begins ahead of the clock, said once.
+bool DayFollower::ahead(const DayFile& file, std::time_t now)
+{
+    const bool is_ahead = daylog::LocalDay(file.day()).start() > now + kAheadTolerance;
+    note_once(file.name() + " ahead", is_ahead ? file.name() + ": its day lies ahead of the clock; its minutes wait for it" : "");
+    return is_ahead;
+}
+
+bool DayFollower::ahead(const Minute& minute, std::time_t now)
+{
+    const std::string name = daylog::file_name(minute.day.year(), minute.day.month(), minute.day.day());
+    const bool is_ahead = minute.moment() > now + kAheadTolerance;
+    char time[16];
+    snprintf(time, sizeof time, "%d:%02d:%02d", minute.sample.second / 3600, minute.sample.second / 60 % 60,
+             minute.sample.second % 60);
+    note_once(name + " minute", is_ahead ? name + ": " + time + " lies ahead of the clock; it and the minutes after it wait for it" : "");
+    return is_ahead;
+}
+
+// The newest day file that is not ahead of the clock is the one that may
+// still be written; the end of every other is final.
+bool DayFollower::is_newest(size_t index, std::time_t now) const
+{
+    const std::vector<daylog::DayDate>& found = m_days;
+    return index + 1 == found.size() || daylog::LocalDay(found[index + 1]).start() > now + kAheadTolerance;
+}
+
 std::optional<Minute> DayFollower::latest()
 {
+    const std::time_t now = std::time(nullptr);
     const std::vector<daylog::DayDate>& found = days();
-    for (auto day = found.rbegin(); day != found.rend(); ++day) {
-        const DayFile* file = read(*day, day == found.rbegin());
-        if (file && !file->log().samples().empty())
-            return Minute{*day, file->log().samples().back()};
+    for (size_t i = found.size(); i-- > 0;) {
+        const DayFile* file = read(found[i], is_newest(i, now));
+        if (!file || ahead(*file, now))
+            continue;
+        const std::vector<daylog::Sample>& samples = file->log().samples();
+        for (auto sample = samples.rbegin(); sample != samples.rend(); ++sample)
+            if (Minute minute{found[i], *sample}; minute.moment() <= now + kAheadTolerance)
+                return minute;
     }
     return std::nullopt;
 }
 
-std::vector<Minute> DayFollower::after(const LogPosition& after, size_t limit)
+std::vector<Minute> DayFollower::after(const DayPositions& done, size_t limit)
 {
+    const std::time_t now = std::time(nullptr);
     std::vector<Minute> minutes;
     const std::vector<daylog::DayDate>& found = days();
-    std::optional<daylog::DayDate> from = daylog::DayDate::parse(after.day);
-    size_t first = from ? size_t(std::lower_bound(found.begin(), found.end(), *from, earlier) - found.begin()) : 0;
+    std::optional<daylog::DayDate> from = done.first();
+    size_t first = from ? size_t(std::lower_bound(found.begin(), found.end(), *from) - found.begin()) : 0;
     for (size_t i = first; i < found.size() && minutes.size() < limit; i++) {
-        const DayFile* file = read(found[i], i + 1 == found.size());
+        const DayFile* file = read(found[i], is_newest(i, now));
         if (!file)
             continue;
+        if (ahead(*file, now))
+            break;
         const std::vector<daylog::Sample>& samples = file->log().samples();
-        auto next = samples.begin();
-        if (found[i].compact() == after.day)
-            next = std::upper_bound(samples.begin(), samples.end(), after.second,
-                                    [](int second, const daylog::Sample& s) { return second < s.elapsed; });
-        for (; next != samples.end() && minutes.size() < limit; ++next)
-            minutes.push_back(Minute{found[i], *next});
+        auto next = std::upper_bound(samples.begin(), samples.end(), done.done_through(found[i]),
+                                     [](int second, const daylog::Sample& s) { return second < s.elapsed; });
+        for (; next != samples.end() && minutes.size() < limit; ++next) {
+            Minute minute{found[i], *next};
+            if (ahead(minute, now))
+                return minutes;
+            minutes.push_back(minute);
+        }
     }
     return minutes;
 }

@@ -3,11 +3,17 @@
 #include <cstdio>
 
 #include "json_text.h"
+#include "local_day.h"
 #include "quantity.h"
 
 LogPosition Minute::position() const
 {
-    return {day.compact(), sample.elapsed};
+    return {day, sample.elapsed};
+}
+
+std::time_t Minute::moment() const
+{
+    return daylog::LocalDay(day).start() + sample.elapsed;
 }
 
 namespace {

@@ -2,7 +2,7 @@
 #ifndef SORAMI_MQTT_MINUTE_H
 #define SORAMI_MQTT_MINUTE_H
 
-#include <compare>
+#include <ctime>
 #include <string>
 
 #include "day_date.h"
@@ -10,12 +10,10 @@
 
 // Where a minute stands in the log: the day file and the second of that day
 // in true time (past 86399 on the day that repeats an hour). A second of -1
-// stands before the day's first line; the default stands before every day.
+// stands before the day's first line.
 struct LogPosition {
-    std::string day;  // "YYYYMMDD"
+    daylog::DayDate day;
     int second = -1;
-
-    auto operator<=>(const LogPosition&) const = default;
 };
 
 struct Minute {
@@ -23,6 +21,7 @@ struct Minute {
     daylog::Sample sample;
 
     LogPosition position() const;
+    std::time_t moment() const;  // when the minute was on the clock
     // ISO 8601 local time with the offset that the time zone had then.
     std::string iso_time() const;
     // {"time":…,"temperature":…,"humidity":…,"pressure":…}

@@ -17,12 +17,12 @@ const auto kGoodbyeTime = 2000ms;    // for the broker to take the "offline"
 
 // Where the archive resumes: after the last minute acknowledged, or, on the
 // first run, at the latest minute logged.
-LogPosition start_position(const PositionStore& store, DayFollower& follower)
+DayPositions start_position(const PositionStore& store, DayFollower& follower)
 {
-    if (std::optional<LogPosition> kept = store.load())
+    if (std::optional<DayPositions> kept = store.load())
         return *kept;
     if (std::optional<Minute> latest = follower.latest())
-        return {latest->day.compact(), latest->sample.elapsed - 1};
+        return DayPositions({latest->day, latest->sample.elapsed - 1});
     return {};
 }
 

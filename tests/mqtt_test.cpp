@@ -404,6 +404,63 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
 }
 
+// A file an editor saved, with a byte-order mark and LF ends, is read on
+// as the station appends to it.
+TEST_F(MqttTest, ReadsOnInAFileThatAnEditorSaved)
+{
+    const fs::path today = dayFile("20261222");
+    writeFile(today, "\xEF\xBB\xBF" + kLogHeaderLine + "\n10:00:00,21.5,48.5,1008.2\n");
+    fs::create_directories(path("state"));
+    writeFile(path("state/position"), "20261222 -1\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
+    append(today, "10:01:00,21.5,48.5,1008.2\n" + line(10, 2));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
+    EXPECT_EQ(archiveTimes(subscriber).size(), 3u);
+    EXPECT_EQ(errors().find("not a day log"), std::string::npos) << errors();
+}
+
+// A day file ahead of the clock (a stray copy, or one written while the
+// clock ran ahead) waits for its day, said once with its name, and hides
+// none of the minutes appended to today's file, also after a restart with
+// a minute of it already published.
+TEST_F(MqttTest, ADayAheadOfTheClockWaitsAndHidesNoMinute)
+{
+    const fs::path today = dayFile("20261222");
+    MqttSubscriber subscriber = subscribe();
+    ASSERT_TRUE(publishFrom(today, subscriber, 10, 0)) << errors();
+    writeFile(dayFile("20370101"), std::string(daylog::kHeader) + line(0, 0));
+    append(today, line(10, 1));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:01"))) << errors();
+    append(today, line(10, 2));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
+    ASSERT_TRUE(waitForPosition("20261222 36120\n")) << errors();
+    const std::string said = "20370101.csv: its day lies ahead of the clock; its minutes wait for it\n";
+    EXPECT_EQ(errors().find(said), errors().rfind(said)) << errors();
+    EXPECT_NE(errors().find(said), std::string::npos) << errors();
+
+    m_publisher.reset();
+    writeFile(path("state/position"), "20261222 36120\n20370101 0\n");
+    append(dayFile("20370101"), line(0, 1));
+    append(today, line(10, 3));
+    startPublisher(config());
+    append(today, line(10, 4));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:04"))) << errors();
+    std::vector<std::string> expected;
+    for (int minute = 0; minute <= 4; minute++)
+        expected.push_back(tokyo("2026-12-22", "10:0" + std::to_string(minute)));
+    EXPECT_EQ(archiveTimes(subscriber), expected);
+    // The version before reads the first line alone.
+    ASSERT_TRUE(waitForPosition("20261222 36240\n20370101 0\n")) << errors();
+    EXPECT_TRUE(subscriber.waitFor(
+        [](const MqttSubscriber::Messages& messages) {
+            return !messages.empty() && messages.back().topic == kState &&
+                   json::parse(messages.back().payload)["time"] == tokyo("2026-12-22", "10:04");
+        },
+        kWait));
+}
+
 TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 {
     fs::remove_all(m_logDir);
