@@ -1,6 +1,7 @@
 #include "mqtt_service.h"
 
 #include <csignal>
+#include <filesystem>
 
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -64,6 +65,10 @@ bool MqttService::start()
         report(m_nSignalFd < 0 ? "cannot take the stop signals" : m_watch.error());
         return false;
     }
+    // Waited for all the same: a card mounted late, a station not run yet.
+    std::error_code error;
+    if (!std::filesystem::is_directory(m_settings.log_dir, error))
+        report("the log folder " + m_settings.log_dir + " does not exist (yet); waiting for it");
     return true;
 }
 

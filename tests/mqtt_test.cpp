@@ -405,7 +405,7 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
 }
 
 // A file an editor saved, with a byte-order mark and LF ends, is read on
-// as the station appends to it.
+// as the station appends to it; so is a configuration with the mark.
 TEST_F(MqttTest, ReadsOnInAFileThatAnEditorSaved)
 {
     const fs::path today = dayFile("20261222");
@@ -413,7 +413,7 @@ TEST_F(MqttTest, ReadsOnInAFileThatAnEditorSaved)
     fs::create_directories(path("state"));
     writeFile(path("state/position"), "20261222 -1\n");
     MqttSubscriber subscriber = subscribe();
-    startPublisher(config());
+    startPublisher("\xEF\xBB\xBF" + config());
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
     append(today, "10:01:00,21.5,48.5,1008.2\n" + line(10, 2));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
@@ -468,6 +468,8 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
+    EXPECT_TRUE(waitForErrors("the log folder " + m_logDir.string() + " does not exist (yet); waiting for it\n"))
+        << errors();
 
     fs::create_directories(m_logDir);
     writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
