@@ -1,7 +1,5 @@
 #include "day_summary.h"
 
-#include <set>
-
 #include "day_log.h"
 
 DaySummary DaySummary::read(const std::string& path)
@@ -15,11 +13,16 @@ DaySummary DaySummary::read(const std::string& path)
 
 void DaySummary::summarise()
 {
-    std::set<int> minutes;
-    for (const daylog::Sample& sample : samples())
-        minutes.insert(sample.elapsed / 60);
-    m_nMinutes = int(minutes.size());
-    if (has_samples())
+    // In order of true time, so a minute's samples are side by side.
+    int last_minute = -1;
+    for (const daylog::Sample& sample : samples()) {
+        m_nMinutes += sample.elapsed / 60 != last_minute;
+        last_minute = sample.elapsed / 60;
+    }
+    m_bHasSamples = !samples().empty();
+    if (m_bHasSamples)
+        m_last = samples().back();
+    if (m_bHasSamples)
         for (size_t i = 0; i < station::kQuantityCount; i++)
             m_quantities[i] = summary_of(station::kQuantities[i]);
 }
@@ -57,7 +60,7 @@ const std::string& DaySummary::reason() const
 
 bool DaySummary::has_samples() const
 {
-    return !samples().empty();
+    return m_bHasSamples;
 }
 
 const std::vector<daylog::Sample>& DaySummary::samples() const
@@ -65,9 +68,14 @@ const std::vector<daylog::Sample>& DaySummary::samples() const
     return m_log.samples();
 }
 
+void DaySummary::let_go_of_samples()
+{
+    m_log.forget_samples();
+}
+
 const daylog::Sample& DaySummary::last() const
 {
-    return samples().back();
+    return m_last;
 }
 
 const QuantitySummary& DaySummary::quantity(size_t index) const

@@ -37,7 +37,9 @@ public:
     bool refused() const;
     int error_number() const;  // the system's reason when refused
     bool has_samples() const;
+    // Empty once let go of; what was made of them stays.
     const std::vector<daylog::Sample>& samples() const;
+    void let_go_of_samples();
     const daylog::Sample& last() const;  // with samples only
     const QuantitySummary& quantity(size_t index) const;  // as in station::kQuantities
     int minutes() const;  // distinct minutes with a sample
@@ -52,6 +54,8 @@ private:
 
     daylog::DayLog m_log;
     bool m_bReadable = false;
+    bool m_bHasSamples = false;
+    daylog::Sample m_last{};
     std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
     int m_nMinutes = 0;
 };

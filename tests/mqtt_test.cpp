@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -542,6 +544,30 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
     for (const fs::directory_entry& entry : fs::directory_iterator(path("state")))
         kept[entry.path().filename().string()] = entry.status().permissions();
     EXPECT_EQ(kept, (std::map<std::string, fs::perms>{{"position", fs::perms(0600)}, {".position.spare", fs::perms(0600)}}));
+}
+
+// A broker that takes the connection and never answers (frozen, or a
+// listener that is no broker) is named as silent, with the time it was
+// given. Here the kernel takes the connection into a listener's backlog,
+// and nothing ever reads it.
+TEST_F(MqttTest, ABrokerThatNeverAnswersIsSaidToBeSilent)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    startPublisher(configWith("port = " + port));
+    EXPECT_TRUE(waitForErrors("cannot connect to 127.0.0.1:" + port +
+                                  ": the broker did not answer within the keepalive of 60 s (nothing heard from it for ",
+                              150s))
+        << errors();
+    close(listener);
 }
 
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)

@@ -229,6 +229,11 @@ const std::vector<Sample>& DayLog::samples() const
     return m_samples;
 }
 
+void DayLog::forget_samples()
+{
+    std::vector<Sample>().swap(m_samples);
+}
+
 int DayLog::skipped() const
 {
     int total = 0;

@@ -54,6 +54,9 @@ public:
     int error_number() const;
     int lines() const;  // after the header, skipped ones included
     const std::vector<Sample>& samples() const;  // strictly in order of true time
+    // For a reader that keeps what it made of the samples, not the samples
+    // themselves: the counts, faults and reasons stay.
+    void forget_samples();
     // Of a file named after its day: that day's length in seconds (an hour
     // more or less where the clock changes); 86400 for any other.
     int day_length() const;
