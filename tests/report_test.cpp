@@ -222,6 +222,25 @@ protected:
     DayFiles m_days;
 };
 
+// The pages depend on the zone's rules: after the time zone changes, the
+// day that repeated an hour in one zone has the minutes of the other.
+TEST_F(ReportTest, AChangeOfTimeZoneMakesThePagesAgain)
+{
+    std::string lines = kLogHeader;
+    for (int minute = 0; minute < 1500; ++minute) {
+        const ClockMinute m = autumn_minute(minute);
+        char line[48];
+        snprintf(line, sizeof line, "%d:%02d:00,20.0,50.0,1000.0\r\n", m.hour, m.minute);
+        lines += line;
+    }
+    m_days.append({2026, 10, 25}, lines);
+    ASSERT_EQ(run("2026-10-26 12:00:00", {{"TZ", kAutumnZone}}), 0);
+    EXPECT_NE(page("20261025.html").find("<span class=\"minutes\">1500</span> / 1500 分"), std::string::npos);
+    ASSERT_EQ(run("2026-10-26 12:00:00", {{"TZ", "UTC"}}), 0);
+    EXPECT_NE(page("20261025.html").find("<span class=\"minutes\">1440</span> / 1440 分"), std::string::npos)
+        << page("20261025.html");
+}
+
 // The day that Berlin's summer time ends has 25 hours, every minute counted.
 TEST_F(ReportTest, TheDayThatRepeatsAnHourCountsItsFifteenHundredMinutes)
 {
