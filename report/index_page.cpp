@@ -1,6 +1,8 @@
 #include "index_page.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "day_page.h"
 #include "day_chart.h"
@@ -35,6 +37,10 @@ std::string now_row(const station::Quantity& quantity, const daylog::Sample& sam
            " " + quantity.unit + "</td></tr>\n";
 }
 
+// The station's second 0 against a clock a little behind is "now"; a
+// reading later than this is not.
+const std::time_t kAheadSeconds = 60;
+
 const char kStopped[] = "観測が止まっているか、センサーが故障しているかもしれません。";
 const char kClockBehind[] =
     "この機器の時計が記録より遅れています (時計の電池がないと、停電のあとで時刻が戻ります)。";
@@ -46,32 +52,41 @@ IndexPage::IndexPage(const SitePlan& plan, DayBook& book, std::time_t now)
 {
 }
 
-// The last day whose file holds a reading, ahead of the clock or not: a
-// clock stepped back leaves the newest readings in the future.
-std::optional<CalendarDay> IndexPage::latest_day() const
+// The newest reading that is not ahead of the clock, and the newest that is
+// (a clock set back after it ran ahead, a day file from elsewhere): that one
+// is no "now". Its samples let go of, a day partly ahead is read again.
+void IndexPage::find_latest(std::optional<Reading>& latest, std::optional<Reading>& ahead) const
 {
     const std::set<CalendarDay>& days = m_plan.days();
-    for (auto day = days.end(); day != days.begin();)
-        if (m_book.summary(*--day).has_samples())
-            return *day;
-    return std::nullopt;
+    for (auto day = days.end(); day != days.begin() && !latest;) {
+        const DaySummary& summary = m_book.summary(*--day);
+        if (!summary.has_samples())
+            continue;
+        const auto before_clock = [&](const daylog::Sample& s) { return day->at(s.elapsed) < m_now + kAheadSeconds; };
+        if (before_clock(summary.last())) {
+            latest = Reading{*day, summary.last()};
+            break;
+        }
+        if (!ahead)
+            ahead = Reading{*day, summary.last()};
+        const DaySummary again = DaySummary::read(m_book.path(*day));
+        const std::vector<daylog::Sample>& samples = again.samples();
+        if (auto found = std::find_if(samples.rbegin(), samples.rend(), before_clock); found != samples.rend())
+            latest = Reading{*day, *found};
+    }
 }
 
-std::string IndexPage::latest_of(CalendarDay day) const
+std::string IndexPage::latest_of(const Reading& latest) const
 {
-    const daylog::Sample& sample = m_book.summary(day).last();
-    std::time_t seconds = m_now - day.at(sample.elapsed);
+    const daylog::Sample& sample = latest.sample;
+    std::time_t seconds = m_now - latest.day.at(sample.elapsed);
     std::string html;
     if (seconds > kStaleSeconds)
         html += "<p class=\"notice\">最新の記録は" + age(seconds) + "のものです。" + kStopped +
                 "</p>\n";
-    // A minute ahead is the station's second 0 against a clock a little behind.
-    if (seconds < -60)
-        html += "<p class=\"notice\">最新の記録は" + age(seconds) + "のものです。" + kClockBehind +
-                "</p>\n";
     std::tm clock;
     localtime_r(&m_now, &clock);
-    html += "<p>時刻 " + page::moment_element(day, sample.second, "latest") + " (<span class=\"age\">" +
+    html += "<p>時刻 " + page::moment_element(latest.day, sample.second, "latest") + " (<span class=\"age\">" +
             age(seconds) + "</span>の記録)<br>このページの作成 " +
             page::moment_element(CalendarDay::local(m_now), clock.tm_hour * 3600 + clock.tm_min * 60, "written") +
             "</p>\n<table class=\"now\">\n";
@@ -80,13 +95,24 @@ std::string IndexPage::latest_of(CalendarDay day) const
     return html + "</table>\n";
 }
 
+std::string IndexPage::ahead_of(const Reading& ahead) const
+{
+    const std::string file = std::filesystem::path(m_book.path(ahead.day)).filename().string();
+    return "<p class=\"notice\">" + page::escaped(file) + " には" +
+           age(m_now - ahead.day.at(ahead.sample.elapsed)) + "の記録があり、最新の記録とはしていません。" +
+           kClockBehind + "</p>\n";
+}
+
 std::string IndexPage::latest() const
 {
-    std::optional<CalendarDay> day = latest_day();
+    std::optional<Reading> latest, ahead;
+    find_latest(latest, ahead);
     std::string html = "<h2>最新の記録</h2>\n";
-    if (!day)
+    if (ahead)
+        html += ahead_of(*ahead);
+    if (!latest)
         return html + "<p class=\"notice\">記録がありません。" + kStopped + "</p>\n";
-    return html + latest_of(*day);
+    return html + latest_of(*latest);
 }
 
 std::string IndexPage::today(bool has_chart, const std::string& chart_error) const

@@ -540,10 +540,12 @@ struct NoticeCase {
     const char* now;
     const char* notice;  // what it says; nullptr for none
     const char* age;
+    const char* latest = "2026-03-18 14:29";  // the reading shown as the latest
 };
 
 const char kStopped[] = "観測が止まっているか";
-const char kBehind[] = "この機器の時計が記録より遅れています";
+const char kAheadBehind[] =
+    "20260318.csv には今の時刻より23時間59分後の記録があり、最新の記録とはしていません。この機器の時計が記録より遅れています";
 
 const NoticeCase kNoticeCases[] = {
     {"a_minute_after", "2026-03-18 14:30:00", nullptr, "1分前"},
@@ -553,7 +555,9 @@ const NoticeCase kNoticeCases[] = {
     {"days_later", "2026-03-25 09:00:00", kStopped, "6日前"},
     // The station's second 0 a little ahead of a clock: no notice.
     {"the_same_minute", "2026-03-18 14:29:00", nullptr, "0分前"},
-    {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kBehind, "今の時刻より23時間59分後"},
+    // Readings ahead of the clock are said, with their file, and none of
+    // them is taken for the latest.
+    {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kAheadBehind, "0分前", "2026-03-17 14:30"},
 };
 
 class ReportNoticeTest : public ReportTest, public testing::WithParamInterface<NoticeCase> {};
@@ -569,7 +573,7 @@ TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
         EXPECT_NE(index.find(GetParam().notice), index.npos);
     }
     EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
-    EXPECT_NE(index.find("2026-03-18 14:29</time>"), index.npos);
+    EXPECT_NE(index.find(std::string(GetParam().latest) + "</time>"), index.npos) << index;
     // A page left open reloads itself, and tells when it was made.
     EXPECT_NE(index.find("<meta http-equiv=\"refresh\" content=\"60\">"), index.npos);
     const std::string made = std::string(GetParam().now).substr(0, 16);
