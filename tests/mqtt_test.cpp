@@ -406,6 +406,44 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
 }
 
+// A minute of today's file ahead of the clock (a clock that ran ahead and was
+// set right) waits, said once, and is not taken for the latest. The zone is
+// one whose clock shows about 11:00 now, so that the test keeps to one day.
+TEST_F(MqttTest, AMinuteAheadOfTheClockWaitsAndIsNotTheLatest)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc;
+    gmtime_r(&now, &utc);
+    const int west = utc.tm_hour - 11;  // hours behind UTC
+    const std::string zone = west == 0 ? "Etc/GMT" : "Etc/GMT" + std::string(west > 0 ? "+" : "-") + std::to_string(std::abs(west));
+    const std::time_t local_now = now - west * 3600;
+    std::tm local;
+    gmtime_r(&local_now, &local);
+    char day[16], iso[16];
+    strftime(day, sizeof day, "%Y%m%d", &local);
+    strftime(iso, sizeof iso, "%Y-%m-%d", &local);
+    const int minute = local.tm_hour * 60 + local.tm_min - 5;
+    writeFile(dayFile(day), std::string(daylog::kHeader) + line(minute / 60, minute % 60) + line(minute / 60 + 3, minute % 60));
+    fs::create_directories(path("state"));
+    writeFile(path("state/position"), std::string(day) + " -1\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config(), zone);
+    const std::string offset = west == 0 ? "+00:00" : (west > 0 ? "-" : "+") + std::string(std::abs(west) < 10 ? "0" : "") + std::to_string(std::abs(west)) + ":00";
+    char time[32];
+    snprintf(time, sizeof time, "T%02d:%02d:00", minute / 60, minute % 60);
+    const std::string first = iso + std::string(time) + offset;
+    ASSERT_TRUE(waitForArchive(subscriber, first)) << errors();
+    char ahead[64];
+    snprintf(ahead, sizeof ahead, ".csv: %d:%02d:00 lies ahead of the clock", minute / 60 + 3, minute % 60);
+    ASSERT_TRUE(waitForErrors(day + std::string(ahead))) << errors();
+    append(dayFile(day), line(minute / 60 + 3, minute % 60 + 1));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(archiveTimes(subscriber), std::vector<std::string>{first});
+    EXPECT_EQ(errors().find(ahead), errors().rfind(ahead)) << errors();
+    ASSERT_FALSE(subscriber.payloads(kState).empty());
+    EXPECT_EQ(json::parse(subscriber.payloads(kState).back())["time"], first);
+}
+
 // A file an editor saved, with a byte-order mark and LF ends, is read on
 // as the station appends to it; so is a configuration with the mark.
 TEST_F(MqttTest, ReadsOnInAFileThatAnEditorSaved)
