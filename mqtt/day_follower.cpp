@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "day_format.h"
 #include "local_day.h"
 #include "report.h"
 
@@ -88,23 +87,16 @@ void DayFollower::note_once(const std::string& name, const std::string& note)
     last = note;
 }
 
-// A day file whose day begins ahead of the clock, said once.
-bool DayFollower::ahead(const DayFile& file, std::time_t now)
+// A day file, or a minute of it, ahead of the clock: said once, with its name.
+void DayFollower::note_ahead(const DayFile& file, const daylog::Sample* held)
 {
-    const bool is_ahead = daylog::LocalDay(file.day()).start() > now + kAheadTolerance;
-    note_once(file.name() + " ahead", is_ahead ? file.name() + ": its day lies ahead of the clock; its minutes wait for it" : "");
-    return is_ahead;
-}
-
-bool DayFollower::ahead(const Minute& minute, std::time_t now)
-{
-    const std::string name = daylog::file_name(minute.day.year(), minute.day.month(), minute.day.day());
-    const bool is_ahead = minute.moment() > now + kAheadTolerance;
-    char time[16];
-    snprintf(time, sizeof time, "%d:%02d:%02d", minute.sample.second / 3600, minute.sample.second / 60 % 60,
-             minute.sample.second % 60);
-    note_once(name + " minute", is_ahead ? name + ": " + time + " lies ahead of the clock; it and the minutes after it wait for it" : "");
-    return is_ahead;
+    std::string note = "its day lies ahead of the clock; its minutes wait for it";
+    if (held) {
+        char time[16];
+        snprintf(time, sizeof time, "%d:%02d:%02d", held->second / 3600, held->second / 60 % 60, held->second % 60);
+        note = time + std::string(" lies ahead of the clock; it and the minutes after it wait for it");
+    }
+    note_once(file.name(), note);
 }
 
 // The newest day file that is not ahead of the clock is the one that may
@@ -121,12 +113,13 @@ std::optional<Minute> DayFollower::latest()
     const std::vector<daylog::DayDate>& found = days();
     for (size_t i = found.size(); i-- > 0;) {
         const DayFile* file = read(found[i], is_newest(i, now));
-        if (!file || ahead(*file, now))
+        if (!file)
             continue;
+        const std::time_t start = daylog::LocalDay(found[i]).start();
         const std::vector<daylog::Sample>& samples = file->log().samples();
         for (auto sample = samples.rbegin(); sample != samples.rend(); ++sample)
-            if (Minute minute{found[i], *sample}; minute.moment() <= now + kAheadTolerance)
-                return minute;
+            if (start + sample->elapsed <= now + kAheadTolerance)
+                return Minute{found[i], *sample};
     }
     return std::nullopt;
 }
@@ -142,16 +135,21 @@ std::vector<Minute> DayFollower::after(const DayPositions& done, size_t limit)
         const DayFile* file = read(found[i], is_newest(i, now));
         if (!file)
             continue;
-        if (ahead(*file, now))
+        // Every later minute lies later still.
+        const std::time_t start = daylog::LocalDay(found[i]).start();
+        if (start > now + kAheadTolerance) {
+            note_ahead(*file, nullptr);
             break;
+        }
         const std::vector<daylog::Sample>& samples = file->log().samples();
         auto next = std::upper_bound(samples.begin(), samples.end(), done.done_through(found[i]),
                                      [](int second, const daylog::Sample& s) { return second < s.elapsed; });
         for (; next != samples.end() && minutes.size() < limit; ++next) {
-            Minute minute{found[i], *next};
-            if (ahead(minute, now))
+            if (start + next->elapsed > now + kAheadTolerance) {
+                note_ahead(*file, &*next);
                 return minutes;
-            minutes.push_back(minute);
+            }
+            minutes.push_back(Minute{found[i], *next});
         }
     }
     return minutes;

@@ -40,8 +40,7 @@ private:
     static constexpr size_t kKept = 4;
 
     const std::vector<daylog::DayDate>& days();  // of the day files, oldest first
-    bool ahead(const DayFile& file, std::time_t now);
-    bool ahead(const Minute& minute, std::time_t now);
+    void note_ahead(const DayFile& file, const daylog::Sample* held);
     const DayFile* read(const daylog::DayDate& day, bool newest);
     bool is_newest(size_t index, std::time_t now) const;
     DayFile& kept(const daylog::DayDate& day);

@@ -3,17 +3,11 @@
 #include <cstdio>
 
 #include "json_text.h"
-#include "local_day.h"
 #include "quantity.h"
 
 LogPosition Minute::position() const
 {
     return {day, sample.elapsed};
-}
-
-std::time_t Minute::moment() const
-{
-    return daylog::LocalDay(day).start() + sample.elapsed;
 }
 
 namespace {

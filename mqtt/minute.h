@@ -2,7 +2,6 @@
 #ifndef SORAMI_MQTT_MINUTE_H
 #define SORAMI_MQTT_MINUTE_H
 
-#include <ctime>
 #include <string>
 
 #include "day_date.h"
@@ -21,7 +20,6 @@ struct Minute {
     daylog::Sample sample;
 
     LogPosition position() const;
-    std::time_t moment() const;  // when the minute was on the clock
     // ISO 8601 local time with the offset that the time zone had then.
     std::string iso_time() const;
     // {"time":…,"temperature":…,"humidity":…,"pressure":…}
