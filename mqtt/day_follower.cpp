@@ -154,3 +154,31 @@ std::vector<Minute> DayFollower::after(const DayPositions& done, size_t limit)
     }
     return minutes;
 }
+
+std::vector<weather::PressureReading> DayFollower::pressures_up_to(const Minute& minute)
+{
+    const std::time_t now = std::time(nullptr);
+    std::vector<weather::PressureReading> readings;
+    // Never past the clock, whatever minute is asked about.
+    const std::time_t end = std::min(minute.when(), now + kAheadTolerance);
+    const std::time_t start = end - weather::kTendencySpan - weather::kTendencySlack;
+    // The day before only when the three hours reach into it and it has a
+    // file: a missing one would have the folder listed again.
+    const std::vector<daylog::DayDate>& found = days();
+    auto first = std::lower_bound(found.begin(), found.end(), daylog::DayDate::local(start));
+    auto last = std::upper_bound(found.begin(), found.end(), minute.day);
+    for (auto day = first; day < last; ++day) {
+        const DayFile* file = read(*day, is_newest(size_t(day - found.begin()), now));
+        if (!file)
+            continue;
+        // Elapsed seconds are true time: the day's start once, then only
+        // the lines of the three hours, however late in the day.
+        const std::time_t day_start = daylog::LocalDay(*day).start();
+        const std::vector<daylog::Sample>& samples = file->log().samples();
+        auto sample = std::lower_bound(samples.begin(), samples.end(), start - day_start,
+                                       [](const daylog::Sample& s, std::time_t elapsed) { return s.elapsed < elapsed; });
+        for (; sample != samples.end() && day_start + sample->elapsed <= end; ++sample)
+            readings.push_back({day_start + sample->elapsed, sample->pressure});
+    }
+    return readings;
+}

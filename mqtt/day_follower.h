@@ -17,6 +17,7 @@
 #include "day_file.h"
 #include "day_positions.h"
 #include "minute.h"
+#include "pressure_tendency.h"
 
 class DayFollower {
 public:
@@ -30,6 +31,9 @@ public:
     // Up to `limit` minutes after the day files' positions, each minute
     // once, oldest first.
     std::vector<Minute> after(const DayPositions& done, size_t limit);
+    // The pressures of the minute's day and of the day before, up to it:
+    // what the three hours before it need, from the files kept read.
+    std::vector<weather::PressureReading> pressures_up_to(const Minute& minute);
     // Files came or went: the folder is listed, and each day file's name
     // looked at again, before the next read.
     void relist();

@@ -1,10 +1,11 @@
 // What goes to the broker, and when: availability and discovery on each
 // connection, then every minute after the last one the broker acknowledged
 // to the archive, in order and a window at a time, and the newest to the
-// state. The acknowledged positions move only over an unbroken run of
-// acknowledgements, so that after any loss the archive resumes right there;
-// they are saved as the acknowledgements come, so that a publisher killed
-// sends again at most the minutes that were on their way.
+// state with what is worked out from it. The acknowledged positions move
+// only over an unbroken run of acknowledgements, so that after any loss the
+// archive resumes right there; they are saved as the acknowledgements come,
+// so that a publisher killed sends again at most the minutes that were on
+// their way.
 #ifndef SORAMI_MQTT_MINUTE_PUBLISHER_H
 #define SORAMI_MQTT_MINUTE_PUBLISHER_H
 
@@ -25,7 +26,7 @@ public:
     static constexpr size_t kWindow = 100;
 
     MinutePublisher(DayFollower& follower, PositionStore& store, MqttConnection& connection,
-                    const StationTopics& topics, DayPositions acknowledged);
+                    const StationTopics& topics, DayPositions acknowledged, std::optional<double> height);
 
     void on_connected();
     void on_acknowledged(int mid);
@@ -61,6 +62,7 @@ private:
     bool m_bStateDue = false;
     std::optional<int> m_offlineMid;
     bool m_bOfflineAcknowledged = false;
+    std::optional<double> m_height;  // the station's, for the sea-level pressure
 };
 
 #endif

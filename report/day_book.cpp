@@ -27,6 +27,7 @@ DayBook::DayBook(std::string log_dir) : m_logDir(std::move(log_dir)) {}
 
 bool DayBook::scan()
 {
+    m_height = weather::StationHeight::read(m_logDir);
     DIR* dir = opendir(m_logDir.c_str());
     if (!dir) {
         m_error = "cannot read the log folder " + m_logDir + ": " + strerror(errno);
@@ -60,6 +61,11 @@ void DayBook::add(const std::string& name)
 const std::string& DayBook::error() const
 {
     return m_error;
+}
+
+const weather::StationHeight& DayBook::height() const
+{
+    return m_height;
 }
 
 const std::string& DayBook::log_dir() const
@@ -105,7 +111,7 @@ const DaySummary& DayBook::summary(CalendarDay day)
         return *summary;
     if (m_pWithSamples)
         m_pWithSamples->let_go_of_samples();
-    summary = std::make_unique<DaySummary>(DaySummary::read(path(day)));
+    summary = std::make_unique<DaySummary>(DaySummary::read(path(day), m_height.metres()));
     m_pWithSamples = summary.get();
     return *summary;
 }

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "day_page.h"
 #include "day_chart.h"
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
+#include "pressure_tendency.h"
 #include "title.h"
+#include "records_page.h"
 
 namespace {
 
@@ -41,6 +44,30 @@ std::string now_row(const station::Quantity& quantity, const daylog::Sample& sam
 // reading later than this is not.
 const std::time_t kAheadSeconds = 60;
 
+std::string derived_row(const weather::DerivedQuantity& quantity, const daylog::Sample& sample, double height)
+{
+    std::optional<double> value = quantity.value(sample, height);
+    return "<tr><th>" + std::string(quantity.label) + "</th><td>" +
+           (value ? page::tenths(*value) + " " + quantity.unit : std::string("--.-")) + "</td></tr>\n";
+}
+
+// Code table 0200's characteristics, in the pages' words.
+const char* const kCharacteristics[] = {
+    "上昇のち下降", "上昇のち横ばい、または上昇が緩やかに", "上昇が続く", "下降か横ばいのち上昇、または上昇が急に",
+    "横ばい", "下降のち上昇", "下降のち横ばい、または下降が緩やかに", "下降が続く",
+    "横ばいか上昇のち下降、または下降が急に"};
+static_assert(std::size(kCharacteristics) == 9);
+
+// "3時間で +1.2 hPa、上昇 (上昇が続く)".
+std::string tendency_text(const weather::Tendency& tendency)
+{
+    char amount[32];
+    snprintf(amount, sizeof amount, "%+.1f", tendency.amount);
+    const char* way = tendency.amount > 0 ? "上昇" : tendency.amount < 0 ? "下降" : "変わらず";
+    return "3時間で " + std::string(tendency.amount == 0 ? "0.0" : amount) + " hPa、" + way + " (" +
+           kCharacteristics[tendency.characteristic] + ")";
+}
+
 const char kStopped[] = "観測が止まっているか、センサーが故障しているかもしれません。";
 const char kClockBehind[] =
     "この機器の時計が記録より遅れています (時計の電池がないと、停電のあとで時刻が戻ります)。";
@@ -69,7 +96,8 @@ void IndexPage::find_latest(std::optional<Reading>& latest, std::optional<Readin
         }
         if (!ahead)
             ahead = Reading{*day, summary.last()};
-        const DaySummary again = DaySummary::read(m_book.path(*day));
+        daylog::DayLog again;
+        again.load(m_book.path(*day));
         const std::vector<daylog::Sample>& samples = again.samples();
         if (auto found = std::find_if(samples.rbegin(), samples.rend(), before_clock); found != samples.rend())
             latest = Reading{*day, *found};
@@ -92,7 +120,38 @@ std::string IndexPage::latest_of(const Reading& latest) const
             "</p>\n<table class=\"now\">\n";
     for (const station::Quantity& quantity : station::kQuantities)
         html += now_row(quantity, sample);
-    return html + "</table>\n";
+    const std::optional<double>& height = m_book.height().metres();
+    for (const weather::DerivedQuantity& quantity : weather::kDerivedQuantities)
+        if (height || !quantity.needs_height)
+            html += derived_row(quantity, sample, height.value_or(0));
+    html += "</table>\n";
+    std::optional<weather::Tendency> tendency = weather::pressure_tendency(pressures(latest));
+    html += tendency ? "<p class=\"tendency\">気圧の傾向: " + tendency_text(*tendency) + "</p>\n"
+                     : "<p class=\"tendency\">気圧の傾向: 直前の3時間の記録がそろっていないため、ありません</p>\n";
+    return html;
+}
+
+// The pressures of the three hours up to the latest reading, none later:
+// read again from its day file, and the day before's where the hours reach
+// into it, since the book keeps no day's samples for long.
+std::vector<weather::PressureReading> IndexPage::pressures(const Reading& latest) const
+{
+    const std::time_t end = latest.day.at(latest.sample.elapsed);
+    const std::time_t start = end - weather::kTendencySpan - weather::kTendencySlack;
+    std::vector<weather::PressureReading> readings;
+    for (CalendarDay day : {latest.day.plus(-1), latest.day}) {
+        if (latest.day.at(0) <= start && day != latest.day)
+            continue;
+        daylog::DayLog log;
+        if (!m_book.has(day) || !log.load(m_book.path(day)))
+            continue;
+        // Elapsed seconds are true time: the day's start is looked up once.
+        const std::time_t day_start = day.at(0);
+        for (const daylog::Sample& sample : log.samples())
+            if (day_start + sample.elapsed >= start && day_start + sample.elapsed <= end)
+                readings.push_back({day_start + sample.elapsed, sample.pressure});
+    }
+    return readings;
 }
 
 std::string IndexPage::ahead_of(const Reading& ahead) const
@@ -146,7 +205,9 @@ std::string IndexPage::archive() const
                                : label + " データなし";
         html += "<li>" + item + "</li>\n";
     }
-    html += "</ul>\n<p>月ごと:";
+    Period year = Period::year_of(today);
+    html += "</ul>\n<p>" + page::link(page::html_name(year.name()), "今年 (" + year.title() + ")") + " · " +
+            page::link(RecordsPage::kName, "記録 (最高・最低)") + "</p>\n<p>月ごと:";
     std::vector<Period> months = m_plan.months();
     for (auto month = months.rbegin(); month != months.rend(); ++month)
         html.append(" ").append(page::link(page::html_name(month->name()), month->title()));
@@ -159,5 +220,6 @@ std::string IndexPage::html(bool has_chart, const std::string& chart_error) cons
     html.add(latest());
     html.add(today(has_chart, chart_error));
     html.add(archive());
+    html.add(page::height_note(m_book.height()));
     return html.text();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "day_book.h"
+#include "pressure_tendency.h"
 #include "site_plan.h"
 
 class IndexPage {
@@ -28,6 +29,7 @@ private:
     void find_latest(std::optional<Reading>& latest, std::optional<Reading>& ahead) const;
     std::string latest() const;
     std::string latest_of(const Reading& latest) const;
+    std::vector<weather::PressureReading> pressures(const Reading& latest) const;
     std::string ahead_of(const Reading& ahead) const;
     std::string today(bool has_chart, const std::string& chart_error) const;
     std::string archive() const;
