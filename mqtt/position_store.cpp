@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "report.h"
+#include "program_name.h"
 #include "spare_file.h"
 
 namespace fs = std::filesystem;
