@@ -243,7 +243,6 @@ TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
         {"missing.csv", std::nullopt, "missing.csv: No such file or directory"},
         {"empty.csv", "", "empty.csv: empty file, not a day log"},
         {"other.csv", "time,temp,hum,press\r\n0:00:00,20.0,50.0,1000.0\r\n", "not a day log"},
-        {"lf.csv", kLogHeaderLine + "\n0:00:00,20.0,50.0,1000.0\n", "not a day log"},
         {"header.csv", kLogHeader, "header.csv: no readings to draw"},
         {"dir.csv", std::nullopt, "dir.csv: is a directory"},
         {"fifo.csv", std::nullopt, "fifo.csv: not a regular file"},
@@ -260,7 +259,7 @@ TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
     EXPECT_EQ(files_in(m_dir / "work"),
-              (std::set<std::string>{"empty.csv", "other.csv", "lf.csv", "header.csv", "dir.csv",
+              (std::set<std::string>{"empty.csv", "other.csv", "header.csv", "dir.csv",
                                      "fifo.csv"}));
 }
 

@@ -222,6 +222,25 @@ protected:
     DayFiles m_days;
 };
 
+// The pages depend on the zone's rules: after the time zone changes, the
+// day that repeated an hour in one zone has the minutes of the other.
+TEST_F(ReportTest, AChangeOfTimeZoneMakesThePagesAgain)
+{
+    std::string lines = kLogHeader;
+    for (int minute = 0; minute < 1500; ++minute) {
+        const ClockMinute m = autumn_minute(minute);
+        char line[48];
+        snprintf(line, sizeof line, "%d:%02d:00,20.0,50.0,1000.0\r\n", m.hour, m.minute);
+        lines += line;
+    }
+    m_days.append({2026, 10, 25}, lines);
+    ASSERT_EQ(run("2026-10-26 12:00:00", {{"TZ", kAutumnZone}}), 0);
+    EXPECT_NE(page("20261025.html").find("<span class=\"minutes\">1500</span> / 1500 分"), std::string::npos);
+    ASSERT_EQ(run("2026-10-26 12:00:00", {{"TZ", "UTC"}}), 0);
+    EXPECT_NE(page("20261025.html").find("<span class=\"minutes\">1440</span> / 1440 分"), std::string::npos)
+        << page("20261025.html");
+}
+
 // The day that Berlin's summer time ends has 25 hours, every minute counted.
 TEST_F(ReportTest, TheDayThatRepeatsAnHourCountsItsFifteenHundredMinutes)
 {
@@ -411,6 +430,9 @@ TEST_F(ReportTest, TheIndexShowsTheTendencyTheDewPointAndTheSeaLevelPressure)
     for (int minute = 11 * 60; minute < kTodayMinutes; minute++)
         text += daylog::format_line(minute / 60, minute % 60, 0, 20.0, 52.5, 1000.0 + 0.4 * (minute - 11 * 60) / 60.0) +
                 "\r\n";
+    // Readings ahead of the clock take no part in the three hours up to now.
+    for (int minute = 16 * 60; minute < 16 * 60 + 10; minute++)
+        text += daylog::format_line(minute / 60, minute % 60, 0, 20.0, 52.5, 1030.0) + "\r\n";
     m_days.append(kToday, text);
     std::ofstream(m_log / "height") << "1000\n";
     ASSERT_EQ(run(), 0) << said();
@@ -695,10 +717,12 @@ struct NoticeCase {
     const char* now;
     const char* notice;  // what it says; nullptr for none
     const char* age;
+    const char* latest = "2026-03-18 14:29";  // the reading shown as the latest
 };
 
 const char kStopped[] = "観測が止まっているか";
-const char kBehind[] = "この機器の時計が記録より遅れています";
+const char kAheadBehind[] =
+    "20260318.csv には今の時刻より23時間59分後の記録があり、最新の記録とはしていません。この機器の時計が記録より遅れています";
 
 const NoticeCase kNoticeCases[] = {
     {"a_minute_after", "2026-03-18 14:30:00", nullptr, "1分前"},
@@ -708,7 +732,9 @@ const NoticeCase kNoticeCases[] = {
     {"days_later", "2026-03-25 09:00:00", kStopped, "6日前"},
     // The station's second 0 a little ahead of a clock: no notice.
     {"the_same_minute", "2026-03-18 14:29:00", nullptr, "0分前"},
-    {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kBehind, "今の時刻より23時間59分後"},
+    // Readings ahead of the clock are said, with their file, and none of
+    // them is taken for the latest.
+    {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kAheadBehind, "0分前", "2026-03-17 14:30"},
 };
 
 class ReportNoticeTest : public ReportTest, public testing::WithParamInterface<NoticeCase> {};
@@ -724,7 +750,7 @@ TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
         EXPECT_NE(index.find(GetParam().notice), index.npos);
     }
     EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
-    EXPECT_NE(index.find("2026-03-18 14:29</time>"), index.npos);
+    EXPECT_NE(index.find(std::string(GetParam().latest) + "</time>"), index.npos) << index;
     // A page left open reloads itself, and tells when it was made.
     EXPECT_NE(index.find("<meta http-equiv=\"refresh\" content=\"60\">"), index.npos);
     const std::string made = std::string(GetParam().now).substr(0, 16);
