@@ -542,8 +542,9 @@ TEST_P(PackageInstall, InstallUpgradeRunAndPurgeLeaveNothingOfThePackages)
     EXPECT_EQ(tree.run("sorami --version"), "sorami " SORAMI_VERSION "\n");
     EXPECT_EQ(tree.run("kanademo --version"), "kanademo " SORAMI_VERSION "\n");
     EXPECT_TRUE(tree.run("sorami-chart --help").value_or("").starts_with("Usage: sorami-chart"));
-    EXPECT_NE(tree.run("MANPAGER=cat man sorami").value_or("").find("sorami - weather station"),
-              std::string::npos);
+    // Debian 13's groff justifies the line: spaces between the words vary.
+    const std::string page = tree.run("MANPAGER=cat man sorami").value_or("");
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(sorami +- +weather +station)"))) << page;
     for (const char* entry : {"etc/xdg/autostart/sorami.desktop", "usr/share/applications/sorami.desktop"})
         EXPECT_EQ(output("desktop-file-validate " + sh_quoted(tree.path() / entry) + " 2>&1"), "") << entry;
 
@@ -762,10 +763,17 @@ TEST_P(Repository, InstallsUpgradesAndRefusesAnotherKey)
     EXPECT_EQ(tree.run(versions), both_at(suite_version(suite, "3")));
     EXPECT_EQ(tree.run("sorami --version"), "sorami " SORAMI_VERSION "\n");
 
+    // apt keeps the lists it had and says why, a warning only; the later
+    // release it was offered never becomes a candidate.
     serve(foreign / "public");
-    EXPECT_EQ(tree.run("apt-get update -qq >&2"), std::nullopt) << "a repository signed by another key was taken";
+    const std::string offered = tree.run("apt-get update -qq >&2; apt-cache madison sorami kanademo").value_or("");
+    EXPECT_EQ(offered.find(suite_version(suite, "9")), std::string::npos) << offered;
     ASSERT_TRUE(tree.run("apt-get upgrade -y -qq >&2"));
     EXPECT_EQ(tree.run(versions), both_at(suite_version(suite, "3")));
+    // Nor does an owner who adds it afresh get anything from it.
+    EXPECT_TRUE(tree.run("rm -r /var/lib/apt/lists/*sorami* && apt-get purge -y -qq sorami kanademo >&2 &&"
+                         " apt-get update -qq >&2; ! apt-get install -y -qq --no-install-recommends sorami >&2"));
+    EXPECT_NE(tree.run("dpkg-query -W -f='${Status}' sorami 2>/dev/null || true"), "install ok installed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Repository, testing::ValuesIn(kSuiteCases), emu::byName);
