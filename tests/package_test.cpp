@@ -770,9 +770,9 @@ TEST_P(Repository, InstallsUpgradesAndRefusesAnotherKey)
     EXPECT_EQ(offered.find(suite_version(suite, "9")), std::string::npos) << offered;
     ASSERT_TRUE(tree.run("apt-get upgrade -y -qq >&2"));
     EXPECT_EQ(tree.run(versions), both_at(suite_version(suite, "3")));
-    // Nor does an owner who adds it afresh get anything from it.
+    // Added afresh, it fails apt's update, and nothing installs from it.
     EXPECT_TRUE(tree.run("rm -r /var/lib/apt/lists/*sorami* && apt-get purge -y -qq sorami kanademo >&2 &&"
-                         " apt-get update -qq >&2; ! apt-get install -y -qq --no-install-recommends sorami >&2"));
+                         " ! apt-get update -qq >&2 && ! apt-get install -y -qq --no-install-recommends sorami >&2"));
     EXPECT_NE(tree.run("dpkg-query -W -f='${Status}' sorami 2>/dev/null || true"), "install ok installed");
 }
 
