@@ -778,4 +778,32 @@ TEST_P(Repository, InstallsUpgradesAndRefusesAnotherKey)
 
 INSTANTIATE_TEST_SUITE_P(Table, Repository, testing::ValuesIn(kSuiteCases), emu::byName);
 
+// A Pi upgraded from Debian 12 to 13 takes the package of 13 over that of 12
+// (the versions sort so), and the publisher's unit, which moves from /lib to
+// /usr/lib on a merged /usr where both are one folder, is still there and
+// the package's: dpkg keeps a file that an upgrade of the same package moves
+// between two names of it.
+TEST(PackageUpgrade, FromDebian12To13KeepsThePublishersUnit)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, chrooted";
+    const std::string arch = native_arch();
+    const std::map<std::string, std::string> before = suite_packages("bookworm", arch);
+    const std::map<std::string, std::string> after = suite_packages("trixie", arch);
+    ASSERT_EQ(names_of(before), kPackages);
+    ASSERT_EQ(names_of(after), kPackages);
+    ScratchFolder scratch("sorami-suite-upgrade");
+    DebianTree tree(scratch.path() / "tree");
+    if (const std::optional<std::string> failure = tree.make("trixie", "install", "libc6:amd64 libc6:arm64 libc6:armhf"))
+        GTEST_SKIP() << "this machine cannot make a tree of trixie: " << *failure;
+    fs::copy_file(before.at("sorami"), tree.path() / "tmp/sorami-12.deb");
+    fs::copy_file(after.at("sorami"), tree.path() / "tmp/sorami-13.deb");
+    ASSERT_TRUE(tree.run("apt-get install -y -qq --no-install-recommends /tmp/sorami-12.deb >&2"));
+    ASSERT_TRUE(tree.run("apt-get install -y -qq --no-install-recommends /tmp/sorami-13.deb >&2"));
+    EXPECT_EQ(tree.run("dpkg-query -W -f='${Version}' sorami"), suite_version(kSuiteCases[1], "3"));
+    EXPECT_TRUE(fs::exists(tree.path() / "usr/lib/systemd/system/sorami-mqtt@.service"));
+    EXPECT_EQ(tree.run("dpkg -S /usr/lib/systemd/system/sorami-mqtt@.service"),
+              "sorami: /usr/lib/systemd/system/sorami-mqtt@.service\n");
+}
+
 } // namespace
