@@ -81,12 +81,20 @@ std::vector<std::string> depended_on(const std::string& depends)
     return captures(depends, std::regex(R"((?:^|,)\s*([a-z0-9][a-z0-9+.-]+))"));
 }
 
+// Where the Debian trees are kept between runs: $SORAMI_TREES (CI keeps
+// them there across its builds), else the build folder.
+std::string trees_folder()
+{
+    const char* kept = std::getenv("SORAMI_TREES");
+    return kept && *kept ? kept : BUILD_DIR "/trees";
+}
+
 // The packages that scripts/build-package makes, by name, from the paths
 // it prints one a line; none when it fails.
 std::map<std::string, std::string> build_packages(const std::string& arch, const fs::path& folder,
                                                   const std::string& options = "")
 {
-    std::istringstream lines(output("SORAMI_TREES=" + sh_quoted(BUILD_DIR "/trees") + " " + sh_quoted(kBuildPackage) +
+    std::istringstream lines(output("SORAMI_TREES=" + sh_quoted(trees_folder()) + " " + sh_quoted(kBuildPackage) +
                                     " " + arch + " " + options + " " + sh_quoted(folder.string()))
                                  .value_or(""));
     std::map<std::string, std::string> debs;
@@ -383,7 +391,7 @@ public:
     std::optional<std::string> make(const std::string& suite, const std::string& name,
                                     const std::string& packages) const
     {
-        const std::string cached = BUILD_DIR "/trees/" + suite + "-" + name;
+        const std::string cached = trees_folder() + "/" + suite + "-" + name;
         const std::string command = sh_quoted(SOURCE_DIR "/scripts/debian-tree") + " " + sh_quoted(cached) + " " +
                                     suite + " " + packages + " 2>&1 && cp -a " + sh_quoted(cached) + " " +
                                     sh_quoted(m_path) + " 2>&1";
@@ -649,7 +657,7 @@ TEST_P(PackageForSuite, InstallsAndStartsInAFreshTreeOfItsSuiteAndPassesItsLinti
             "unshare --mount --propagation private sh -ec 'mount --bind -o ro \"$1\" \"$2/sorami-build\";"
             " exec chroot \"$2\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 lintian --pedantic"
             " --fail-on error,warning,info,pedantic \"/sorami-build/$3\" 2>/dev/null' sh " +
-            sh_quoted(folder) + " " + sh_quoted(BUILD_DIR "/trees/" + std::string(c.suite.name)) + " " +
+            sh_quoted(folder) + " " + sh_quoted(trees_folder() + "/" + c.suite.name) + " " +
             sh_quoted(fs::path(deb).filename());
         EXPECT_EQ(output(lintian), "") << "lintian --pedantic of " << c.suite.name;
     }
