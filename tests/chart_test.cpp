@@ -365,8 +365,9 @@ TEST_F(ChartTest, DrawsTheSeaLevelPressureWithTheHeightBesideTheDayFile)
         EXPECT_EQ(svg.find("海面気圧") != svg.npos, c.drawn) << c.height;
         EXPECT_EQ(svg.find("現地気圧") != svg.npos, c.drawn) << c.height;
         EXPECT_NE(run.err.find(c.note), run.err.npos) << run.err;
-        if (!*c.note)
+        if (!*c.note) {
             EXPECT_EQ(run.err, "") << c.height;
+        }
     }
 }
 
