@@ -104,7 +104,7 @@ DayChart::Scale DayChart::scale_of(const station::Quantity& quantity, int top) c
     auto [low, high] = std::minmax_element(m_samples.begin(), m_samples.end(), by_value);
     double least = (*low).*quantity.value, most = (*high).*quantity.value;
     double room = std::max(most - least, 1.0) * kOffset;
-    if (quantity.value == &daylog::Sample::pressure && !m_seaLevel.empty()) {
+    if (with_sea_level(quantity)) {
         auto [sea_low, sea_high] = std::minmax_element(m_seaLevel.begin(), m_seaLevel.end(), by_value);
         least = std::min(least, sea_low->pressure), most = std::max(most, sea_high->pressure);
     }
@@ -118,7 +118,7 @@ std::string DayChart::panel(const station::Quantity& quantity, int top) const
                                top + kPanelTitle - 18) +
                        page::escaped(quantity.label() + " (" + quantity.unit + ")") + "</text>\n";
     text += grid(scale) + lines(m_samples, quantity, quantity.colour, scale);
-    if (quantity.value == &daylog::Sample::pressure && !m_seaLevel.empty())
+    if (with_sea_level(quantity))
         text += lines(m_seaLevel, quantity, weather::kSeaLevelColour, scale) + legend(quantity, top);
     auto by_value = [&](const daylog::Sample& a, const daylog::Sample& b) { return a.*quantity.value < b.*quantity.value; };
     // The first time of the day each extreme is reached.
@@ -149,6 +149,11 @@ std::string DayChart::grid(const Scale& scale) const
                         svg::tick_label(tick, step).c_str());
     return text + printed("\n<rect class=\"f\" x=\"%d\" y=\"%d\" width=\"1440\" height=\"%d\"/>\n", kLeft, scale.top,
                           kPlotHeight);
+}
+
+bool DayChart::with_sea_level(const station::Quantity& quantity) const
+{
+    return quantity.value == &daylog::Sample::pressure && !m_seaLevel.empty();
 }
 
 // Which of the pressure panel's two lines is which, in the title's row.

@@ -1,9 +1,9 @@
 // The chart of a day as compact SVG, drawn as sorami-chart draws it: three
 // panels stacked, temperature, humidity and pressure over the hours of the
 // day, each with its high and low marked, and the sea-level pressure beside
-// the station's once the station's height is set. One minute is one unit across, so
-// a line is a string of small relative steps; a phone, which shows the
-// picture at its own width, gets larger text and fewer labels.
+// the station's once the station's height is set. One minute is one unit
+// across, so a line is a string of small relative steps; a phone, which
+// shows the picture at its own width, gets larger text and fewer labels.
 #ifndef SORAMI_REPORT_DAY_CHART_H
 #define SORAMI_REPORT_DAY_CHART_H
 
@@ -35,6 +35,7 @@ private:
     std::string lines(const std::vector<daylog::Sample>& samples, const station::Quantity& quantity,
                       const char* colour, const Scale& scale) const;
     std::string legend(const station::Quantity& pressure, int top) const;
+    bool with_sea_level(const station::Quantity& quantity) const;
     std::string extreme(const station::Quantity& quantity, const Scale& scale, const daylog::Sample& sample, bool high) const;
     double x_of(int elapsed) const;
     double hour_x(int hour) const;

@@ -1102,7 +1102,7 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     // The index, a month and the year as docs/report.md shows them.
     for (const auto& [width, height, name, target] : std::vector<std::tuple<int, int, std::string, std::string>>{
              {360, 1500, "report-phone.png", "index.html"},
-             {1280, 1100, "report-desktop.png", "index.html"},
+             {1280, 1500, "report-desktop.png", "index.html"},  // the whole day chart, its pressure panel too
              {360, 2400, "report-month-phone.png", "2026-03.html"},
              {360, 2000, "report-year-phone.png", "2026.html"}}) {
         const fs::path shot = fs::path(SCREENSHOT_DIR) / name;
