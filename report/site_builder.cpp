@@ -127,7 +127,7 @@ void SiteBuilder::draw_day(CalendarDay day)
             m_new.set(name, m_book.stamp(day));
         return;
     }
-    std::string svg = DayChart(day, summary.samples()).svg();
+    std::string svg = DayChart(day, summary.samples(), m_book.height().metres()).svg();
     bool today = day == m_plan.today();
     if (!(today ? m_site.publish_often(name, svg, "today") : m_site.publish(name, svg))) {
         m_undrawn[day] = "図を書き込めませんでした: " + page::system_reason(m_site.error_number());

@@ -21,10 +21,12 @@
 #include "child_process.h"
 #include "day_files.h"
 #include "day_log.h"
+#include "derived_quantity.h"
 #include "faked_clock.h"
 #include "image.h"
 #include "named_cases.h"
 #include "preload_path.h"
+#include "quantity.h"
 #include "scratch_folder.h"
 #include "web_server.h"
 #include "text_files.h"
@@ -609,6 +611,71 @@ TEST_F(ReportTest, AWeekOrMonthChartBreaksAtDaysWithoutData)
     EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 2);
 }
 
+// The pressure panels have the sea-level pressure beside the station's only
+// while the height is set, broken at the same gaps; a height that changes
+// has every chart drawn again.
+TEST_F(ReportTest, ChartsDrawTheSeaLevelPressureOnlyWithTheHeight)
+{
+    const CivilDay yesterday{2026, 3, 17};
+    m_days.write({2026, 3, 16});
+    // Three runs and a minute alone: 0:00 to 9:59, 11:40 to 13:19, 15:00, 16:40 on.
+    for (auto [first, end] : {std::pair{0, 600}, {700, 800}, {900, 901}, {1000, 1440}})
+        m_days.write(yesterday, first, end);
+    m_days.write(kToday, 0, kTodayMinutes);
+    const char* station = station::kQuantities[2].colour;
+    const char* reduced = weather::kSeaLevelColour;
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != text.npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    // The day chart's line of that colour: its runs and where it starts, up or down.
+    struct Line {
+        int runs = 0;
+        double first_y = NAN;
+    };
+    const auto line_of = [](const std::string& svg, const char* colour) {
+        const std::regex path(std::string("<path class=\"l\" stroke=\"") + colour + "\" d=\"M[0-9.]+ ([0-9.]+)([^\"]*)\"");
+        std::smatch m;
+        Line line;
+        if (std::regex_search(svg, m, path))
+            line = {1 + int(std::count(m[2].first, m[2].second, 'M')), std::stod(m[1])};
+        return line;
+    };
+    struct Case {
+        const char* height;  // nullptr: no file
+        int above;           // the sea-level line above the station's (1), below (-1), none (0)
+    };
+    for (const Case& c : std::vector<Case>{{"312", 1}, {nullptr, 0}, {"-400", -1}, {"high", 0}}) {
+        if (c.height)
+            std::ofstream(m_log / "height") << c.height << "\n";
+        else
+            fs::remove(m_log / "height");
+        ASSERT_EQ(run(), 0) << said();
+        const std::string day = page("20260317.svg"), week = page("2026-W12.svg");
+        const Line measured = line_of(day, station), sea = line_of(day, reduced);
+        EXPECT_EQ(measured.runs, 3) << c.height;
+        EXPECT_EQ(count(day, std::string("<g fill=\"") + station + "\">"), 1);
+        // Monday to yesterday, one line of days.
+        EXPECT_EQ(count(week, std::string("stroke=\"") + station + "\""), 1);
+        if (c.above == 0) {
+            EXPECT_EQ(day.find(reduced), day.npos) << c.height;
+            EXPECT_EQ(week.find(reduced), week.npos) << c.height;
+            EXPECT_EQ(day.find(weather::kStationPressureName), day.npos) << c.height;
+            continue;
+        }
+        EXPECT_EQ(sea.runs, 3) << c.height;
+        EXPECT_EQ(count(day, std::string("<g fill=\"") + reduced + "\"><circle"), 1) << c.height;
+        EXPECT_GT(c.above * (measured.first_y - sea.first_y), 0) << c.height << ": " << measured.first_y << " " << sea.first_y;
+        EXPECT_EQ(count(week, std::string("<polyline fill=\"none\" stroke=\"") + reduced + "\""), 1) << c.height;
+        // A dot at each day's mean: two days, three quantities and the sea-level pressure.
+        EXPECT_EQ(count(week, "<circle cx="), 2 * (3 + 1)) << c.height;
+        for (const std::string* chart : {&day, &week})
+            EXPECT_NE(chart->find(weather::kStationPressureName), chart->npos) << c.height;
+    }
+}
+
 // The charts are the program's own drawing: no gnuplot, no temporary files.
 TEST_F(ReportTest, ChartsNeedNeitherGnuplotNorATemporaryFolder)
 {
@@ -1061,7 +1128,7 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     // The index, a month and the year as docs/report.md shows them.
     for (const auto& [width, height, name, target] : std::vector<std::tuple<int, int, std::string, std::string>>{
              {360, 1500, "report-phone.png", "index.html"},
-             {1280, 1100, "report-desktop.png", "index.html"},
+             {1280, 1500, "report-desktop.png", "index.html"},  // the whole day chart, its pressure panel too
              {360, 2400, "report-month-phone.png", "2026-03.html"},
              {360, 2000, "report-year-phone.png", "2026.html"}}) {
         const fs::path shot = fs::path(SCREENSHOT_DIR) / name;
