@@ -22,7 +22,7 @@ const char kUsage[] =
     "pressure over the hours of the day, each with its minimum and maximum.\n"
     "\n"
     "DAY is a day file written by sorami, or a date, YYYYMMDD or YYYY-MM-DD,\n"
-    "whose file is looked up in /home/pi/weather.\n"
+    "whose file is looked up in /home/pi/weather (else ~/weather: sorami(1)).\n"
     "\n"
     "  -o, --output FILE  write the PNG to FILE (or into FILE, a directory)\n"
     "                     instead of beside the day file, named YYYYMMDD.png\n"

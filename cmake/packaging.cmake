@@ -11,6 +11,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/sorami.desktop DESTINATION ${CMAKE
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/sorami.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.Debian DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorami)
+# A broker on the home network with passwords, for Home Assistant elsewhere.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/mosquitto-home-network.conf
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorami/examples)
 
 # Licence and changelogs in each package, as Debian's policy places them.
 # gzip -n leaves the name and time out of the header, so builds are
@@ -38,10 +41,10 @@ set(CPACK_DEBIAN_SORAMI_DESCRIPTION "weather station for a Raspberry Pi with a B
 Sorami reads a Bosch BME280 sensor on I2C bus 1 (address 0x76) about once
 a second, shows the time, the temperature, the humidity and the air pressure
 in a small window titled in Japanese and appends one line a minute to a CSV
-file of the day under /home/pi/weather. The window opens with the desktop
-session. sorami-chart draws a day, sorami-report keeps a static web site of
-the days, weeks and months, and sorami-mqtt publishes each minute to an MQTT
-broker with Home Assistant discovery.")
+file of the day under /home/pi/weather (or ~/weather). The window opens
+with the desktop session. sorami-chart draws a day, sorami-report keeps a
+static web site of the days, weeks and months, and sorami-mqtt publishes
+each minute to an MQTT broker with Home Assistant discovery.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SORAMI_STRIP ${CMAKE_STRIP})

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "day_format.h"
+#include "log_folder.h"
 #include "name_hash.h"
 #include "password_file.h"
 #include "program_name.h"
@@ -174,7 +175,7 @@ void MqttConfig::fill_defaults()
     if (s.client_id.empty())
         s.client_id = default_client_id(s.station);
     if (s.log_dir.empty())
-        s.log_dir = daylog::kLogDir;
+        s.log_dir = daylog::log_dir();
     if (s.state_file.empty())
         if (const std::string home = cli::state_home(); !home.empty())
             s.state_file = home + "/sorami/mqtt-position";

@@ -1,6 +1,5 @@
 // One page of the site: the head every page shares (language, viewport,
-// inline style, nothing loaded from elsewhere, a reload each minute so that
-// a page left open stays fresh), its navigation and body.
+// inline style, nothing loaded from elsewhere), its navigation and body.
 #ifndef SORAMI_REPORT_HTML_PAGE_H
 #define SORAMI_REPORT_HTML_PAGE_H
 
@@ -13,6 +12,9 @@ public:
     // The title is plain text; links and body parts are HTML.
     explicit HtmlPage(std::string_view title);
 
+    // For a page that changes each minute, so that one left open stays
+    // fresh; any other would reload for nothing, on a phone for ever.
+    void reload_each_minute();
     void nav(const std::vector<std::string>& links);
     void add(std::string_view html);
     std::string text() const;
@@ -20,6 +22,7 @@ public:
 private:
     std::string m_title;
     std::string m_body;
+    bool m_bReloads = false;
 };
 
 #endif

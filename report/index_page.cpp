@@ -217,6 +217,7 @@ std::string IndexPage::archive() const
 std::string IndexPage::html(bool has_chart, const std::string& chart_error) const
 {
     HtmlPage html(station::kTitle);
+    html.reload_each_minute(); // the only page that every run writes
     html.add(latest());
     html.add(today(has_chart, chart_error));
     html.add(archive());

@@ -17,7 +17,7 @@ const char kUsage[] =
     "weather now, a page a day, a week and a month, plain HTML and SVG. A run\n"
     "rewrites only what changed since the last one.\n"
     "\n"
-    "  -l, --log-dir DIR  the day files (default /home/pi/weather)\n"
+    "  -l, --log-dir DIR  the day files (default /home/pi/weather, else ~/weather)\n"
     "  -o, --out DIR      the site (default DIR/report of the log folder)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"

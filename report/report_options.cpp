@@ -1,12 +1,12 @@
 #include "report_options.h"
 
-#include "day_format.h"
+#include "log_folder.h"
 
 ReportOptions::ReportOptions() : CommandLine{{'l', "log-dir", "a folder"}, {'o', "out", "a folder"}} {}
 
 ReportOptions::Parsed ReportOptions::parse(int argc, char** argv)
 {
-    m_logDir = daylog::kLogDir;
+    m_logDir = daylog::log_dir();
     m_out.clear();
     const Parsed parsed = CommandLine::parse(argc, argv, [&](const cli::Option& option, const char* value) {
         (option.letter == 'l' ? m_logDir : m_out) = value;

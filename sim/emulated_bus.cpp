@@ -211,6 +211,11 @@ void EmulatedBus::setAbsent(int addr, bool absent)
     m_adapter.setAbsent(addr, absent);
 }
 
+void EmulatedBus::setSensorAddress(int addr)
+{
+    m_adapter.setSensorAddress(addr);
+}
+
 void EmulatedBus::setRefused(int addr, int err)
 {
     m_adapter.setRefused(addr, err);

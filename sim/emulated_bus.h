@@ -39,7 +39,7 @@ public:
     // Everything since construction or clearLog(), Select entries included
     // (one per I2C_SLAVE or I2C_SLAVE_FORCE ioctl), one entry per SMBus or
     // plain transfer and per message of an I2C_RDWR transfer. Other
-    // addresses than 0x76 have no device: their transfers fail with
+    // addresses than the sensor's (0x76 unless moved) have no device: their transfers fail with
     // EREMOTEIO, as the Pi's controller reports an address not acknowledged.
     // An I2C_RDWR transfer with a read message before its last one fails with
     // EOPNOTSUPP, as on the Pi, and is logged so.
@@ -55,6 +55,8 @@ public:
 
     // Faults, switchable at any time, also while another thread or process talks to the bus.
     void setAbsent(int addr, bool absent);  // transfers to addr fail with EREMOTEIO (no ACK)
+    void setSensorAddress(int addr);        // the sensor answers at addr instead: 0x77 is
+                                            // a board with SDO high
     void setRefused(int addr, int err);     // I2C_SLAVE for addr fails with err (0 clears),
                                             // as for an address a driver owns; I2C_SLAVE_FORCE
                                             // takes it. Addresses > 0x7F (> 0x3FF after

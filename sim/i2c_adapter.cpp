@@ -157,7 +157,7 @@ int I2cAdapter::fault(const std::vector<Message>& messages)
         return m_failErr;
     }
     for (const Message& m : messages)
-        if (m.tenBit || m.addr != kBme280Address || m_absent.count(m.addr))
+        if (m.tenBit || m.addr != m_sensorAddress || m_absent.count(m.addr))
             return kNotAcknowledged;
     if (m_randomFailure(m_random)) {
         ++m_randomFailures;
@@ -210,6 +210,12 @@ void I2cAdapter::setAbsent(int addr, bool absent)
         m_absent.insert(addr);
     else
         m_absent.erase(addr);
+}
+
+void I2cAdapter::setSensorAddress(int addr)
+{
+    std::lock_guard lock(m_mutex);
+    m_sensorAddress = addr;
 }
 
 void I2cAdapter::setRefused(int addr, int err)

@@ -52,6 +52,7 @@ public:
     TimedLog takeLog();
 
     void setAbsent(int addr, bool absent);
+    void setSensorAddress(int addr);
     void setRefused(int addr, int err);
     void failNth(int n, int err);
     void failNext(int count, int err);
@@ -73,6 +74,7 @@ private:
     SimBme280 m_sensor;
     mutable std::mutex m_mutex;
     std::map<Client, ClientState> m_clients;
+    int m_sensorAddress = kBme280Address;
     std::set<int> m_absent;
     std::map<int, int> m_refused;
     int m_passBeforeFailing = 0;   // transfers that go through before the failing ones

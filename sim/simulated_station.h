@@ -16,6 +16,7 @@ namespace emu {
 struct StationOptions {
     std::string program;   // the sorami binary
     std::string logDir;    // shown to it as /home/pi/weather; made when missing
+    bool sdoHigh = false;  // the sensor at 0x77
 };
 
 // What starts the station on the bus, with logDir (an absolute path) as its

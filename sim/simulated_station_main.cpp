@@ -22,10 +22,11 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: simulated-station [--log-dir DIR] [--sorami PROGRAM]\n"
+    "Usage: simulated-station [--log-dir DIR] [--sorami PROGRAM] [--sdo-high]\n"
     "       simulated-station --run COMMAND [ARGS...]\n"
     "Runs PROGRAM (default " SORAMI_PROGRAM ") on a simulated BME280 sensor;\n"
     "its log folder /home/pi/weather is DIR (default " SORAMI_WEATHER_DIR ").\n"
+    "--sdo-high puts the sensor at 0x77, as a board with its SDO pin high.\n"
     "Ends with the program's exit status once its window is closed.\n"
     "--run runs COMMAND instead, as it is, on the same simulated bus 1\n"
     "(e.g. i2cdetect -y 1), and ends with its exit status.\n";
@@ -36,6 +37,7 @@ std::optional<emu::StationOptions> parseOptions(int argc, char** argv)
 {
     const option longOptions[] = {{"log-dir", required_argument, nullptr, 'l'},
                                   {"sorami", required_argument, nullptr, 's'},
+                                  {"sdo-high", no_argument, nullptr, 'h'},
                                   {nullptr, 0, nullptr, 0}};
     emu::StationOptions options{SORAMI_PROGRAM, SORAMI_WEATHER_DIR};
     for (int opt; (opt = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;) {
@@ -43,6 +45,8 @@ std::optional<emu::StationOptions> parseOptions(int argc, char** argv)
             options.logDir = optarg;
         else if (opt == 's')
             options.program = optarg;
+        else if (opt == 'h')
+            options.sdoHigh = true;
         else
             return std::nullopt;
     }
@@ -122,6 +126,8 @@ int runStation(const emu::StationOptions& options)
         return 1;
     }
     emu::BusProgram station;
+    if (options.sdoHigh)
+        station.bus().setSensorAddress(0x77);
     passStopSignalsOn();
     if (!station.start(emu::stationArgv(station.bus(), options.program, logDir), emu::stationEnvironment())) {
         std::cerr << "simulated-station: " << station.error() << '\n';

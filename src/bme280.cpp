@@ -10,6 +10,8 @@
 namespace {
 
 const int kAddress = 0x76;
+// Where the same sensor answers with its SDO pin high, as many boards have it.
+const int kSdoHighAddress = 0x77;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Settings: temperature oversampling x2, pressure and humidity x1, normal
@@ -119,7 +121,7 @@ CBme280::CBme280()
     : m_fine(0), m_pI2c(nullptr), m_digT1(0), m_digT2(0), m_digT3(0), m_digP1(0), m_digP2(0),
       m_digP3(0), m_digP4(0), m_digP5(0), m_digP6(0), m_digP7(0), m_digP8(0), m_digP9(0),
       m_digH1(0), m_digH2(0), m_digH3(0), m_digH4(0), m_digH5(0), m_digH6(0), m_nChipId(-1),
-      m_bReady(false), m_bFineValid(false)
+      m_bReady(false), m_bFineValid(false), m_bToldSdoHigh(false)
 {
 }
 
@@ -150,13 +152,30 @@ void CBme280::bringUp()
 bool CBme280::identify()
 {
     const i2cVal id = m_pI2c->Get8bits(kAddress, kChipIdReg);
-    if (!id.enable)
+    if (!id.enable) {
+        lookAtSdoHighAddress();
         return false;
+    }
+    m_bToldSdoHigh = false;
     const bool known = id.val == kBme280Id || id.val == kBmp280Id;
     if (!known && id.val != m_nChipId)
         printf("address=%d chip id=0x%02X is no BME280\n", kAddress, id.val);
     m_nChipId = id.val;
     return known;
+}
+
+// Nothing at 0x76: a sensor at 0x77 is named once, with what to do. A word
+// read says nothing when it fails, so the look adds no error line a second;
+// its low byte is the chip id.
+void CBme280::lookAtSdoHighAddress()
+{
+    const i2cVal word = m_pI2c->Get16bits(kSdoHighAddress, kChipIdReg);
+    const int id = word.enable ? word.val & 0xFF : -1;
+    if ((id != kBme280Id && id != kBmp280Id) || m_bToldSdoHigh)
+        return;
+    printf("address=%d chip id=0x%02X is a %s with SDO high: connect SDO to ground for address %d\n",
+           kSdoHighAddress, id, id == kBme280Id ? "BME280" : "BMP280", kAddress);
+    m_bToldSdoHigh = true;
 }
 
 // ctrl_hum takes effect with the next ctrl_meas write, so it goes first.

@@ -1,5 +1,5 @@
 // Driver of a Bosch BME280 temperature, humidity and pressure sensor at
-// address 0x76 of the I2C bus.
+// address 0x76 of the I2C bus (one at 0x77 is named, not read).
 #ifndef SORAMI_BME280_H
 #define SORAMI_BME280_H
 
@@ -39,6 +39,7 @@ private:
 
     void bringUp();
     bool identify();
+    void lookAtSdoHighAddress();
     bool readTrim(uint8_t* data);
     void assembleTrim(const uint8_t* data);
     bool trimIsPlausible() const;
@@ -72,6 +73,8 @@ private:
     bool m_bReady;
     // m_fine comes from the latest temperature reading, and that one was good.
     bool m_bFineValid;
+    // The sensor at 0x77 was named, and 0x76 has not answered since.
+    bool m_bToldSdoHigh;
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include "day_format.h"
 #include "day_log.h"
 #include "local_day.h"
+#include "printable.h"
 #include "whole_write.h"
 
 namespace {
@@ -160,7 +161,8 @@ std::string write_locked(int fd, const std::string& path, const daylog::Sample& 
 
 } // namespace
 
-CDayLogWriter::CDayLogWriter(std::string dir) : m_sDir(std::move(dir))
+CDayLogWriter::CDayLogWriter(std::string dir, Listener listener)
+    : m_sDir(std::move(dir)), m_listener(std::move(listener))
 {
 }
 
@@ -188,9 +190,13 @@ std::string CDayLogWriter::write(const std::string& path, const daylog::Sample& 
 // beside the bus diagnostics; nothing each minute in between.
 void CDayLogWriter::report(const std::string& path, const std::string& failure)
 {
-    if (!failure.empty() && !m_bFailing)
-        printf("day log %s not written: %s\n", path.c_str(), failure.c_str());
-    else if (failure.empty() && m_bFailing)
-        printf("day log %s works again\n", path.c_str());
-    m_bFailing = !failure.empty();
+    const bool failing = !failure.empty();
+    if (failing == m_bFailing)
+        return;
+    m_bFailing = failing;
+    const std::string line = cli::printable(
+        "day log " + path + (failing ? " not written: " + failure : std::string(" works again")));
+    printf("%s\n", line.c_str());
+    if (m_listener)
+        m_listener(line, failing);
 }

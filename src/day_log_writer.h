@@ -3,19 +3,23 @@
 #ifndef SORAMI_DAY_LOG_WRITER_H
 #define SORAMI_DAY_LOG_WRITER_H
 
+#include <functional>
 #include <string>
 
 #include "log_line.h"
 
 class CDayLogWriter {
 public:
-    explicit CDayLogWriter(std::string dir);
+    // Told each line said, and whether the log is failing since.
+    using Listener = std::function<void(const std::string& line, bool failing)>;
+
+    explicit CDayLogWriter(std::string dir, Listener listener = {});
 
     // Appends the sample to the day file `name` in the folder (made when
     // missing) unless the file's last line is not earlier in true time: the
     // sample's utc_offset tells the two passes of a repeated hour apart.
     // Says on standard output, once, when the log first cannot be written
-    // and when it can be again.
+    // and when it can be again; the listener is told the same.
     void append(const std::string& name, const daylog::Sample& sample);
 
 private:
@@ -23,6 +27,7 @@ private:
     void report(const std::string& path, const std::string& failure);
 
     std::string m_sDir;
+    Listener m_listener;
     bool m_bFailing = false;
 };
 

@@ -14,6 +14,8 @@
 #include "day_date.h"
 #include "day_format.h"
 #include "day_log_writer.h"
+#include "desktop_notice.h"
+#include "log_folder.h"
 #include "panel_text.h"
 #include "title.h"
 #include "twowire.h"
@@ -106,7 +108,11 @@ private:
     const Gdk::Color m_white{"white"};
     const Gdk::Color m_black{"black"};
     CPanelText m_text{kTimeTemplate};
-    CDayLogWriter m_logWriter{daylog::kLogDir};
+    // A log that stops being written is said on the desktop too.
+    CDesktopNotice m_notice;
+    CDayLogWriter m_logWriter{daylog::log_dir(), [this](const std::string& line, bool failing) {
+                                  m_notice.show(line, failing);
+                              }};
     gint64 m_nLoggedMinute = -1;
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -319,12 +320,15 @@ TEST_F(Bme280Bus, PressureStaysRightWhereTheDivisionChangesForm)
         EXPECT_NEAR(sensor.calibration_P(adc), sensor.compensate_P(adc), kPascalSteps) << adc;
 }
 
-// The set-up's chip id read prints the one error line of the cycle; nothing
-// more is tried, and the readings make no transfer of their own.
+// The set-up's chip id read prints the one error line of the cycle; only
+// the chip id at 0x77 is looked at besides, silently, and the readings make
+// no transfer of their own.
 TEST_F(Bme280Bus, AbsentSensorGivesNaNWithOneErrorLineACycle)
 {
     std::vector<Transfer> attempt;
     expectOp(attempt, Op::ByteRead, 0xD0, {}, EREMOTEIO);
+    attempt.push_back({Op::Select, 0x77, -1, {}, 0});
+    attempt.push_back({Op::WordRead, 0x77, 0xD0, {}, EREMOTEIO});
     bus.setAbsent(kAddr, true);
     sensor.init(&i2c);
     EXPECT_EQ(bus.log(), attempt);
@@ -403,6 +407,46 @@ TEST_F(Bme280Bus, TheChipIdSaysWhatIsRead)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "address=118 chip id=0x55 is no BME280\n");
     bus.sensor().setChipId(0x60);
     expectGoodCycle();
+}
+
+// Many boards have SDO high, which puts the sensor at 0x77: the station,
+// reading nothing at 0x76, says once what answers there and what to do,
+// and reads it once it answers at 0x76.
+TEST_F(Bme280Bus, ASensorAt0x77IsNamedOnceWithWhatToDo)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0x60, "address=119 chip id=0x60 is a BME280 with SDO high: connect SDO to ground for address 118\n"},
+        {0x58, "address=119 chip id=0x58 is a BMP280 with SDO high: connect SDO to ground for address 118\n"},
+        {0x55, ""},
+    };
+    for (const auto& [id, told] : cases) {
+        bus.sensor().setChipId(uint8_t(id));
+        bus.setSensorAddress(0x77);
+        testing::internal::CaptureStdout();
+        Bme280Probe station;
+        station.init(&i2c);
+        for (int cycle = 0; cycle < 3; ++cycle)
+            expectAllNaN(readCycle(station));
+        std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(said.find("SetSmbus err\n"), 0u) << said;  // what a missing sensor says, as before
+        for (size_t at; (at = said.find("SetSmbus err\n")) != said.npos;)
+            said.erase(at, 13);
+        EXPECT_EQ(said, told) << std::hex << id;
+    }
+    // Rewired while it runs, and back: told again after 0x76 has answered.
+    bus.sensor().setChipId(0x60);
+    testing::internal::CaptureStdout();
+    sensor.init(&i2c);
+    bus.setSensorAddress(0x76);
+    expectGoodCycle();
+    bus.setSensorAddress(0x77);
+    for (int cycle = 0; cycle < 2; ++cycle)
+        expectAllNaN(readCycle(sensor));
+    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string told = "is a BME280 with SDO high";
+    const size_t first = said.find(told);
+    ASSERT_NE(first, said.npos) << said;
+    EXPECT_NE(said.find(told, first + 1), said.npos) << said;
 }
 
 // /dev/i2c-1 missing at the start (i2c-dev loaded late): the repeated

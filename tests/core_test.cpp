@@ -7,12 +7,14 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "child_process.h"
 #include "command_line.h"
 #include "day_format.h"
 #include "day_log.h"
+#include "log_folder.h"
 #include "log_line.h"
 #include "plot_script.h"
 #include "printable.h"
@@ -90,6 +92,52 @@ TEST(DayLog, SaysWhatKindOfFileItCouldNotRead)
         EXPECT_EQ(log.load(dir / name), fault == daylog::LoadFault::none) << name;
         EXPECT_EQ(log.fault(), fault) << name << ": " << log.error();
     }
+}
+
+// The folder that the station and its readers agree on: /home/pi/weather
+// where it is or may be made, else the asker's own. The homes stand in a
+// scratch folder; the asker is a user of the tests' making, not root.
+TEST(LogFolder, IsThePisWhereItIsOrMayBeMadeElseTheUsersOwn)
+{
+    ScratchFolder scratch("sorami-log-folder");
+    const std::filesystem::path homes = scratch.path();
+    const uid_t user = 4242;
+    const gid_t group = 4343;
+    const daylog::Asker asker{user, {group}};
+    struct Case {
+        const char* name;
+        uid_t owner;          // of the pi home, whose mode is `mode`
+        gid_t owner_group;
+        mode_t mode;
+        const char* weather;  // what stands at pi/weather: "", "dir" or "file"
+        bool pi;              // pi/weather is the answer, else alice/weather
+    };
+    const Case cases[] = {
+        {"PisFolderThereAndNotTheUsers", 0, 0, 0755, "dir", true},
+        {"PisHomeTheUsersOwn", user, group, 0755, "", true},
+        {"PisHomeOpenToTheUsersGroup", 0, group, 0775, "", true},
+        {"PisHomeOnlyReadable", 0, 0, 0755, "", false},
+        {"PisHomeWritableButNotSearchable", 0, group, 0760, "", false},
+        {"AFileWherePisFolderWouldBe", 0, 0, 0755, "file", false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(homes / "pi");
+        std::filesystem::create_directory(homes / "pi");
+        if (c.weather == std::string("dir"))
+            std::filesystem::create_directory(homes / "pi/weather");
+        else if (c.weather == std::string("file"))
+            std::ofstream(homes / "pi/weather") << "";
+        ASSERT_EQ(chown((homes / "pi").c_str(), c.owner, c.owner_group), 0);
+        ASSERT_EQ(chmod((homes / "pi").c_str(), c.mode), 0);
+        const std::string expected = (homes / (c.pi ? "pi/weather" : "alice/weather")).native();
+        EXPECT_EQ(daylog::log_dir_for(homes / "pi/weather", homes / "alice", asker), expected)
+            << c.name;
+    }
+    std::filesystem::remove_all(homes / "pi");
+    EXPECT_EQ(daylog::log_dir_for(homes / "pi/weather", homes / "alice", asker), (homes / "alice/weather").native())
+        << "a Pi without the user pi";
+    EXPECT_EQ(daylog::log_dir_for(homes / "pi/weather", homes / "root", daylog::Asker{0, {0}}),
+              (homes / "root/weather").native()) << "root, without a pi home";
 }
 
 // What an editor saves is read as the station wrote it: a byte-order mark,

@@ -24,6 +24,7 @@
 #include "day_log_writer.h"
 #include "emulated_bus.h"
 #include "named_cases.h"
+#include "notification_server.h"
 #include "scratch_folder.h"
 #include "station_command.h"
 #include "xserver.h"
@@ -394,10 +395,17 @@ TEST_F(LogWriterStation, AFifoAtThePathDoesNotStopTheStation)
         << read_whole_file(run.output);
 }
 
+// On standard output, and on the desktop, which a station started by the
+// autostart entry has instead of a terminal: the failure stays until
+// dismissed, and the recovery takes its place.
 TEST_F(LogWriterStation, SaysWhenTheLogFailsAndWhenItWorksAgain)
 {
     fs::create_directories(weather() / kDayFile);
-    Run& run = start(kFast0904);
+    NotificationServer desktop(m_scratch.path());
+    ASSERT_TRUE(desktop.start());
+    std::vector<std::string> environment = kFast0904;
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + desktop.address());
+    Run& run = start(environment);
     const std::string day = "day log /home/pi/weather/20261222.csv";
     const std::string failed = day + " not written: Is a directory\n";
     ASSERT_TRUE(wait_for(run.output, failed, 15s)) << read_whole_file(run.output);
@@ -405,6 +413,14 @@ TEST_F(LogWriterStation, SaysWhenTheLogFailsAndWhenItWorksAgain)
     ASSERT_TRUE(wait_for(weather() / kDayFile, ":00,25.1,52.2,1006.6\r\n", 15s));
     close(run);
     EXPECT_EQ(read_whole_file(run.output), failed + day + " works again\n");
+    const std::vector<NotificationServer::Notice> notices = desktop.notices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].summary, "気象データの観測");
+    EXPECT_EQ(notices[0].body + "\n", failed);
+    EXPECT_EQ(notices[0].urgency, 2);
+    EXPECT_EQ(notices[1].body, day + " works again");
+    EXPECT_EQ(notices[1].replaces, 1u);
+    EXPECT_EQ(notices[1].urgency, 1);
 }
 
 // The i2c-dev module loaded late, or the user let into its group a moment after.

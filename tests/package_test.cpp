@@ -146,7 +146,9 @@ TEST(Package, BuildsWithTheProgramsTheirManPagesTheAutostartEntryAndWhatTheStati
                              "usr/bin/sorami-mqtt", "etc/xdg/autostart/sorami.desktop",
                              "usr/share/applications/sorami.desktop",
                              "usr/share/icons/hicolor/scalable/apps/sorami.svg",
-                             "usr/share/doc/sorami/README.Debian", "usr/lib/systemd/user/sorami-report.service",
+                             "usr/share/doc/sorami/README.Debian",
+                             "usr/share/doc/sorami/examples/mosquitto-home-network.conf",
+                             "usr/lib/systemd/user/sorami-report.service",
                              "usr/lib/systemd/user/sorami-report.timer",
                              &SORAMI_SYSTEM_UNIT_DIR "/sorami-mqtt@.service"[1],
                              "etc/sorami/mqtt.conf"})

@@ -804,6 +804,23 @@ const NoticeCase kNoticeCases[] = {
     {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kAheadBehind, "0分前", "2026-03-17 14:30"},
 };
 
+// Every run writes the index and no other page: a day, week or month page
+// that reloaded itself would do so for nothing, on a phone left on it for ever.
+TEST_F(ReportTest, OnlyTheIndexReloadsItself)
+{
+    write_weeks();
+    ASSERT_EQ(run(), 0) << said();
+    int pages = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_out)) {
+        if (entry.path().extension() != ".html")
+            continue;
+        ++pages;
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(page(name).find("http-equiv=\"refresh\"") != std::string::npos, name == "index.html") << name;
+    }
+    EXPECT_GT(pages, 10);
+}
+
 class ReportNoticeTest : public ReportTest, public testing::WithParamInterface<NoticeCase> {};
 
 TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)

@@ -5,6 +5,7 @@
 #include "image.h"
 #include "scratch_folder.h"
 #include "weather.h"
+#include "wayland_session.h"
 #include "xserver.h"
 #include "text_files.h"
 #include "poll_until.h"
@@ -128,6 +129,79 @@ std::string unusedDisplay()
             && !fs::exists(fs::path("/tmp") / (".X" + number + "-lock")))
             return std::string(":").append(number);
     }
+}
+
+// The part of the screenshot that the station's panel covers: the rows
+// mostly white (not the white of the title bar's buttons).
+std::optional<Box> panelOf(const Image& shot)
+{
+    const Rgb white{255, 255, 255};
+    std::optional<Box> panel;
+    for (int y = 0; y < shot.height(); ++y) {
+        int count = 0, left = shot.width(), right = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.at(x, y) == white) {
+                ++count;
+                left = std::min(left, x);
+                right = x + 1;
+            }
+        if (count < 200)
+            continue;
+        if (!panel)
+            panel = Box{left, y, right, y + 1};
+        panel->left = std::min(panel->left, left);
+        panel->right = std::max(panel->right, right);
+        panel->bottom = y + 1;
+    }
+    return panel;
+}
+
+// Raspberry Pi OS's desktop is Wayland: the station, an X11 program, shows
+// through Xwayland, as the compositor draws it, and its clock goes on.
+TEST(SimulatedStationOnWayland, ItsWindowShowsThroughXwaylandAndTicks)
+{
+    ScratchFolder scratch("sorami-wayland");
+    WaylandSession desktop(scratch.path() / "session");
+    ASSERT_TRUE(desktop.start()) << read_whole_file(scratch.path() / "session/weston.log");
+    ChildProcess station(stationCommand(scratch.path() / "weather"),
+                         {{"DISPLAY", desktop.display()}, {"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}});
+    ASSERT_TRUE(station.started());
+    const fs::path first = scratch.path() / "first.png", second = scratch.path() / "second.png";
+    std::optional<Box> panel;
+    ASSERT_TRUE(poll_until([&] {
+        const std::optional<Image> shot = desktop.screenshot(first) ? Image::load_png(first) : std::nullopt;
+        panel = shot ? panelOf(*shot) : std::nullopt;
+        return panel && panel->width() >= 300 && panel->height() >= 140;
+    }, 30s, 500ms)) << "no window on the Wayland output";
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(desktop.screenshot(second));
+    const Image before = Image::load_png(first).value(), after = Image::load_png(second).value();
+    ASSERT_TRUE(panelOf(after));
+    EXPECT_EQ(panelOf(after)->left, panel->left);
+    EXPECT_EQ(panelOf(after)->top, panel->top);
+
+    // Four lines of text on the panel; the first, the clock, has changed.
+    int lines = 0;
+    std::optional<int> clockEnd;
+    bool previous = false;
+    for (int y = panel->top; y < panel->bottom; ++y) {
+        bool ink = false;
+        for (int x = panel->left; x < panel->right && !ink; ++x) {
+            const Rgb c = before.at(x, y);
+            ink = c.r + c.g + c.b < 3 * 128;
+        }
+        lines += ink && !previous;
+        if (!ink && previous && !clockEnd)
+            clockEnd = y;
+        previous = ink;
+    }
+    EXPECT_EQ(lines, 4);
+    ASSERT_TRUE(clockEnd);
+    bool ticked = false;
+    for (int y = panel->top; y < *clockEnd && !ticked; ++y)
+        for (int x = panel->left; x < panel->right && !ticked; ++x)
+            ticked = before.at(x, y) != after.at(x, y);
+    EXPECT_TRUE(ticked) << "the clock line is the same 1.5 s later: " << first << " " << second;
 }
 
 TEST(SimulatedStationWithoutDisplay, SaysSoInOneLineAndDoesNothingElse)

@@ -1,5 +1,6 @@
-// The station's day log: where it lives, what its files are called and how
-// its lines look. The station writes it; every reader takes it from here.
+// The station's day log: what its files are called and how its lines look
+// (log_folder.h says where it lives). The station writes it; every reader
+// takes it from here.
 #ifndef SORAMI_DAYLOG_DAY_FORMAT_H
 #define SORAMI_DAYLOG_DAY_FORMAT_H
 
@@ -8,7 +9,6 @@
 
 namespace daylog {
 
-inline constexpr char kLogDir[] = "/home/pi/weather";
 inline constexpr std::string_view kLineEnd = "\r\n";
 // The first line of every day file: time, temperature, humidity, pressure.
 inline constexpr std::string_view kHeader = "時刻,温度,湿度,気圧\r\n";
