@@ -61,12 +61,23 @@ void MqttConnection::drop()
     m_bAccepted = false;
 }
 
+// TLS failed: MOSQ_ERR_TLS, or, before the broker accepted us, what
+// libmosquitto 2.0.21 says instead when the handshake ends in a later read
+// (as on a slow machine): a protocol error, or errno EPROTO.
+bool MqttConnection::tls_failed(int code, int error) const
+{
+    return code == MOSQ_ERR_TLS ||
+           (m_settings.tls() && !m_bAccepted &&
+            (code == MOSQ_ERR_PROTOCOL || (code == MOSQ_ERR_ERRNO && error == EPROTO)));
+}
+
 bool MqttConnection::fail(int code)
 {
-    if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
-        m_reason = clause(strerror(errno));
-    else if (m_reason.empty() && code == MOSQ_ERR_TLS && !tls_reason().empty())
+    const int error = errno;
+    if (m_reason.empty() && tls_failed(code, error) && !tls_reason().empty())
         m_reason = "TLS: " + tls_reason();
+    else if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
+        m_reason = clause(strerror(error));
     else if (m_reason.empty() && code == MOSQ_ERR_CONN_LOST)
         m_reason = "closed by the other end";
     else if (m_reason.empty())
@@ -103,7 +114,7 @@ bool MqttConnection::set_up()
 std::string MqttConnection::tls_reason() const
 {
     std::string reason = openssl_reason(m_lastError);
-    if (reason != "certificate verify failed")
+    if (!reason.empty() && reason != "certificate verify failed")
         return reason;
     std::string diagnosis = certificate_fault(address(), m_settings.host, m_settings.ca_file);
     return diagnosis.empty() ? reason : diagnosis;
