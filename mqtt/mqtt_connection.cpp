@@ -74,12 +74,16 @@ bool MqttConnection::tls_failed(int code, int error) const
 bool MqttConnection::fail(int code)
 {
     const int error = errno;
+    // A broker that went away is seen by a read (the end of the stream) or,
+    // as often on a slow machine, by a write first (EPIPE, ECONNRESET).
+    const bool closed = code == MOSQ_ERR_CONN_LOST ||
+                        (code == MOSQ_ERR_ERRNO && (error == EPIPE || error == ECONNRESET));
     if (m_reason.empty() && tls_failed(code, error) && !tls_reason().empty())
         m_reason = "TLS: " + tls_reason();
+    else if (m_reason.empty() && closed)
+        m_reason = "closed by the other end";
     else if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
         m_reason = clause(strerror(error));
-    else if (m_reason.empty() && code == MOSQ_ERR_CONN_LOST)
-        m_reason = "closed by the other end";
     else if (m_reason.empty())
         m_reason = clause(mosquitto_strerror(code));
     drop();
