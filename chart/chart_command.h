@@ -2,6 +2,7 @@
 #ifndef SORAMI_CHART_CHART_COMMAND_H
 #define SORAMI_CHART_CHART_COMMAND_H
 
+#include <optional>
 #include <string>
 
 #include "chart_options.h"
@@ -28,11 +29,12 @@ private:
     int parse_and_draw(int argc, char** argv);
     int draw();
     bool load();
+    std::optional<double> height() const;
     int complain(int status, const std::string& message) const;
     std::string whole_pictures(const plot::ScratchDir& scratch) const;
 
     // First, so that a signal waits from the start until all is cleared up.
-    plot::Interruption m_interruption;
+    cli::Interruption m_interruption;
     cli::Program m_program;
     ChartOptions m_options;
     daylog::DayLog m_log;

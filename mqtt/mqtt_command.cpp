@@ -5,7 +5,7 @@
 #include "mqtt_config.h"
 #include "mqtt_options.h"
 #include "mqtt_service.h"
-#include "report.h"
+#include "program_name.h"
 #include "station_forget.h"
 #include "topic_text.h"
 
@@ -31,7 +31,7 @@ std::string usage()
 
 int MqttCommand::run(int argc, char** argv)
 {
-    const cli::Program program("sorami-mqtt", usage());
+    const cli::Program program(kProgramName, usage());
     MqttOptions options;
     if (std::optional<int> status = program.settle(options.parse(argc, argv), options.error()))
         return *status;

@@ -59,7 +59,6 @@ public:
     void close();
 
     const std::string& reason() const;
-    // Whether the connection ended because another client took its id.
     std::string address() const;  // HOST:PORT, or [HOST]:PORT for an IPv6 address
 
 
@@ -74,6 +73,7 @@ private:
     void start_session();
     void on_session_token(const std::string& token, bool retained);
     bool fail(int code);
+    std::string silence() const;
     bool step(int code);
     void drop();
 
@@ -88,6 +88,7 @@ private:
     std::string m_previousToken;  // of the last one
     std::string m_reason;
     std::string m_lastError;  // libmosquitto's last error log line
+    std::chrono::steady_clock::time_point m_lastHeard;  // from the broker, or the connection's start
 };
 
 #endif

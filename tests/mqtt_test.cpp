@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,10 +18,11 @@
 #include <sstream>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "child_process.h"
-#include "day_format.h"
 #include "loopback.h"
 #include "mosquitto_broker.h"
 #include "mqtt_subscriber.h"
@@ -49,20 +51,27 @@ const char kArchive[] = "sorami/pi/archive";
 const char kAvailability[] = "sorami/pi/availability";
 const auto kWait = 10s;
 
-void writeFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms(0600))
-{
-    std::ofstream(path) << text;
-    fs::permissions(path, mode);
-}
-
 void append(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::app) << text;
 }
 
-std::string line(int hour, int minute, double temperature = 21.5)
+// A minute's line as the station writes it, spelt out here so that a change
+// to the station's format shows in these tests.
+std::string line(int hour, int minute, const char* temperature = "21.5")
 {
-    return daylog::format_line(hour, minute, 0, temperature, 48.5, 1008.25);
+    char text[64];
+    snprintf(text, sizeof text, "%d:%02d:00,%s,48.5,1008.2\r\n", hour, minute, temperature);
+    return text;
+}
+
+// A minute's line of readings that change, to one decimal as the station
+// writes them.
+std::string readingLine(int hour, int minute, double temperature, double humidity, double pressure)
+{
+    char text[80];
+    snprintf(text, sizeof text, "%d:%02d:00,%.1f,%.1f,%.1f\r\n", hour, minute, temperature, humidity, pressure);
+    return text;
 }
 
 // The local times of the archive's messages, each once, in the order of their first arrival.
@@ -91,8 +100,8 @@ protected:
     {
         ASSERT_TRUE(m_certificates.made());
         ASSERT_TRUE(m_broker.start()) << read_whole_file(m_broker.log());
-        writeFile(path("password"), std::string(kPassword) + "\n");
-        writeFile(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
+        write_file(path("password"), std::string(kPassword) + "\n");
+        write_file(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
         fs::create_directories(m_logDir);
     }
 
@@ -135,7 +144,7 @@ protected:
                                          const std::string& zone = "Asia/Tokyo",
                                          const std::string& machineId = "machine-id") const
     {
-        writeFile(path(name + ".conf"), configText);
+        write_file(path(name + ".conf"), configText);
         std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path(name + ".stderr").string(), SORAMI_MQTT,
                                       "--config", path(name + ".conf").string()};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -180,7 +189,7 @@ protected:
     // subscriber has that minute.
     bool publishFrom(const fs::path& today, MqttSubscriber& subscriber, int hour, int minute)
     {
-        writeFile(today, std::string(daylog::kHeader) + line(hour, minute));
+        write_file(today, kLogHeader + line(hour, minute));
         startPublisher(config());
         char time[8];
         snprintf(time, sizeof time, "%02d:%02d", hour, minute);
@@ -209,7 +218,7 @@ std::vector<json> configs(const MqttSubscriber::Messages& messages)
 
 TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0) + line(10, 1, -3.25));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0) + line(10, 1, "-3.2"));
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, "2026-12-22T10:01:00+09:00")) << errors();
@@ -282,12 +291,12 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 // the three hours' tendency, each in the state and as a sensor of its own.
 TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
 {
-    writeFile(m_logDir / "height", "# metres above sea level\n100\n");
+    write_file(m_logDir / "height", "# metres above sea level\n100\n");
     // Three hours and a minute, the pressure rising steadily by 1.2 hPa.
-    std::string text(daylog::kHeader);
+    std::string text = kLogHeader;
     for (int minute = 0; minute <= 181; minute++)
-        text += daylog::format_line(7 + minute / 60, minute % 60, 0, 21.5, 48.5, 1008.0 + 1.2 * (minute - 1) / 180.0);
-    writeFile(dayFile("20261222"), text);
+        text += readingLine(7 + minute / 60, minute % 60, 21.5, 48.5, 1008.0 + 1.2 * (minute - 1) / 180.0);
+    write_file(dayFile("20261222"), text);
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 7; }, kWait)) << errors();
@@ -327,16 +336,16 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
 // After midnight the three hours reach into the day before's file.
 TEST_F(MqttTest, TheTendencyAfterMidnightTakesTheDayBefore)
 {
-    std::string before(daylog::kHeader), today(daylog::kHeader);
+    std::string before = kLogHeader, today = kLogHeader;
     for (int minute = -180; minute <= 61; minute++) {
         int clock = minute < 0 ? 1440 + minute : minute;
         // Falling 0.8 hPa from 22:01, three hours before the last line, to 23:31, then steady.
-        std::string line = daylog::format_line(clock / 60, clock % 60, 0, 5.0, 80.0,
-                                               1012.0 - 0.8 * std::clamp(minute + 119, 0, 90) / 90.0);
+        std::string line = readingLine(clock / 60, clock % 60, 5.0, 80.0,
+                                       1012.0 - 0.8 * std::clamp(minute + 119, 0, 90) / 90.0);
         (minute < 0 ? before : today) += line;
     }
-    writeFile(dayFile("20261221"), before);
-    writeFile(dayFile("20261222"), today);
+    write_file(dayFile("20261221"), before);
+    write_file(dayFile("20261222"), today);
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor(
@@ -370,14 +379,14 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 
     append(today, line(23, 58));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:58")));
-    const std::string cut = line(23, 59, 19.75);
+    const std::string cut = line(23, 59, "19.8");
     append(today, cut.substr(0, 12));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(archiveTimes(subscriber).size(), 2u) << "a line without its end was published";
     append(today, cut.substr(12) + "23:59:30,abc,48.5,1008.2\r\n23:59:40,21.0,48.5,5.0\r\n");
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:59")));
 
-    writeFile(dayFile("20261223"), std::string(daylog::kHeader) + line(0, 0));
+    write_file(dayFile("20261223"), kLogHeader + line(0, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:00")));
     append(dayFile("20261223"), line(0, 1));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:01")));
@@ -403,9 +412,9 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 // a kept position before the day's first line resends the whole day.
 TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 {
-    writeFile(dayFile("20260329"), std::string(daylog::kHeader) + line(1, 59) + line(3, 0));
+    write_file(dayFile("20260329"), kLogHeader + line(1, 59) + line(3, 0));
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20260329 -1\n");
+    write_file(path("state/position"), "20260329 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config(), "Europe/Berlin");
     ASSERT_TRUE(waitForArchive(subscriber, "2026-03-29T03:00:00+02:00")) << errors();
@@ -417,7 +426,7 @@ TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 // with its own offset, and nothing of either is skipped.
 TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
 {
-    std::string day(daylog::kHeader);
+    std::string day = kLogHeader;
     std::vector<std::string> expected;
     for (int minute = 179 - 60; minute <= 240 + 1; minute++) {  // 1:59 CEST to 3:01 CET
         const ClockMinute clock = autumn_minute(minute);
@@ -427,9 +436,9 @@ TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
                  clock.offset / 3600);
         expected.push_back(time);
     }
-    writeFile(dayFile("20261025"), day);
+    write_file(dayFile("20261025"), day);
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20261025 -1\n");
+    write_file(path("state/position"), "20261025 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config(), kAutumnZone);
     ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
@@ -439,7 +448,7 @@ TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
 // More minutes than it lets out at once: they go in steps, in order.
 TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
 {
-    std::string day(daylog::kHeader);
+    std::string day = kLogHeader;
     std::vector<std::string> expected;
     for (int minute = 0; minute < 300; minute++) {
         day += line(minute / 60, minute % 60);
@@ -447,9 +456,9 @@ TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
         snprintf(time, sizeof time, "%02d:%02d", minute / 60, minute % 60);
         expected.push_back(tokyo("2026-12-22", time));
     }
-    writeFile(dayFile("20261222"), day);
+    write_file(dayFile("20261222"), day);
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20261222 -1\n");
+    write_file(path("state/position"), "20261222 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
@@ -475,13 +484,116 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_TRUE(waitForErrors("20261222.csv: skipped 1 of ")) << errors();
     EXPECT_NE(errors().find(" lines (1 with a wrong number of fields)\n"), std::string::npos) << errors();
 
-    writeFile(today, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2));
+    write_file(today, kLogHeader + line(10, 0) + line(10, 1) + line(10, 2));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
     const fs::path staged = m_logDir / "staged";
-    writeFile(staged, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
+    write_file(staged, kLogHeader + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
     fs::rename(staged, today);
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:03"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
+}
+
+// A minute of today's file ahead of the clock (a clock that ran ahead and was
+// set right) waits, said once, and is not taken for the latest. The zone is
+// one whose clock shows about 11:00 now, so that the test keeps to one day.
+TEST_F(MqttTest, AMinuteAheadOfTheClockWaitsAndIsNotTheLatest)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc;
+    gmtime_r(&now, &utc);
+    const int west = utc.tm_hour - 11;  // hours behind UTC
+    const std::string zone = west == 0 ? "Etc/GMT" : "Etc/GMT" + std::string(west > 0 ? "+" : "-") + std::to_string(std::abs(west));
+    const std::time_t local_now = now - west * 3600;
+    std::tm local;
+    gmtime_r(&local_now, &local);
+    char day[16], iso[16];
+    strftime(day, sizeof day, "%Y%m%d", &local);
+    strftime(iso, sizeof iso, "%Y-%m-%d", &local);
+    const int minute = local.tm_hour * 60 + local.tm_min - 5;
+    // Three steady hours up to it, then a pressure ahead of the clock that
+    // the tendency must not take either.
+    std::string text = kLogHeader;
+    for (int before = minute - 180; before <= minute; before++)
+        text += line(before / 60, before % 60);
+    write_file(dayFile(day), text + readingLine(minute / 60 + 3, minute % 60, 21.5, 48.5, 1030.0));
+    fs::create_directories(path("state"));
+    write_file(path("state/position"), std::string(day) + " " + std::to_string((minute - 1) * 60) + "\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config(), zone);
+    const std::string offset = west == 0 ? "+00:00" : (west > 0 ? "-" : "+") + std::string(std::abs(west) < 10 ? "0" : "") + std::to_string(std::abs(west)) + ":00";
+    char time[32];
+    snprintf(time, sizeof time, "T%02d:%02d:00", minute / 60, minute % 60);
+    const std::string first = iso + std::string(time) + offset;
+    ASSERT_TRUE(waitForArchive(subscriber, first)) << errors();
+    char ahead[64];
+    snprintf(ahead, sizeof ahead, ".csv: %d:%02d:00 lies ahead of the clock", minute / 60 + 3, minute % 60);
+    ASSERT_TRUE(waitForErrors(day + std::string(ahead))) << errors();
+    append(dayFile(day), line(minute / 60 + 3, minute % 60 + 1));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(archiveTimes(subscriber), std::vector<std::string>{first});
+    EXPECT_EQ(errors().find(ahead), errors().rfind(ahead)) << errors();
+    ASSERT_FALSE(subscriber.payloads(kState).empty());
+    const json state = json::parse(subscriber.payloads(kState).back());
+    EXPECT_EQ(state["time"], first);
+    EXPECT_EQ(state["pressure_tendency"], 0.0);
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "steady");
+}
+
+// A file an editor saved, with a byte-order mark and LF ends, is read on
+// as the station appends to it; so is a configuration with the mark.
+TEST_F(MqttTest, ReadsOnInAFileThatAnEditorSaved)
+{
+    const fs::path today = dayFile("20261222");
+    write_file(today, "\xEF\xBB\xBF" + kLogHeaderLine + "\n10:00:00,21.5,48.5,1008.2\n");
+    fs::create_directories(path("state"));
+    write_file(path("state/position"), "20261222 -1\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher("\xEF\xBB\xBF" + config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
+    append(today, "10:01:00,21.5,48.5,1008.2\n" + line(10, 2));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
+    EXPECT_EQ(archiveTimes(subscriber).size(), 3u);
+    EXPECT_EQ(errors().find("not a day log"), std::string::npos) << errors();
+}
+
+// A day file ahead of the clock (a stray copy, or one written while the
+// clock ran ahead) waits for its day, said once with its name, and hides
+// none of the minutes appended to today's file, also after a restart with
+// a minute of it already published.
+TEST_F(MqttTest, ADayAheadOfTheClockWaitsAndHidesNoMinute)
+{
+    const fs::path today = dayFile("20261222");
+    MqttSubscriber subscriber = subscribe();
+    ASSERT_TRUE(publishFrom(today, subscriber, 10, 0)) << errors();
+    write_file(dayFile("20370101"), kLogHeader + line(0, 0));
+    append(today, line(10, 1));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:01"))) << errors();
+    append(today, line(10, 2));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
+    ASSERT_TRUE(waitForPosition("20261222 36120\n")) << errors();
+    const std::string said = "20370101.csv: its day lies ahead of the clock; its minutes wait for it\n";
+    EXPECT_EQ(errors().find(said), errors().rfind(said)) << errors();
+    EXPECT_NE(errors().find(said), std::string::npos) << errors();
+
+    m_publisher.reset();
+    write_file(path("state/position"), "20261222 36120\n20370101 0\n");
+    append(dayFile("20370101"), line(0, 1));
+    append(today, line(10, 3));
+    startPublisher(config());
+    append(today, line(10, 4));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:04"))) << errors();
+    std::vector<std::string> expected;
+    for (int minute = 0; minute <= 4; minute++)
+        expected.push_back(tokyo("2026-12-22", "10:0" + std::to_string(minute)));
+    EXPECT_EQ(archiveTimes(subscriber), expected);
+    // The version before reads the first line alone.
+    ASSERT_TRUE(waitForPosition("20261222 36240\n20370101 0\n")) << errors();
+    EXPECT_TRUE(subscriber.waitFor(
+        [](const MqttSubscriber::Messages& messages) {
+            return !messages.empty() && messages.back().topic == kState &&
+                   json::parse(messages.back().payload)["time"] == tokyo("2026-12-22", "10:04");
+        },
+        kWait));
 }
 
 TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
@@ -491,20 +603,22 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
+    EXPECT_TRUE(waitForErrors("the log folder " + m_logDir.string() + " does not exist (yet); waiting for it\n"))
+        << errors();
 
     fs::create_directories(m_logDir);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
 
     fs::remove(dayFile("20261222"));
     std::this_thread::sleep_for(200ms);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 5));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:05"))) << errors();
 
     fs::rename(m_logDir, path("home/pi/weather.old"));
     std::this_thread::sleep_for(200ms);
     fs::create_directories(m_logDir);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5) + line(10, 6));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 5) + line(10, 6));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:06"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 3u);
 }
@@ -513,7 +627,7 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 // 64-bit directory offsets) is said, not taken for an empty one.
 TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     // The publisher has the test's environment.
     setenv("LD_PRELOAD", preload_path(FAILING_READDIR, m_scratch.path()).c_str(), 1);
     setenv("SORAMI_FAILING_FOLDER", fs::canonical(m_logDir).c_str(), 1);
@@ -565,9 +679,33 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
     EXPECT_EQ(kept, (std::map<std::string, fs::perms>{{"position", fs::perms(0600)}, {".position.spare", fs::perms(0600)}}));
 }
 
+// A broker that takes the connection and never answers (frozen, or a
+// listener that is no broker) is named as silent, with the time it was
+// given. Here the kernel takes the connection into a listener's backlog,
+// and nothing ever reads it.
+TEST_F(MqttTest, ABrokerThatNeverAnswersIsSaidToBeSilent)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
+    startPublisher(configWith("port = " + port));
+    EXPECT_TRUE(waitForErrors("cannot connect to 127.0.0.1:" + port +
+                                  ": the broker did not answer within the keepalive of 60 s (nothing heard from it for ",
+                              150s))
+        << errors();
+    close(listener);
+}
+
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("host = localhost\nport = " + std::to_string(m_broker.tlsPort()) +
                               "\nca_file = " + m_certificates.ca().string() +
@@ -599,7 +737,7 @@ int count(const std::string& text, const std::string& part)
 // keep a session each, and each is told to take a name of its own.
 TEST_F(MqttTest, TwoPisOfTheDefaultNameKeepTheirOwnSessions)
 {
-    writeFile(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
+    write_file(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
     MqttSubscriber subscriber = subscribe();
     const std::string pi = configWith("station = raspberrypi");
     auto first = launch("first", pi);
@@ -672,7 +810,7 @@ TEST_F(MqttTest, AForgottenStationLeavesNothingRetained)
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("station = garden"));
     ASSERT_TRUE(subscriber.waitFor("sorami/garden/availability", "online", kWait)) << errors();
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !m.empty() && m.back().topic == "sorami/garden/state"; }, kWait));
     m_publisher->signal(SIGTERM);
     ASSERT_EQ(m_publisher->wait(kWait), 0);
@@ -758,8 +896,8 @@ protected:
 
 TEST_P(FailingStartTest, EndsInItsClearMessageAndNeverShowsThePassword)
 {
-    writeFile(path("wrong-password"), std::string(kWrongPassword) + "\n");
-    writeFile(path("open-password"), std::string(kPassword) + "\n", fs::perms(0644));
+    write_file(path("wrong-password"), std::string(kWrongPassword) + "\n");
+    write_file(path("open-password"), std::string(kPassword) + "\n", fs::perms(0644));
     startPublisher(configWith(filled(GetParam().lines)));
     const std::string expected = filled(GetParam().expected);
     if (GetParam().status) {
@@ -780,7 +918,7 @@ TEST_F(MqttTest, RefusesAPasswordFileOfAnotherUser)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the publisher as another user who can read the file";
-    writeFile(path("mqtt.conf"), config());
+    write_file(path("mqtt.conf"), config());
     ChildProcess publisher({"sh", "-c", "exec \"$@\" 2>>\"$0\"", path("mqtt.stderr").string(), "setpriv",
                             "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_read_search",
                             "--ambient-caps=+dac_read_search", SORAMI_MQTT, "--config", path("mqtt.conf").string()});
