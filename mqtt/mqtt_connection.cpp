@@ -61,16 +61,31 @@ void MqttConnection::drop()
     m_bAccepted = false;
 }
 
+// TLS failed: MOSQ_ERR_TLS, or, before the broker accepted us, what
+// libmosquitto 2.0.21 says instead when the handshake ends in a later read
+// (as on a slow machine): a protocol error, or errno EPROTO.
+bool MqttConnection::tls_failed(int code, int error) const
+{
+    return code == MOSQ_ERR_TLS ||
+           (m_settings.tls() && !m_bAccepted &&
+            (code == MOSQ_ERR_PROTOCOL || (code == MOSQ_ERR_ERRNO && error == EPROTO)));
+}
+
 bool MqttConnection::fail(int code)
 {
-    if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
-        m_reason = clause(strerror(errno));
-    else if (m_reason.empty() && code == MOSQ_ERR_TLS && !tls_reason().empty())
+    const int error = errno;
+    // A broker that went away is seen by a read (the end of the stream) or,
+    // as often on a slow machine, by a write first (EPIPE, ECONNRESET).
+    const bool closed = code == MOSQ_ERR_CONN_LOST ||
+                        (code == MOSQ_ERR_ERRNO && (error == EPIPE || error == ECONNRESET));
+    if (m_reason.empty() && tls_failed(code, error) && !tls_reason().empty())
         m_reason = "TLS: " + tls_reason();
-    else if (m_reason.empty() && code == MOSQ_ERR_CONN_LOST)
+    else if (m_reason.empty() && closed)
         m_reason = "closed by the other end";
     else if (m_reason.empty() && code == MOSQ_ERR_KEEPALIVE)
         m_reason = silence();
+    else if (m_reason.empty() && code == MOSQ_ERR_ERRNO)
+        m_reason = clause(strerror(error));
     else if (m_reason.empty())
         m_reason = clause(mosquitto_strerror(code));
     drop();
@@ -113,7 +128,7 @@ bool MqttConnection::set_up()
 std::string MqttConnection::tls_reason() const
 {
     std::string reason = openssl_reason(m_lastError);
-    if (reason != "certificate verify failed")
+    if (!reason.empty() && reason != "certificate verify failed")
         return reason;
     std::string diagnosis = certificate_fault(address(), m_settings.host, m_settings.ca_file);
     return diagnosis.empty() ? reason : diagnosis;

@@ -68,6 +68,7 @@ private:
     static void on_message(mosquitto* client, void* self, const mosquitto_message* message);
     static void on_log(mosquitto* client, void* self, int level, const char* text);
     std::string tls_reason() const;
+    bool tls_failed(int code, int error) const;
     bool set_up();
     void start_session();
     void on_session_token(const std::string& token, bool retained);

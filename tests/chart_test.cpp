@@ -529,11 +529,21 @@ TEST_F(ChartTest, AFullOutputFolderKeepsTheOldPictures)
 TEST_F(ChartTest, ReplacesAnOldPictureWhole)
 {
     write(work("day.csv"), std::string(kLogHeader) + readings(0, 60));
-    write(work("day.png"), "old png");
-    EXPECT_EQ(chart({"day.csv"}).status, 0);
-    EXPECT_EQ(png_size(work("day.png")), kPictureSize);
-    EXPECT_EQ(fs::status(work("day.png")).permissions(), fs::perms(0644) & ~current_umask());
-    EXPECT_EQ(files_in(m_dir / "work"), (std::set<std::string>{"day.csv", "day.png"}));
+    // The picture gets the mode of any new file of its user's, not the old
+    // picture's nor the scratch file's: Debian 12's umask 022, Debian 13's
+    // 002 for a user of their own group, and a private 077.
+    const fs::perms callers = current_umask();
+    for (const mode_t mask : {022, 002, 077}) {
+        write(work("day.png"), "old png");
+        fs::permissions(work("day.png"), fs::perms(0600));
+        umask(mask);
+        const int status = chart({"day.csv"}).status;
+        umask(mode_t(callers));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(png_size(work("day.png")), kPictureSize);
+        EXPECT_EQ(fs::status(work("day.png")).permissions(), fs::perms(0666 & ~mask)) << std::oct << mask;
+        EXPECT_EQ(files_in(m_dir / "work"), (std::set<std::string>{"day.csv", "day.png"}));
+    }
 }
 
 // Ctrl-C or a stop while gnuplot draws: gnuplot is ended, nothing is left.

@@ -3,6 +3,7 @@
 // pressure's tendency, the days that Japan counts, the station's height.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>

@@ -7,6 +7,7 @@
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace requests {
@@ -62,6 +63,10 @@ constexpr Answer failed(int err) { return {-1, err}; }
 const char kNoI2cLevel[] = "i2c-stub moves SMBus transfers only: I2C level transfers are EOPNOTSUPP";
 // Where no chip is, the stub answers ENODEV; a Pi's controller sees no
 // acknowledge (EREMOTEIO).
+// Linux 6.12's i2c-dev refuses I2C_RDWR to an adapter without I2C level
+// transfers before it checks the messages; 6.1 checked the messages first.
+const Since kRdwrRefusedFirst{6, 12, failed(EOPNOTSUPP),
+                              "from Linux 6.12 i2c-dev refuses I2C_RDWR to i2c-stub before it checks the messages"};
 const char kStubNoChip[] = "i2c-stub's own answer for an address without a chip";
 
 const Row kRows[] = {
@@ -270,7 +275,7 @@ const Row kRows[] = {
     {"CombinedRead8192Bytes", [](int fd) { return combined(fd, {readOf(8192)}); }, ok(1), failed(EOPNOTSUPP),
      kNoI2cLevel},
     {"CombinedRead8193Bytes", [](int fd) { return combined(fd, {writeOf(1), readOf(8193)}); }, failed(EINVAL),
-     {}, nullptr},
+     {}, nullptr, kRdwrRefusedFirst},
     {"CombinedEmptyWriteProbes", [](int fd) { return combined(fd, {writeOf(0)}); }, ok(1), failed(EOPNOTSUPP),
      kNoI2cLevel},
     // The Pi's controller makes a repeated start only after a write.
@@ -281,12 +286,12 @@ const Row kRows[] = {
     {"CombinedTenBitAddress", [](int fd) { return combined(fd, {readOf(1, I2C_M_TEN)}); }, failed(EREMOTEIO),
      failed(EOPNOTSUPP), kNoI2cLevel},
     {"CombinedLengthFromDeviceOnAWrite", [](int fd) { return combined(fd, {writeOf(33, I2C_M_RECV_LEN)}); },
-     failed(EINVAL), {}, nullptr},
+     failed(EINVAL), {}, nullptr, kRdwrRefusedFirst},
     {"CombinedLengthFromDeviceTooShortABuffer",
      [](int fd) {
          g_buffer[0] = 1;
          return combined(fd, {readOf(32, I2C_M_RECV_LEN)});
-     }, failed(EINVAL), {}, nullptr},
+     }, failed(EINVAL), {}, nullptr, kRdwrRefusedFirst},
     {"CombinedLengthFromDeviceNotOffered",
      [](int fd) {
          g_buffer[0] = 1;
@@ -349,6 +354,13 @@ Answer run(const Row& row, int fd)
     errno = 0;
     const long result = row.call(fd);
     return {result, result < 0 ? errno : 0};
+}
+
+Answer onStub(const Row& row, int major, int minor)
+{
+    if (row.since && std::pair(major, minor) >= std::pair(row.since->major, row.since->minor))
+        return row.since->stub;
+    return row.stub.value_or(row.pi);
 }
 
 std::string line(const Row& row, const Answer& answer)

@@ -23,6 +23,13 @@ struct Answer {
     bool operator==(const Answer&) const = default;
 };
 
+// i2c-stub's answer from a Linux release on, where the kernel changed it.
+struct Since {
+    int major, minor;
+    Answer stub;
+    const char* why;
+};
+
 struct Row {
     const char* name;
     long (*call)(int fd);
@@ -30,6 +37,7 @@ struct Row {
     // On i2c-stub, where its answer differs from a Pi's, and why.
     std::optional<Answer> stub;
     const char* why;
+    std::optional<Since> since = std::nullopt;
 };
 
 // A driver owns this address on the kernel's bus (the i2c core's dummy
@@ -49,6 +57,8 @@ std::span<const Row> rows();
 long combined(int fd, std::vector<i2c_msg> msgs);
 long smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, i2c_smbus_data* data);
 Answer run(const Row&, int fd);
+// What i2c-stub answers on Linux major.minor.
+Answer onStub(const Row&, int major, int minor);
 // "name result ERRNAME", e.g. "SelectWiderThan7Bits -1 EINVAL"; "0" for no errno.
 std::string line(const Row&, const Answer&);
 

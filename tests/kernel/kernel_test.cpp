@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -18,10 +19,10 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // The console's lines by the part of the run they came in.
-std::map<std::string, Lines> readConsole()
+std::map<std::string, Lines> readConsole(const std::string& path)
 {
     std::map<std::string, Lines> parts;
-    std::ifstream in(VM_CONSOLE);
+    std::ifstream in(path);
     Lines* part = nullptr;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("@@ ", 0) == 0)
@@ -32,30 +33,40 @@ std::map<std::string, Lines> readConsole()
     return parts;
 }
 
-class Kernel : public testing::Test {
+// Each suite's kernel (KernelBoot/SUITE), by the suite's name.
+class Kernel : public testing::TestWithParam<std::string> {
 protected:
-    static void SetUpTestSuite() { s_parts = readConsole(); }
-
     void SetUp() override
     {
-        if (!s_parts.count("end"))
-            GTEST_SKIP() << "the virtual machine did not run to its end (see KernelBoot): " << VM_CONSOLE;
+        if (!parts().count("end"))
+            GTEST_SKIP() << "the virtual machine did not run to its end (see KernelBoot/" << GetParam()
+                         << "): " << console();
     }
 
-    static const Lines& part(const std::string& name) { return s_parts[name]; }
+    std::string console() const { return VM_FOLDER "/" + GetParam() + "/console.log"; }
 
-    static std::string text(const std::string& name)
+    const std::map<std::string, Lines>& parts() const
+    {
+        static std::map<std::string, std::map<std::string, Lines>> consoles;
+        if (!consoles.count(GetParam()))
+            consoles[GetParam()] = readConsole(console());
+        return consoles[GetParam()];
+    }
+
+    Lines part(const std::string& name) const
+    {
+        const auto found = parts().find(name);
+        return found == parts().end() ? Lines{} : found->second;
+    }
+
+    std::string text(const std::string& name) const
     {
         std::string all;
         for (const std::string& line : part(name))
             all += line + "\n";
         return all;
     }
-
-    static std::map<std::string, Lines> s_parts;
 };
-
-std::map<std::string, Lines> Kernel::s_parts;
 
 struct Reading {
     double celsius, percent, hPa;
@@ -84,7 +95,7 @@ Lines messages(const Lines& lines)
 }
 
 // The datasheet's example, exactly as on the simulated bus.
-TEST_F(Kernel, DriverReadsTheDatasheetExample)
+TEST_P(Kernel, DriverReadsTheDatasheetExample)
 {
     const std::vector<Reading> cycles = readings(part("bme280"));
     ASSERT_EQ(cycles.size(), 2u) << text("bme280");
@@ -97,13 +108,13 @@ TEST_F(Kernel, DriverReadsTheDatasheetExample)
 }
 
 // Power-on zeros before, the driver's settings after.
-TEST_F(Kernel, SetUpWritesAreInTheStubsRegisters)
+TEST_P(Kernel, SetUpWritesAreInTheStubsRegisters)
 {
     EXPECT_EQ(part("controls-before"), (Lines{"0x00", "0x00", "0x00"}));
     EXPECT_EQ(part("controls"), (Lines{"0x01", "0x47", "0xa0"}));
 }
 
-TEST_F(Kernel, ABmp280HasNoHumidity)
+TEST_P(Kernel, ABmp280HasNoHumidity)
 {
     const std::vector<Reading> cycles = readings(part("bmp280"));
     ASSERT_EQ(cycles.size(), 2u) << text("bmp280");
@@ -115,29 +126,29 @@ TEST_F(Kernel, ABmp280HasNoHumidity)
     EXPECT_EQ(messages(part("bmp280")), Lines{});
 }
 
-TEST_F(Kernel, AForeignChipIsNamedOnceAndGivesNoReadings)
+TEST_P(Kernel, AForeignChipIsNamedOnceAndGivesNoReadings)
 {
     EXPECT_EQ(part("foreign"), (Lines{"address=118 chip id=0x55 is no BME280", "nan nan nan", "nan nan nan"}));
 }
 
 // The set-up's chip id read fails, and each cycle's new attempt: the
 // address is selected, the transfer fails.
-TEST_F(Kernel, AbsentSensorGivesNaNWithOneErrorLineAnAttempt)
+TEST_P(Kernel, AbsentSensorGivesNaNWithOneErrorLineAnAttempt)
 {
     EXPECT_EQ(part("absent"),
               (Lines{"SetSmbus err", "SetSmbus err", "nan nan nan", "SetSmbus err", "nan nan nan"}));
 }
 
-TEST_F(Kernel, DetectFindsTheStubsChip)
+TEST_P(Kernel, DetectFindsTheStubsChip)
 {
     EXPECT_EQ(detected(text("detect")), std::set<int>{0x76}) << text("detect");
 }
 
 // The stub holds the simulated sensor's registers; i2cdump shows what
 // i2cget's block reads get.
-TEST_F(Kernel, DumpShowsWhatGetReads)
+TEST_P(Kernel, DumpShowsWhatGetReads)
 {
-    const Lines& got = part("get");
+    const Lines got = part("get");
     ASSERT_EQ(got.size(), 3u) << text("get");
     std::vector<int> calibration = emu::SimBme280().regs(0x88, 26);
     EXPECT_EQ(hexWords(got[0]), calibration);
@@ -150,12 +161,14 @@ TEST_F(Kernel, DumpShowsWhatGetReads)
 
 // Each row's answer on the emulated bus is a Pi's; on the kernel the same,
 // or the stub's where the table says why the adapters differ.
-TEST_F(Kernel, RequestsAnswerAsOnTheEmulatedBusOrTheTableSaysWhy)
+TEST_P(Kernel, RequestsAnswerAsOnTheEmulatedBusOrTheTableSaysWhy)
 {
     const Outcome emulated = simulatedStation(SIMULATED_STATION, {"--run", I2C_REQUESTS});
     ASSERT_EQ(emulated.status, 0) << emulated.output;
     std::istringstream emulatedLines(emulated.output);
-    const Lines& kernel = part("requests");
+    const Lines kernel = part("requests");
+    int major = 0, minor = 0;
+    ASSERT_EQ(sscanf(text("kernel").c_str(), "%d.%d", &major, &minor), 2) << text("kernel");
     const std::span<const requests::Row> rows = requests::rows();
     ASSERT_EQ(kernel.size(), rows.size()) << text("requests");
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -163,11 +176,23 @@ TEST_F(Kernel, RequestsAnswerAsOnTheEmulatedBusOrTheTableSaysWhy)
         std::string onEmulatedBus;
         std::getline(emulatedLines, onEmulatedBus);
         EXPECT_EQ(onEmulatedBus, requests::line(row, row.pi)) << "on the emulated bus";
-        EXPECT_EQ(kernel[i], requests::line(row, row.stub.value_or(row.pi))) << "on the kernel";
+        const requests::Answer onStub = requests::onStub(row, major, minor);
+        EXPECT_EQ(kernel[i], requests::line(row, onStub)) << "on Linux " << major << "." << minor;
         if (kernel[i] != onEmulatedBus)
             std::cout << "differs: " << onEmulatedBus << " | kernel: " << kernel[i] << " | "
-                      << (row.why ? row.why : "NO REASON") << '\n';
+                      << (onStub == row.pi ? "NO REASON" : onStub == row.stub ? row.why : row.since->why) << '\n';
     }
 }
+
+std::vector<std::string> suites()
+{
+    std::vector<std::string> names;
+    std::istringstream in(KERNEL_SUITES);
+    for (std::string name; in >> name;)
+        names.push_back(name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, Kernel, testing::ValuesIn(suites()), [](const auto& info) { return info.param; });
 
 }

@@ -7,8 +7,12 @@ namespace {
 
 // The faked clock's setting; without a quarantine, freed memory is used
 // again at once, as without ASan, so that the resident size means the same.
-const std::string kAsanOptions =
-    std::string("ASAN_OPTIONS=") + kFakedClockAsanOptions + ":quarantine_size_mb=0";
+// Nor the fake stacks of use-after-return checking (on by default from GCC
+// 13's libasan): their pages become resident one frame slot after another
+// as calls reuse them, +1.1 MB in the hour on Debian 13, none of it the
+// station's.
+const std::string kAsanOptions = std::string("ASAN_OPTIONS=") + kFakedClockAsanOptions +
+                                 ":quarantine_size_mb=0:detect_stack_use_after_return=0";
 
 } // namespace
 
