@@ -33,10 +33,12 @@ std::string Minute::iso_time() const
     return day.iso() + text + offset_text(sample.utc_offset);
 }
 
-std::string Minute::json() const
+std::string Minute::json(bool replayed) const
 {
     std::vector<JsonField> fields{{"time", json_string(iso_time())}};
     for (const station::Quantity& quantity : station::kQuantities)
         fields.push_back({quantity.key, json_decimal(sample.*quantity.value)});
+    if (replayed)
+        fields.push_back({"replayed", "true"});
     return json_object(fields);
 }

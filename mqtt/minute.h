@@ -25,8 +25,9 @@ struct Minute {
     LogPosition position() const;
     // ISO 8601 local time with the offset that the time zone had then.
     std::string iso_time() const;
-    // {"time":…,"temperature":…,"humidity":…,"pressure":…}
-    std::string json() const;
+    // {"time":…,"temperature":…,"humidity":…,"pressure":…}, with
+    // "replayed":true after them for a minute sent again on request.
+    std::string json(bool replayed = false) const;
 };
 
 #endif

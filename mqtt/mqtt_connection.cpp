@@ -105,7 +105,7 @@ std::string MqttConnection::tls_reason() const
     std::string reason = openssl_reason(m_lastError);
     if (reason != "certificate verify failed")
         return reason;
-    std::string diagnosis = certificate_fault(address(), m_settings.host, m_settings.ca_file);
+    std::string diagnosis = certificate_fault(address(), broker().host, m_settings.ca_file);
     return diagnosis.empty() ? reason : diagnosis;
 }
 
@@ -116,7 +116,7 @@ bool MqttConnection::open()
     m_lastError.clear();
     if (!set_up())
         return false;
-    int code = mosquitto_connect(m_pClient, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
+    int code = mosquitto_connect(m_pClient, broker().host.c_str(), broker().port, kKeepAliveSeconds);
     return code == MOSQ_ERR_SUCCESS || fail(code);
 }
 
@@ -209,8 +209,22 @@ const std::string& MqttConnection::reason() const
 
 std::string MqttConnection::address() const
 {
-    const std::string& host = m_settings.host;
-    return (host.find(':') == host.npos ? host : "[" + host + "]") + ":" + std::to_string(m_settings.port);
+    return broker().text();
+}
+
+const BrokerAddress& MqttConnection::broker() const
+{
+    return m_settings.brokers[m_nBroker];
+}
+
+void MqttConnection::next_broker()
+{
+    m_nBroker = (m_nBroker + 1) % m_settings.brokers.size();
+}
+
+size_t MqttConnection::broker_count() const
+{
+    return m_settings.brokers.size();
 }
 
 void MqttConnection::on_connect(mosquitto*, void* self, int code)

@@ -61,6 +61,9 @@ public:
     const std::string& reason() const;
     // Whether the connection ended because another client took its id.
     std::string address() const;  // HOST:PORT, or [HOST]:PORT for an IPv6 address
+    // The next open() goes to the next broker of the list, after the last the first.
+    void next_broker();
+    size_t broker_count() const;
 
 
 private:
@@ -68,6 +71,7 @@ private:
     static void on_publish(mosquitto* client, void* self, int mid);
     static void on_message(mosquitto* client, void* self, const mosquitto_message* message);
     static void on_log(mosquitto* client, void* self, int level, const char* text);
+    const BrokerAddress& broker() const;
     std::string tls_reason() const;
     bool set_up();
     void start_session();
@@ -80,6 +84,7 @@ private:
     std::string m_willTopic;
     std::string m_will;
     Events m_events;
+    size_t m_nBroker = 0;  // of m_settings.brokers
     mosquitto* m_pClient = nullptr;
     bool m_bAccepted = false;
     std::string m_sessionTopic;
