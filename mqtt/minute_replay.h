@@ -21,8 +21,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr size_t kMostRequests = 4;  // taken and not yet done
-    static constexpr size_t kBurst = 5;         // minutes sent at a time
-    static constexpr std::chrono::milliseconds kBurstEvery{100};  // so 50 minutes a second
+    static constexpr size_t kBurst = 10;        // minutes sent at a time
+    static constexpr std::chrono::milliseconds kBurstEvery{100};  // so 100 minutes a second
 
     MinuteReplay(std::string folder, MqttConnection& connection, const StationTopics& topics);
 
