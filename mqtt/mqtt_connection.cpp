@@ -192,7 +192,10 @@ std::optional<int> MqttConnection::publish(const std::string& topic, const std::
 
 bool MqttConnection::subscribe(const std::string& topic)
 {
-    return m_bAccepted && mosquitto_subscribe(m_pClient, nullptr, topic.c_str(), kQos) == MOSQ_ERR_SUCCESS;
+    // At QoS 1, RabbitMQ keeps the subscription in a durable queue on the
+    // node connected to, which then refuses the client on every other node
+    // while it is down; what comes in serves only the connection it came on.
+    return m_bAccepted && mosquitto_subscribe(m_pClient, nullptr, topic.c_str(), 0) == MOSQ_ERR_SUCCESS;
 }
 
 void MqttConnection::close()
