@@ -81,7 +81,7 @@ private:
 
 std::string clock(int minute)
 {
-    char text[8];
+    char text[16];
     snprintf(text, sizeof text, "%02d:%02d", minute / 60, minute % 60);
     return text;
 }
@@ -109,7 +109,8 @@ FleetFailover::~FleetFailover() = default;
 
 bool FleetFailover::fail(const std::string& where)
 {
-    m_failure = where + "\n" + publisherErrors() + m_brokers.logs();
+    m_failure = where + " (the subscriber had " + std::to_string(m_subscriber->messages().size()) + " messages, " +
+                std::to_string(received().size()) + " of the archive)\n" + publisherErrors() + m_brokers.logs();
     return false;
 }
 
