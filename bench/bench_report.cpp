@@ -5,6 +5,7 @@
 // scratch space it took in its temporary folder. Printed, and taken into
 // bench_station's table.
 #include <algorithm>
+#include <fstream>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -137,6 +138,8 @@ int main()
     for (const fs::path& dir : {log, state, tmp})
         fs::create_directory(dir);
     const DayFiles days(log);
+    // With the station's height set, every derived figure is worked out.
+    std::ofstream(log / "height") << "312\n";
     const std::time_t now = std::time(nullptr);
     const int minute = std::min(minute_of(now), 1440 - kMinuteRuns);
     // From noon, so that a change of clocks keeps to the day.

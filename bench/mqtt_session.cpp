@@ -47,6 +47,8 @@ bool MqttSession::start(const MqttDay& start)
 {
     const fs::path logDir = m_scratch / "weather";
     fs::create_directories(logDir);
+    // With the station's height set, every derived figure is worked out.
+    std::ofstream(logDir / "height") << "312\n";
     writeOlderFiles(logDir, start.olderFiles);
     std::ofstream day(logDir / "20261222.csv");
     day << daylog::kHeader;

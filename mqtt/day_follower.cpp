@@ -127,3 +127,31 @@ std::vector<Minute> DayFollower::after(const LogPosition& after, size_t limit)
     }
     return minutes;
 }
+
+std::vector<weather::PressureReading> DayFollower::pressures_up_to(const Minute& minute)
+{
+    std::vector<weather::PressureReading> readings;
+    std::time_t end = minute.when(), start = end - weather::kTendencySpan - weather::kTendencySlack;
+    // The day before only when the three hours reach into it and it has a
+    // file: a missing one would have the folder listed again.
+    daylog::DayDate first_day = daylog::DayDate::local(start);
+    const std::vector<daylog::DayDate>& found = days();
+    bool has_before = first_day.compact() != minute.day.compact() &&
+                      std::binary_search(found.begin(), found.end(), first_day, earlier);
+    std::optional<daylog::DayDate> before = has_before ? std::optional(first_day) : std::nullopt;
+    for (const std::optional<daylog::DayDate>& day : {before, std::optional(minute.day)}) {
+        // The minute's own file may still grow: its last line is left be.
+        const DayFile* file = day ? read(*day, day->compact() == minute.day.compact()) : nullptr;
+        if (!file || file->log().samples().empty())
+            continue;
+        // Elapsed seconds are true time: the day's start once, then only
+        // the lines of the three hours, however late in the day.
+        const std::vector<daylog::Sample>& samples = file->log().samples();
+        std::time_t day_start = Minute{*day, samples.front()}.when() - samples.front().elapsed;
+        auto first = std::lower_bound(samples.begin(), samples.end(), start - day_start,
+                                      [](const daylog::Sample& s, std::time_t elapsed) { return s.elapsed < elapsed; });
+        for (auto sample = first; sample != samples.end() && day_start + sample->elapsed <= end; ++sample)
+            readings.push_back({day_start + sample->elapsed, sample->pressure});
+    }
+    return readings;
+}

@@ -14,6 +14,7 @@
 
 #include "day_file.h"
 #include "minute.h"
+#include "pressure_tendency.h"
 
 class DayFollower {
 public:
@@ -23,6 +24,9 @@ public:
     std::optional<Minute> latest();
     // Up to `limit` minutes after `after`, each minute once, oldest first.
     std::vector<Minute> after(const LogPosition& after, size_t limit);
+    // The pressures of the minute's day and of the day before, up to it:
+    // what the three hours before it need, from the files kept read.
+    std::vector<weather::PressureReading> pressures_up_to(const Minute& minute);
     // Files came or went: the folder is listed, and each day file's name
     // looked at again, before the next read.
     void relist();

@@ -33,12 +33,27 @@ std::string Minute::iso_time() const
     return day.iso() + text + offset_text(sample.utc_offset);
 }
 
-std::string Minute::json(bool replayed) const
+std::time_t Minute::when() const
+{
+    std::tm midnight{};
+    midnight.tm_year = day.year() - 1900;
+    midnight.tm_mon = day.month() - 1;
+    midnight.tm_mday = day.day();
+    return timegm(&midnight) + sample.second - sample.utc_offset;
+}
+
+std::vector<JsonField> Minute::fields() const
 {
     std::vector<JsonField> fields{{"time", json_string(iso_time())}};
     for (const station::Quantity& quantity : station::kQuantities)
         fields.push_back({quantity.key, json_decimal(sample.*quantity.value)});
+    return fields;
+}
+
+std::string Minute::json(bool replayed) const
+{
+    std::vector<JsonField> all = fields();
     if (replayed)
-        fields.push_back({"replayed", "true"});
-    return json_object(fields);
+        all.push_back({"replayed", "true"});
+    return json_object(all);
 }

@@ -3,9 +3,12 @@
 #define SORAMI_MQTT_MINUTE_H
 
 #include <compare>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "day_date.h"
+#include "json_text.h"
 #include "log_line.h"
 
 // Where a minute stands in the log: the day file and the second of that day
@@ -25,8 +28,11 @@ struct Minute {
     LogPosition position() const;
     // ISO 8601 local time with the offset that the time zone had then.
     std::string iso_time() const;
+    // The moment, from the day, the clock's second and the zone's offset.
+    std::time_t when() const;
     // {"time":…,"temperature":…,"humidity":…,"pressure":…}, with
     // "replayed":true after them for a minute sent again on request.
+    std::vector<JsonField> fields() const;
     std::string json(bool replayed = false) const;
 };
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "derived_state.h"
+
 MinutePublisher::MinutePublisher(DayFollower& follower, PositionStore& store, MqttConnection& connection,
-                                 const StationTopics& topics, LogPosition acknowledged)
+                                 const StationTopics& topics, LogPosition acknowledged, std::optional<double> height)
     : m_follower(follower), m_store(store), m_connection(connection), m_topics(topics),
-      m_acknowledged(acknowledged), m_sent(acknowledged)
+      m_acknowledged(acknowledged), m_sent(acknowledged), m_height(height)
 {
 }
 
@@ -82,8 +84,12 @@ void MinutePublisher::send_state(const std::vector<Minute>& minutes, bool caught
     if (!caught_up || (minutes.empty() && !m_bStateDue))
         return;
     std::optional<Minute> newest = minutes.empty() ? m_follower.latest() : minutes.back();
-    if (newest)
-        m_connection.publish(m_topics.state(), newest->json(), true);
+    if (newest) {
+        std::vector<JsonField> fields = newest->fields();
+        for (JsonField& field : derived_state::fields(*newest, m_height, m_follower.pressures_up_to(*newest)))
+            fields.push_back(std::move(field));
+        m_connection.publish(m_topics.state(), json_object(fields), true);
+    }
     m_bStateDue = false;
 }
 

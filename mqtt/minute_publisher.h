@@ -1,7 +1,7 @@
 // What goes to the broker, and when: availability and discovery on each
 // connection, then every minute after the last one the broker acknowledged
 // to the archive, in order and a window at a time, and the newest to the
-// state. The acknowledged position moves only over an unbroken run of
+// state with what is worked out from it. The acknowledged position moves only over an unbroken run of
 // acknowledgements, so that after any loss the archive resumes right there.
 #ifndef SORAMI_MQTT_MINUTE_PUBLISHER_H
 #define SORAMI_MQTT_MINUTE_PUBLISHER_H
@@ -22,7 +22,7 @@ public:
     static constexpr size_t kWindow = 100;
 
     MinutePublisher(DayFollower& follower, PositionStore& store, MqttConnection& connection,
-                    const StationTopics& topics, LogPosition acknowledged);
+                    const StationTopics& topics, LogPosition acknowledged, std::optional<double> height);
 
     void on_connected();
     void on_acknowledged(int mid);
@@ -58,6 +58,7 @@ private:
     bool m_bStateDue = false;
     std::optional<int> m_offlineMid;
     bool m_bOfflineAcknowledged = false;
+    std::optional<double> m_height;  // the station's, for the sea-level pressure
 };
 
 #endif

@@ -31,7 +31,8 @@ LogPosition start_position(const PositionStore& store, DayFollower& follower)
 
 MqttService::MqttService(const MqttSettings& settings)
     : m_settings(settings),
-      m_topics(settings),
+      m_height(weather::StationHeight::read(settings.log_dir)),
+      m_topics(settings, m_height.metres().has_value()),
       m_follower(settings.log_dir),
       m_store(settings.state_file),
       m_watch(settings.log_dir),
@@ -42,7 +43,7 @@ MqttService::MqttService(const MqttSettings& settings)
                     },
                     [this] { on_taken_over(); }},
                    m_topics.session()),
-      m_publisher(m_follower, m_store, m_connection, m_topics, start_position(m_store, m_follower)),
+      m_publisher(m_follower, m_store, m_connection, m_topics, start_position(m_store, m_follower), m_height.metres()),
       m_replay(settings.log_dir, m_connection, m_topics)
 {
 }
@@ -55,6 +56,8 @@ MqttService::~MqttService()
 
 bool MqttService::start()
 {
+    if (!m_height.problem().empty())
+        report(m_height.problem() + "; the sea-level pressure is left out");
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGTERM);

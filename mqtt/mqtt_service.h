@@ -16,6 +16,7 @@
 #include "mqtt_connection.h"
 #include "position_store.h"
 #include "retry_delay.h"
+#include "station_height.h"
 #include "station_topics.h"
 
 class MqttService {
@@ -46,6 +47,7 @@ private:
     void stop();
 
     const MqttSettings& m_settings;
+    weather::StationHeight m_height;  // read at start
     StationTopics m_topics;
     DayFollower m_follower;
     PositionStore m_store;

@@ -4,7 +4,9 @@
 
 #include "json_text.h"
 #include "name_hash.h"
+#include "derived_quantity.h"
 #include "quantity.h"
+#include "derived_state.h"
 
 namespace {
 
@@ -44,12 +46,27 @@ std::string title_case(const char* word)
 
 } // namespace
 
-StationTopics::StationTopics(const MqttSettings& settings)
+StationTopics::StationTopics(const MqttSettings& settings, bool has_height)
     : m_prefix(settings.topic_prefix),
       m_discoveryPrefix(settings.discovery_prefix),
       m_station(settings.station),
-      m_id("sorami_" + id_form(settings.station))
+      m_id("sorami_" + id_form(settings.station)),
+      m_bHeight(has_height)
 {
+}
+
+// Each sensor the station may have, whatever its height.
+std::vector<StationTopics::Sensor> StationTopics::sensors() const
+{
+    std::vector<Sensor> sensors;
+    for (const station::Quantity& q : station::kQuantities)
+        sensors.push_back({q.key, title_case(q.key), q.device_class, q.unit, false, false});
+    for (const weather::DerivedQuantity& q : weather::kDerivedQuantities)
+        sensors.push_back({q.key, q.name, q.device_class, q.unit, q.needs_height, true});
+    // A change of pressure is no pressure: no device class.
+    sensors.push_back({kTendency, "Pressure tendency", nullptr, "hPa", false, true});
+    sensors.push_back({kCharacteristic, "Pressure tendency characteristic", "enum", nullptr, false, true});
+    return sensors;
 }
 
 std::string StationTopics::state() const
@@ -98,23 +115,31 @@ std::string StationTopics::device() const
                         {"sw_version", json_string(SORAMI_VERSION)}});
 }
 
-std::string StationTopics::sensor_config(const station::Quantity& quantity) const
+// A minute without the value (a dew point out of the formula's range, a
+// tendency without its three hours) leaves the sensor unknown.
+std::string StationTopics::sensor_config(const Sensor& sensor) const
 {
-    const std::string key = quantity.key;
-    return json_object({{"name", json_string(title_case(quantity.key))},
-                        {"unique_id", json_string(m_id + "_" + key)},
-                        {"state_topic", json_string(state())},
-                        {"value_template", json_string("{{ value_json." + key + " }}")},
-                        {"device_class", json_string(quantity.device_class)},
-                        {"unit_of_measurement", json_string(quantity.unit)},
-                        {"state_class", json_string("measurement")},
-                        {"suggested_display_precision", "1"},
-                        {"availability_topic", json_string(availability())},
-                        {"payload_available", json_string(kOnline)},
-                        {"payload_not_available", json_string(kOffline)},
-                        {"expire_after", std::to_string(kExpireAfter)},
-                        {"device", device()},
-                        {"o", origin()}});
+    const std::string key = sensor.key;
+    std::vector<JsonField> fields{{"name", json_string(sensor.name)},
+                                  {"unique_id", json_string(m_id + "_" + key)},
+                                  {"state_topic", json_string(state())},
+                                  {"value_template", json_string("{{ value_json." + key +
+                                                                 (sensor.optional ? " | default(None) }}" : " }}"))}};
+    if (sensor.device_class)
+        fields.push_back({"device_class", json_string(sensor.device_class)});
+    if (sensor.unit)
+        fields.insert(fields.end(), {{"unit_of_measurement", json_string(sensor.unit)},
+                                     {"state_class", json_string("measurement")},
+                                     {"suggested_display_precision", "1"}});
+    else
+        fields.push_back({"options", derived_state::characteristics_json()});
+    fields.insert(fields.end(), {{"availability_topic", json_string(availability())},
+                                 {"payload_available", json_string(kOnline)},
+                                 {"payload_not_available", json_string(kOffline)},
+                                 {"expire_after", std::to_string(kExpireAfter)},
+                                 {"device", device()},
+                                 {"o", origin()}});
+    return json_object(fields);
 }
 
 std::string StationTopics::config_topic(const char* quantity) const
@@ -125,15 +150,16 @@ std::string StationTopics::config_topic(const char* quantity) const
 std::vector<RetainedMessage> StationTopics::discovery() const
 {
     std::vector<RetainedMessage> messages;
-    for (const station::Quantity& quantity : station::kQuantities)
-        messages.push_back({config_topic(quantity.key), sensor_config(quantity)});
+    for (const Sensor& sensor : sensors())
+        if (m_bHeight || !sensor.needs_height)
+            messages.push_back({config_topic(sensor.key), sensor_config(sensor)});
     return messages;
 }
 
 std::vector<std::string> StationTopics::retained() const
 {
     std::vector<std::string> topics{availability(), state(), session()};
-    for (const station::Quantity& quantity : station::kQuantities)
-        topics.push_back(config_topic(quantity.key));
+    for (const Sensor& sensor : sensors())
+        topics.push_back(config_topic(sensor.key));
     return topics;
 }

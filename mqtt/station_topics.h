@@ -1,8 +1,11 @@
 // The station's topics under its prefix and the Home Assistant discovery
-// messages that describe its three sensors as one device.
+// messages that describe its sensors as one device: the three measured,
+// the dew point, the sea-level pressure where the station's height is set,
+// and the pressure's three-hour tendency.
 #ifndef SORAMI_MQTT_STATION_TOPICS_H
 #define SORAMI_MQTT_STATION_TOPICS_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,8 @@ public:
     // without a new one: the station logs once a minute.
     static constexpr int kExpireAfter = 300;
 
-    explicit StationTopics(const MqttSettings& settings);
+    // The sea-level pressure's sensor only with the station's height.
+    explicit StationTopics(const MqttSettings& settings, bool has_height = false);
 
     std::string state() const;         // retained, the latest minute
     std::string availability() const;  // retained, online or offline
@@ -32,11 +36,25 @@ public:
     std::string replay_reply() const;  // what became of each such request
     std::string birth() const;         // where Home Assistant says "online" when it starts
     std::vector<RetainedMessage> discovery() const;
-    // Every topic that holds a retained message of the station.
+    // Every topic that may hold a retained message of the station, the
+    // sea-level sensor's of an earlier height too.
     std::vector<std::string> retained() const;
 
+    // The state's keys and the sensors' names of the tendency.
+    static constexpr char kTendency[] = "pressure_tendency";
+    static constexpr char kCharacteristic[] = "pressure_tendency_characteristic";
+
 private:
-    std::string sensor_config(const station::Quantity& quantity) const;
+    struct Sensor {
+        const char* key;
+        std::string name;
+        const char* device_class;  // or nullptr
+        const char* unit;          // or nullptr
+        bool needs_height;
+        bool optional;             // not in every state
+    };
+    std::vector<Sensor> sensors() const;
+    std::string sensor_config(const Sensor& sensor) const;
     std::string device() const;
     std::string config_topic(const char* quantity) const;
 
@@ -44,6 +62,7 @@ private:
     std::string m_discoveryPrefix;
     std::string m_station;
     std::string m_id;  // the station's name in the characters that ids allow, one to one
+    bool m_bHeight;
 };
 
 #endif

@@ -27,6 +27,7 @@ DayBook::DayBook(std::string log_dir) : m_logDir(std::move(log_dir)) {}
 
 bool DayBook::scan()
 {
+    m_height = weather::StationHeight::read(m_logDir);
     DIR* dir = opendir(m_logDir.c_str());
     if (!dir) {
         m_error = "cannot read the log folder " + m_logDir + ": " + strerror(errno);
@@ -60,6 +61,11 @@ void DayBook::add(const std::string& name)
 const std::string& DayBook::error() const
 {
     return m_error;
+}
+
+const weather::StationHeight& DayBook::height() const
+{
+    return m_height;
 }
 
 const std::string& DayBook::log_dir() const
@@ -102,6 +108,6 @@ const DaySummary& DayBook::summary(CalendarDay day)
 {
     std::unique_ptr<DaySummary>& summary = m_summaries[day];
     if (!summary)
-        summary = std::make_unique<DaySummary>(DaySummary::read(path(day)));
+        summary = std::make_unique<DaySummary>(DaySummary::read(path(day), m_height.metres()));
     return *summary;
 }

@@ -11,16 +11,19 @@
 
 #include "calendar_day.h"
 #include "day_summary.h"
+#include "station_height.h"
 
 class DayBook {
 public:
     explicit DayBook(std::string log_dir);
 
-    // False, with error() set, when the folder cannot be listed.
+    // False, with error() set, when the folder cannot be listed. Reads the
+    // station's height too.
     bool scan();
     const std::string& error() const;
     const std::string& log_dir() const;
 
+    const weather::StationHeight& height() const;
     std::vector<CalendarDay> days() const;  // in order
     bool has(CalendarDay day) const;
     std::string path(CalendarDay day) const;  // of the day's file
@@ -35,6 +38,7 @@ private:
 
     std::string m_logDir;
     std::string m_error;
+    weather::StationHeight m_height;
     std::map<CalendarDay, std::string> m_stamps;
     std::map<CalendarDay, std::unique_ptr<DaySummary>> m_summaries;
 };

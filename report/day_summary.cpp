@@ -2,18 +2,19 @@
 
 #include <set>
 
+#include "day_counts.h"
 #include "day_log.h"
 
-DaySummary DaySummary::read(const std::string& path)
+DaySummary DaySummary::read(const std::string& path, std::optional<double> height)
 {
     DaySummary summary;
     summary.m_bReadable = summary.m_log.load(path);
     if (summary.m_bReadable)
-        summary.summarise();
+        summary.summarise(height);
     return summary;
 }
 
-void DaySummary::summarise()
+void DaySummary::summarise(std::optional<double> height)
 {
     std::set<int> minutes;
     for (const daylog::Sample& sample : samples())
@@ -22,6 +23,34 @@ void DaySummary::summarise()
     if (has_samples())
         for (size_t i = 0; i < station::kQuantityCount; i++)
             m_quantities[i] = summary_of(station::kQuantities[i]);
+    for (size_t i = 0; i < weather::kDerivedCount; i++)
+        if (height || !weather::kDerivedQuantities[i].needs_height)
+            m_derived[i] = summary_of(weather::kDerivedQuantities[i], height.value_or(0));
+    m_bWhole = weather::logged_whole(samples(), m_log.day_length());
+}
+
+// Over the minutes that have a value, the first time an extreme is reached.
+std::optional<QuantitySummary> DaySummary::summary_of(const weather::DerivedQuantity& quantity, double height) const
+{
+    std::optional<QuantitySummary> summary;
+    double sum = 0;
+    int count = 0;
+    for (const daylog::Sample& sample : samples()) {
+        std::optional<double> value = quantity.value(sample, height);
+        if (!value)
+            continue;
+        if (!summary)
+            summary = QuantitySummary{{*value, sample.second}, {*value, sample.second}, 0};
+        if (*value > summary->high.value)
+            summary->high = {*value, sample.second};
+        if (*value < summary->low.value)
+            summary->low = {*value, sample.second};
+        sum += *value;
+        count++;
+    }
+    if (summary)
+        summary->mean = sum / count;
+    return summary;
 }
 
 // Strict comparisons keep the first time an extreme is reached, as the
@@ -73,6 +102,16 @@ const daylog::Sample& DaySummary::last() const
 const QuantitySummary& DaySummary::quantity(size_t index) const
 {
     return m_quantities[index];
+}
+
+const std::optional<QuantitySummary>& DaySummary::derived(size_t index) const
+{
+    return m_derived[index];
+}
+
+bool DaySummary::logged_whole() const
+{
+    return m_bWhole;
 }
 
 int DaySummary::minutes() const

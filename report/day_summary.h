@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "day_log.h"
+#include "derived_quantity.h"
 #include "log_line.h"
 #include "quantity.h"
 
@@ -26,8 +29,9 @@ struct QuantitySummary {
 // reader as it is.
 class DaySummary {
 public:
-    // Reads the file with the day-log reader and its rules for bad lines.
-    static DaySummary read(const std::string& path);
+    // Reads the file with the day-log reader and its rules for bad lines;
+    // the sea-level pressure only with the station's height.
+    static DaySummary read(const std::string& path, std::optional<double> height);
 
     bool readable() const;
     const std::string& reason() const;  // why not readable, as the reader says it
@@ -40,6 +44,10 @@ public:
     const std::vector<daylog::Sample>& samples() const;
     const daylog::Sample& last() const;  // with samples only
     const QuantitySummary& quantity(size_t index) const;  // as in station::kQuantities
+    // As in weather::kDerivedQuantities; nothing where no minute has a value.
+    const std::optional<QuantitySummary>& derived(size_t index) const;
+    // No gap that could hide the day's highest or lowest.
+    bool logged_whole() const;
     int minutes() const;  // distinct minutes with a sample
     int minutes_of_day() const;  // 1440, or an hour more or less where the clock changes
     int lines() const;    // after the header
@@ -47,12 +55,15 @@ public:
     int skipped(daylog::LineFault fault) const;
 
 private:
-    void summarise();
+    void summarise(std::optional<double> height);
     QuantitySummary summary_of(const station::Quantity& quantity) const;
+    std::optional<QuantitySummary> summary_of(const weather::DerivedQuantity& quantity, double height) const;
 
     daylog::DayLog m_log;
     bool m_bReadable = false;
     std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
+    std::array<std::optional<QuantitySummary>, weather::kDerivedCount> m_derived{};
+    bool m_bWhole = false;
     int m_nMinutes = 0;
 };
 

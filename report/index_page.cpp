@@ -1,13 +1,16 @@
 #include "index_page.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "day_page.h"
 #include "day_chart.h"
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
+#include "pressure_tendency.h"
 #include "title.h"
+#include "records_page.h"
 
 namespace {
 
@@ -33,6 +36,30 @@ std::string now_row(const station::Quantity& quantity, const daylog::Sample& sam
 {
     return "<tr><th>" + quantity.label() + "</th><td>" + page::tenths(sample.*quantity.value) +
            " " + quantity.unit + "</td></tr>\n";
+}
+
+std::string derived_row(const weather::DerivedQuantity& quantity, const daylog::Sample& sample, double height)
+{
+    std::optional<double> value = quantity.value(sample, height);
+    return "<tr><th>" + std::string(quantity.label) + "</th><td>" +
+           (value ? page::tenths(*value) + " " + quantity.unit : std::string("--.-")) + "</td></tr>\n";
+}
+
+// Code table 0200's characteristics, in the pages' words.
+const char* const kCharacteristics[] = {
+    "上昇のち下降", "上昇のち横ばい、または上昇が緩やかに", "上昇が続く", "下降か横ばいのち上昇、または上昇が急に",
+    "横ばい", "下降のち上昇", "下降のち横ばい、または下降が緩やかに", "下降が続く",
+    "横ばいか上昇のち下降、または下降が急に"};
+static_assert(std::size(kCharacteristics) == 9);
+
+// "3時間で +1.2 hPa、上昇 (上昇が続く)".
+std::string tendency_text(const weather::Tendency& tendency)
+{
+    char amount[32];
+    snprintf(amount, sizeof amount, "%+.1f", tendency.amount);
+    const char* way = tendency.amount > 0 ? "上昇" : tendency.amount < 0 ? "下降" : "変わらず";
+    return "3時間で " + std::string(tendency.amount == 0 ? "0.0" : amount) + " hPa、" + way + " (" +
+           kCharacteristics[tendency.characteristic] + ")";
 }
 
 const char kStopped[] = "観測が止まっているか、センサーが故障しているかもしれません。";
@@ -77,7 +104,34 @@ std::string IndexPage::latest_of(CalendarDay day) const
             "</p>\n<table class=\"now\">\n";
     for (const station::Quantity& quantity : station::kQuantities)
         html += now_row(quantity, sample);
-    return html + "</table>\n";
+    const std::optional<double>& height = m_book.height().metres();
+    for (const weather::DerivedQuantity& quantity : weather::kDerivedQuantities)
+        if (height || !quantity.needs_height)
+            html += derived_row(quantity, sample, height.value_or(0));
+    html += "</table>\n";
+    std::optional<weather::Tendency> tendency = weather::pressure_tendency(pressures(day));
+    html += tendency ? "<p class=\"tendency\">気圧の傾向: " + tendency_text(*tendency) + "</p>\n"
+                     : "<p class=\"tendency\">気圧の傾向: 直前の3時間の記録がそろっていないため、ありません</p>\n";
+    return html;
+}
+
+// The day's readings, and the day before's while the last three hours
+// reach into it.
+std::vector<weather::PressureReading> IndexPage::pressures(CalendarDay day) const
+{
+    std::vector<weather::PressureReading> readings;
+    const std::vector<daylog::Sample>& samples = m_book.summary(day).samples();
+    CalendarDay before = day.plus(-1);
+    // Elapsed seconds are true time: each day's start is looked up once.
+    if (samples.back().elapsed < weather::kTendencySpan + weather::kTendencySlack && m_book.has(before)) {
+        std::time_t start = before.at(0);
+        for (const daylog::Sample& sample : m_book.summary(before).samples())
+            readings.push_back({start + sample.elapsed, sample.pressure});
+    }
+    std::time_t start = day.at(0);
+    for (const daylog::Sample& sample : samples)
+        readings.push_back({start + sample.elapsed, sample.pressure});
+    return readings;
 }
 
 std::string IndexPage::latest() const
@@ -120,7 +174,9 @@ std::string IndexPage::archive() const
                                : label + " データなし";
         html += "<li>" + item + "</li>\n";
     }
-    html += "</ul>\n<p>月ごと:";
+    Period year = Period::year_of(today);
+    html += "</ul>\n<p>" + page::link(page::html_name(year.name()), "今年 (" + year.title() + ")") + " · " +
+            page::link(RecordsPage::kName, "記録 (最高・最低)") + "</p>\n<p>月ごと:";
     std::vector<Period> months = m_plan.months();
     for (auto month = months.rbegin(); month != months.rend(); ++month)
         html.append(" ").append(page::link(page::html_name(month->name()), month->title()));
@@ -133,5 +189,6 @@ std::string IndexPage::html(bool has_chart, const std::string& chart_error) cons
     html.add(latest());
     html.add(today(has_chart, chart_error));
     html.add(archive());
+    html.add(page::height_note(m_book.height()));
     return html.text();
 }

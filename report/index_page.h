@@ -8,6 +8,7 @@
 #include <string>
 
 #include "day_book.h"
+#include "pressure_tendency.h"
 #include "site_plan.h"
 
 class IndexPage {
@@ -24,6 +25,7 @@ private:
     std::optional<CalendarDay> latest_day() const;
     std::string latest() const;
     std::string latest_of(CalendarDay day) const;
+    std::vector<weather::PressureReading> pressures(CalendarDay day) const;
     std::string today(bool has_chart, const std::string& chart_error) const;
     std::string archive() const;
 

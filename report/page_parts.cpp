@@ -54,11 +54,10 @@ std::string extreme_cell(const Extreme& extreme)
     return "<td>" + tenths(extreme.value) + " " + time_element(extreme.second) + "</td>";
 }
 
-std::string stats_row(const station::Quantity& quantity, const QuantitySummary& summary)
+std::string stats_row(const std::string& label, const char* unit, const QuantitySummary& summary)
 {
-    return "<tr><th>" + quantity.label() + " (" + quantity.unit + ")</th>" +
-           extreme_cell(summary.high) + extreme_cell(summary.low) + "<td>" +
-           tenths(summary.mean) + "</td></tr>\n";
+    return "<tr><th>" + label + " (" + unit + ")</th>" + extreme_cell(summary.high) + extreme_cell(summary.low) +
+           "<td>" + tenths(summary.mean) + "</td></tr>\n";
 }
 
 } // namespace
@@ -70,8 +69,22 @@ std::string stats_table(const DaySummary& summary)
     std::string html = "<div class=\"wide\"><table class=\"stats\">\n"
                        "<tr><th></th><th>最高</th><th>最低</th><th>平均</th></tr>\n";
     for (size_t i = 0; i < station::kQuantityCount; i++)
-        html += stats_row(station::kQuantities[i], summary.quantity(i));
+        html += stats_row(station::kQuantities[i].label(), station::kQuantities[i].unit, summary.quantity(i));
+    for (size_t i = 0; i < weather::kDerivedCount; i++)
+        if (const std::optional<QuantitySummary>& derived = summary.derived(i))
+            html += stats_row(weather::kDerivedQuantities[i].label, weather::kDerivedQuantities[i].unit, *derived);
     return html + "</table></div>\n";
+}
+
+std::string height_note(const weather::StationHeight& height)
+{
+    if (height.metres())
+        return "";
+    std::string why = height.problem().empty() ? "観測所の高さが設定されていないため"
+                                               : "観測所の高さの設定が読めないため (" + escaped(height.problem()) + ")";
+    return "<p class=\"hint\">" + why + "、気圧は観測所の気圧のままで、海面気圧に直していません。記録のフォルダーのファイル <code>" +
+           weather::StationHeight::kFileName + "</code> に海抜の高さをメートルで書くと (例: <code>312</code>)、" +
+           "次の実行から海面気圧も表示されます。</p>\n";
 }
 
 std::string no_data(const DaySummary& summary)

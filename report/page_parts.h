@@ -6,12 +6,15 @@
 #include <string>
 
 #include "day_summary.h"
+#include "station_height.h"
 
 namespace page {
 
 // The table of the high and low, with their times, and the mean of each
-// quantity; empty without samples.
+// quantity, the derived ones too; empty without samples.
 std::string stats_table(const DaySummary& summary);
+// How to set the station's height, where it is not set or cannot be read.
+std::string height_note(const weather::StationHeight& height);
 // Minutes logged and lines skipped, or why there is no data.
 std::string day_facts(const DaySummary& summary);
 std::string no_data(const DaySummary& summary);  // "データなし" and why

@@ -29,6 +29,12 @@ Period Period::month_of(CalendarDay day)
     return Period(Kind::month, first, month_length(first));
 }
 
+Period Period::year_of(CalendarDay day)
+{
+    CalendarDay first = CalendarDay::of(day.year(), 1, 1);
+    return Period(Kind::year, first, CalendarDay::of(day.year() + 1, 1, 1).days_since(first));
+}
+
 Period::Kind Period::kind() const
 {
     return m_kind;
@@ -70,12 +76,12 @@ int Period::iso_week() const
 
 std::string Period::name() const
 {
-    return formatted("%04d-W%02d", "%04d-%02d");
+    return m_kind == Kind::year ? std::to_string(m_first.year()) : formatted("%04d-W%02d", "%04d-%02d");
 }
 
 std::string Period::title() const
 {
-    return formatted("%d年 第%d週", "%d年%d月");
+    return m_kind == Kind::year ? std::to_string(m_first.year()) + "年" : formatted("%d年 第%d週", "%d年%d月");
 }
 
 // A week's format takes its ISO year and week, a month's its year and month.

@@ -1,4 +1,4 @@
-// An ISO week (Monday to Sunday) or a calendar month: the span of a page.
+// An ISO week (Monday to Sunday), a calendar month or a year: the span of a page.
 #ifndef SORAMI_REPORT_PERIOD_H
 #define SORAMI_REPORT_PERIOD_H
 
@@ -10,18 +10,19 @@
 
 class Period {
 public:
-    enum class Kind { week, month };
+    enum class Kind { week, month, year };
 
     static Period week_of(CalendarDay day);
     static Period month_of(CalendarDay day);
+    static Period year_of(CalendarDay day);
 
     Kind kind() const;
     CalendarDay first() const;
     CalendarDay last() const;
     std::vector<CalendarDay> days() const;
     bool contains(CalendarDay day) const;
-    std::string name() const;   // "2026-W52" or "2026-12", its page's name
-    std::string title() const;  // "2026年 第52週" or "2026年12月"
+    std::string name() const;   // "2026-W52", "2026-12" or "2026", its page's name
+    std::string title() const;  // "2026年 第52週", "2026年12月" or "2026年"
 
     auto operator<=>(const Period&) const = default;
 

@@ -17,9 +17,17 @@ const int kTitleHeight = 26;
 const int kAxisHeight = 22;
 const double kBandHalfWidth = 3;  // of a day alone between gaps
 
+// A year's axis is labelled with its months at their first days.
 bool labelled(const Period& period, CalendarDay day)
 {
+    if (period.kind() == Period::Kind::year)
+        return day.day() == 1;
     return period.kind() == Period::Kind::week || day.day() == 1 || day.day() % 5 == 0;
+}
+
+int label_of(const Period& period, CalendarDay day)
+{
+    return period.kind() == Period::Kind::year ? day.month() : day.day();
 }
 
 } // namespace
@@ -101,7 +109,7 @@ std::string PeriodChart::axes(const Scale& scale) const
     for (size_t day = 0; day < days.size(); day++)
         if (labelled(m_period, days[day]))
             text += printed("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%d</text>\n", x(day),
-                            bottom + 16, days[day].day());
+                            bottom + 16, label_of(m_period, days[day]));
     return text + printed("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" "
                           "stroke=\"#999\"/>\n",
                           kLeft, scale.top, kWidth - kLeft - kRight, scale.height);

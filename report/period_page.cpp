@@ -1,5 +1,6 @@
 #include "period_page.h"
 
+#include "day_tally.h"
 #include "html_page.h"
 #include "page_parts.h"
 #include "page_text.h"
@@ -18,27 +19,110 @@ std::string cell(const std::string& label, const std::string& value)
     return "<td data-label=\"" + page::escaped(label) + "\">" + value + "</td>";
 }
 
+// "温度 (°C)" for each measured quantity, as the tables head them.
+std::vector<std::string> measured_names()
+{
+    std::vector<std::string> names;
+    for (const station::Quantity& q : station::kQuantities)
+        names.push_back(q.label() + " (" + q.unit + ")");
+    return names;
+}
+
+// The two heading rows: the first column, 最高, 最低 and 平均 under each
+// quantity, and a last column if any.
+std::string head_rows(const char* first, const std::vector<std::string>& names, const char* last)
+{
+    std::string top = "<tr class=\"head\"><th rowspan=\"2\">" + std::string(first) + "</th>",
+                below = "<tr class=\"head\">";
+    for (const std::string& name : names) {
+        top += "<th colspan=\"3\">" + name + "</th>";
+        below += "<th>最高</th><th>最低</th><th>平均</th>";
+    }
+    if (last)
+        top += "<th rowspan=\"2\">" + std::string(last) + "</th>";
+    return top + "</tr>\n" + below + "</tr>\n";
+}
+
+// A quantity's three cells, each labelled.
+std::string three_cells(const std::string& name, const std::string& high, const std::string& low,
+                        const std::string& mean)
+{
+    return cell(name + " 最高", high) + cell(name + " 最低", low) + cell(name + " 平均", mean);
+}
+
 std::string summary_cells(const DaySummary& summary)
 {
+    std::vector<std::string> names = measured_names();
     std::string cells;
     for (size_t i = 0; i < station::kQuantityCount; i++) {
         const QuantitySummary& q = summary.quantity(i);
-        std::string name = station::kQuantities[i].label() + " (" + station::kQuantities[i].unit + ") ";
-        cells += cell(name + "最高", page::tenths(q.high.value)) + cell(name + "最低", page::tenths(q.low.value)) +
-                 cell(name + "平均", page::tenths(q.mean));
+        cells += three_cells(names[i], page::tenths(q.high.value), page::tenths(q.low.value), page::tenths(q.mean));
     }
     return cells + cell("記録 (分)", std::to_string(summary.minutes()));
 }
 
-std::string table_head()
+std::vector<std::string> derived_names(const std::vector<size_t>& shown)
 {
-    std::string top = "<tr class=\"head\"><th rowspan=\"2\">日</th>", below = "<tr class=\"head\">";
-    for (const station::Quantity& q : station::kQuantities) {
-        top += "<th colspan=\"3\">" + q.label() + " (" + q.unit + ")</th>";
-        below += "<th>最高</th><th>最低</th><th>平均</th>";
-    }
-    return top + "<th rowspan=\"2\">記録 (分)</th></tr>\n" + below + "</tr>\n";
+    std::vector<std::string> names;
+    for (size_t i : shown)
+        names.push_back(std::string(weather::kDerivedQuantities[i].label) + " (" + weather::kDerivedQuantities[i].unit + ")");
+    return names;
 }
+
+std::string derived_cells(const DaySummary& summary, const std::vector<size_t>& shown)
+{
+    std::vector<std::string> names = derived_names(shown);
+    std::string cells;
+    for (size_t n = 0; n < shown.size(); n++) {
+        const std::optional<QuantitySummary>& d = summary.derived(shown[n]);
+        cells += d ? three_cells(names[n], page::tenths(d->high.value), page::tenths(d->low.value), page::tenths(d->mean))
+                   : three_cells(names[n], "--.-", "--.-", "--.-");
+    }
+    return cells;
+}
+
+std::string record_text(const std::optional<Record>& record)
+{
+    if (!record)
+        return "--.-";
+    return page::tenths(record->value) + " <time datetime=\"" + record->day.date().iso() + "\">" +
+           std::to_string(record->day.day()) + "日</time>";
+}
+
+std::string month_cells(const DayTally& tally)
+{
+    std::vector<std::string> names = measured_names();
+    std::string cells;
+    for (size_t i = 0; i < station::kQuantityCount; i++) {
+        std::optional<double> mean = tally.mean(i);
+        cells += three_cells(names[i], record_text(tally.highest(i)), record_text(tally.lowest(i)),
+                             mean ? page::tenths(*mean) : "--.-");
+    }
+    return cells + cell("記録のある日", std::to_string(tally.days()));
+}
+
+std::string counts_head()
+{
+    std::string head = "<tr class=\"head\"><th></th>";
+    for (const weather::DayKind& kind : weather::kDayKinds)
+        head += "<th>" + std::string(kind.name) + "</th>";
+    return head + "<th>数えた日</th><th>途切れた日</th></tr>\n";
+}
+
+std::string counts_row(const std::string& label, const weather::DayCounts& counts)
+{
+    std::string row = "<tr><th>" + label + "</th>";
+    for (size_t i = 0; i < weather::kDayKindCount; i++)
+        row += cell(weather::kDayKinds[i].name, std::to_string(counts.count(i)));
+    return row + cell("数えた日", std::to_string(counts.counted())) +
+           cell("途切れた日", std::to_string(counts.left_out())) + "</tr>\n";
+}
+
+const char kCountsNote[] =
+    "<p class=\"hint\">気象庁の定める日: 夏日は最高気温 25 °C 以上、真夏日は 30 °C 以上、猛暑日は 35 °C 以上、"
+    "熱帯夜は最低気温 25 °C 以上、冬日は最低気温 0 °C 未満、真冬日は最高気温 0 °C 未満の日。"
+    "記録が 10 分より長く途切れた日 (日の始めと終わりを含む) は、最高や最低を逃したかもしれないため数えません。"
+    "今日は終わってから数えます。</p>\n";
 
 } // namespace
 
@@ -127,10 +211,87 @@ std::string PeriodPage::row(CalendarDay day) const
 
 std::string PeriodPage::table() const
 {
-    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + table_head();
+    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + head_rows("日", measured_names(), "記録 (分)");
     for (CalendarDay day : m_period.days())
         html += row(day);
     return html + "</table></div>\n";
+}
+
+// The derived quantities that this station has: the sea-level pressure
+// needs its height.
+std::vector<size_t> PeriodPage::derived_shown() const
+{
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < weather::kDerivedCount; i++)
+        if (m_book.height().metres() || !weather::kDerivedQuantities[i].needs_height)
+            shown.push_back(i);
+    return shown;
+}
+
+std::string PeriodPage::derived_table() const
+{
+    std::vector<size_t> shown = derived_shown();
+    std::string html = "<h2>露点と海面気圧 (記録から計算)</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
+                       head_rows("日", derived_names(shown), nullptr);
+    std::vector<const DaySummary*> days = summaries();
+    std::vector<CalendarDay> all = m_period.days();
+    for (size_t i = 0; i < all.size(); i++)
+        if (days[i] && days[i]->has_samples())
+            html += "<tr><th>" + page::short_day(all[i]) + "</th>" + derived_cells(*days[i], shown) + "</tr>\n";
+    return html + "</table></div>\n" + page::height_note(m_book.height());
+}
+
+// Each month's days that are over.
+std::vector<DayTally> PeriodPage::month_tallies() const
+{
+    std::vector<DayTally> months(12);
+    std::vector<const DaySummary*> days = summaries();
+    std::vector<CalendarDay> all = m_period.days();
+    for (size_t i = 0; i < all.size(); i++)
+        if (days[i])
+            months[size_t(all[i].month() - 1)].add(all[i], *days[i]);
+    return months;
+}
+
+std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
+{
+    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + head_rows("月", measured_names(), "記録のある日");
+    for (int month = 1; month <= 12; month++) {
+        Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
+        std::string label = m_plan.has(period) ? period_link(period, std::to_string(month) + "月") : std::to_string(month) + "月";
+        const DayTally& tally = months[size_t(month - 1)];
+        html += "<tr><th>" + label + "</th>" +
+                (tally.days() ? month_cells(tally)
+                             : "<td class=\"none\" colspan=\"" + std::to_string(3 * station::kQuantityCount + 1) +
+                                   "\">データなし</td>") + "</tr>\n";
+    }
+    return html + "</table></div>\n";
+}
+
+std::string PeriodPage::counts_table() const
+{
+    std::string html = "<h2>夏日・真夏日・猛暑日・熱帯夜・冬日・真冬日</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
+                       counts_head();
+    if (m_period.kind() == Period::Kind::year) {
+        std::vector<DayTally> months = month_tallies();
+        for (int month = 1; month <= 12; month++)
+            html += counts_row(std::to_string(month) + "月", months[size_t(month - 1)].counts());
+        html += counts_row("年", whole_tally().counts());
+    } else {
+        html += counts_row(m_period.title(), whole_tally().counts());
+    }
+    return html + "</table></div>\n" + kCountsNote;
+}
+
+DayTally PeriodPage::whole_tally() const
+{
+    DayTally tally;
+    std::vector<const DaySummary*> days = summaries();
+    std::vector<CalendarDay> all = m_period.days();
+    for (size_t i = 0; i < all.size(); i++)
+        if (days[i])
+            tally.add(all[i], *days[i]);
+    return tally;
 }
 
 std::string PeriodPage::html() const
@@ -143,7 +304,16 @@ std::string PeriodPage::html() const
     html.nav(links());
     html.add(page::chart(chart_name(), title + "の日ごとの最高、最低、平均", "period",
                           PeriodChart::kWidth, PeriodChart::kHeight));
+    if (m_period.kind() == Period::Kind::year) {
+        html.add(months_table(month_tallies()));
+        html.add(counts_table());
+        return html.text();
+    }
+    // A month's counts first: they sum up what its rows hold.
+    if (m_period.kind() == Period::Kind::month)
+        html.add(counts_table());
     html.add(table());
+    html.add(derived_table());
     return html.text();
 }
 

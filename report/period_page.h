@@ -1,4 +1,6 @@
-// The page of a week or a month: its chart and a row a day.
+// The page of a week or a month: its chart and a row a day, a month's with
+// the days that Japan counts; of a year: its chart, a row a month and
+// those days of each month.
 #ifndef SORAMI_REPORT_PERIOD_PAGE_H
 #define SORAMI_REPORT_PERIOD_PAGE_H
 
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "day_book.h"
+#include "day_tally.h"
 #include "site_plan.h"
 
 class PeriodPage {
@@ -28,6 +31,12 @@ private:
     std::string table() const;
     std::string row(CalendarDay day) const;
     std::vector<const DaySummary*> summaries() const;
+    std::vector<size_t> derived_shown() const;
+    std::string derived_table() const;
+    std::vector<DayTally> month_tallies() const;
+    std::string months_table(const std::vector<DayTally>& months) const;
+    std::string counts_table() const;
+    DayTally whole_tally() const;
 
     Period m_period;
     const SitePlan& m_plan;

@@ -5,15 +5,17 @@
 #include "index_page.h"
 #include "page_text.h"
 #include "period_page.h"
+#include "records_page.h"
 #include "site_icons.h"
 
 namespace {
 
 const char kIndex[] = "index.html";
 
-std::string origin(const std::string& log_dir)
+// Another height changes every sea-level pressure: the site is written again.
+std::string origin(const DayBook& book)
 {
-    return "sorami-report-state " SORAMI_VERSION "\n" + log_dir;
+    return "sorami-report-state " SORAMI_VERSION "\n" + book.log_dir() + "\n" + book.height().key();
 }
 
 } // namespace
@@ -21,7 +23,7 @@ std::string origin(const std::string& log_dir)
 SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
                          plot::Interruption& interruption)
     : m_book(book), m_site(site), m_state(state), m_now(now), m_interruption(interruption),
-      m_plan(book.days(), CalendarDay::local(now)), m_old(origin(book.log_dir())), m_new(origin(book.log_dir()))
+      m_plan(book.days(), CalendarDay::local(now)), m_old(origin(book)), m_new(origin(book))
 {
     m_old.load(m_state);
 }
@@ -41,6 +43,7 @@ bool SiteBuilder::build()
         return false;
     write_days();
     write_periods();
+    write_records();
     write_icons();
     write_index();
     remove_stale();
@@ -160,6 +163,22 @@ void SiteBuilder::write_periods()
         publish(page.chart_name(), page.svg(), refused ? "" : page.key());
         publish(page.name(), page.html(), refused ? "" : page.key());
     }
+}
+
+// Written again when a day that is over changes, or a year begins.
+void SiteBuilder::write_records()
+{
+    RecordsPage page(m_plan, m_book);
+    m_planned.insert(RecordsPage::kName);
+    if (up_to_date(RecordsPage::kName, page.key())) {
+        m_new.set(RecordsPage::kName, page.key());
+        return;
+    }
+    std::string html = page.html();
+    bool refused = false;
+    for (CalendarDay day : m_plan.days())
+        refused = refused || m_book.refused(day);
+    publish(RecordsPage::kName, html, refused ? "" : page.key());
 }
 
 // Written again only by another version.

@@ -33,6 +33,7 @@ private:
     void draw_day(CalendarDay day);
     void write_days();
     void write_periods();
+    void write_records();
     void write_icons();
     void write_index();
     void remove_stale();

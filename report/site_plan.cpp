@@ -27,12 +27,11 @@ std::optional<Period> same_kind(std::optional<Period> period, Period::Kind kind)
 SitePlan::SitePlan(const std::vector<CalendarDay>& days, CalendarDay today)
     : m_today(today), m_days(days.begin(), days.end())
 {
-    for (CalendarDay day : m_days) {
-        m_periods.insert(Period::week_of(day));
-        m_periods.insert(Period::month_of(day));
-    }
-    m_periods.insert(Period::week_of(today));
-    m_periods.insert(Period::month_of(today));
+    for (CalendarDay day : m_days)
+        for (Period period : {Period::week_of(day), Period::month_of(day), Period::year_of(day)})
+            m_periods.insert(period);
+    for (Period period : {Period::week_of(today), Period::month_of(today), Period::year_of(today)})
+        m_periods.insert(period);
 }
 
 std::string SitePlan::day_name(CalendarDay day)
@@ -88,6 +87,9 @@ std::optional<Period> SitePlan::after(const Period& period) const
 std::vector<Period> SitePlan::overlapping(const Period& period) const
 {
     std::vector<Period> found;
+    // A year's page shows its months in its table.
+    if (period.kind() == Period::Kind::year)
+        return found;
     for (const Period& other : m_periods)
         if (other.kind() != period.kind() &&
             (period.contains(other.first()) || other.contains(period.first())))

@@ -221,13 +221,18 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
             const auto has = [&](const char* topic) {
                 return std::any_of(m.begin(), m.end(), [&](const auto& r) { return r.topic == topic; });
             };
-            return configs(m).size() >= 3 && has(kAvailability) && has(kState);
+            return configs(m).size() >= 6 && has(kAvailability) && has(kState);
         },
         kWait));
     ASSERT_EQ(later.payloads(kAvailability), std::vector<std::string>{"online"});
     ASSERT_EQ(later.payloads(kState).size(), 1u);
 
-    std::vector<json> sensors = configs(later.messages());
+    // The three measured; the derived ones have a test of their own.
+    std::vector<json> sensors;
+    for (const json& sensor : configs(later.messages()))
+        for (const char* key : {"_temperature", "_humidity", "_pressure"})
+            if (sensor["unique_id"].get<std::string>().ends_with(key))
+                sensors.push_back(sensor);
     ASSERT_EQ(sensors.size(), 3u);
     for (const ReceivedMessage& m : later.messages())
         EXPECT_TRUE(m.retained) << m.topic;
@@ -271,6 +276,81 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
     MqttSubscriber last = subscribe();
     ASSERT_TRUE(last.waitFor(kAvailability, "offline", kWait));
     EXPECT_TRUE(last.messages().front().retained);
+}
+
+// With the station's height set: the dew point, the sea-level pressure and
+// the three hours' tendency, each in the state and as a sensor of its own.
+TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
+{
+    writeFile(m_logDir / "height", "# metres above sea level\n100\n");
+    // Three hours and a minute, the pressure rising steadily by 1.2 hPa.
+    std::string text(daylog::kHeader);
+    for (int minute = 0; minute <= 181; minute++)
+        text += daylog::format_line(7 + minute / 60, minute % 60, 0, 21.5, 48.5, 1008.0 + 1.2 * (minute - 1) / 180.0);
+    writeFile(dayFile("20261222"), text);
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 7; }, kWait)) << errors();
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const auto& r) {
+                return r.topic == kState && r.payload.find("10:01:00") != std::string::npos;
+            });
+        },
+        kWait))
+        << errors();
+    const json state = json::parse(subscriber.payloads(kState).back());
+    // 21.5 °C at 48.5 %: the vapour pressure 0.485 × 25.6 hPa = 12.4 hPa, that of
+    // saturation at 10.2 °C in the tables of water's vapour pressure (CRC
+    // Handbook of Chemistry and Physics); the formula's edges are the core's tests'.
+    EXPECT_NEAR(state["dew_point"].get<double>(), 10.2, 0.15);
+    // "高度100 m当たり約 12 hPa" near the ground (Nakagawa, Rissho University,
+    // 海面更正気圧の計算); the exact figures are the core's tests'.
+    EXPECT_NEAR(state["sea_level_pressure"].get<double>() - state["pressure"].get<double>(), 11.8, 0.5);
+    EXPECT_EQ(state["pressure_tendency"], 1.2);
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "increasing");
+    std::map<std::string, json> byKey;
+    for (const json& sensor : configs(subscriber.messages())) {
+        std::string id = sensor["unique_id"];
+        byKey[id.substr(id.find("_", std::string("sorami_").size()) + 1)] = sensor;
+    }
+    EXPECT_EQ(byKey["sea_level_pressure"]["device_class"], "atmospheric_pressure");
+    EXPECT_EQ(byKey["sea_level_pressure"]["unit_of_measurement"], "hPa");
+    EXPECT_EQ(byKey["dew_point"]["device_class"], "temperature");
+    EXPECT_EQ(byKey["dew_point"]["unit_of_measurement"], "°C");
+    EXPECT_EQ(byKey["pressure_tendency"]["unit_of_measurement"], "hPa");
+    EXPECT_FALSE(byKey["pressure_tendency"].contains("device_class"));
+    EXPECT_EQ(byKey["pressure_tendency_characteristic"]["device_class"], "enum");
+    EXPECT_EQ(byKey["pressure_tendency_characteristic"]["options"].size(), 9u);
+}
+
+// After midnight the three hours reach into the day before's file.
+TEST_F(MqttTest, TheTendencyAfterMidnightTakesTheDayBefore)
+{
+    std::string before(daylog::kHeader), today(daylog::kHeader);
+    for (int minute = -180; minute <= 61; minute++) {
+        int clock = minute < 0 ? 1440 + minute : minute;
+        // Falling 0.8 hPa from 22:01, three hours before the last line, to 23:31, then steady.
+        std::string line = daylog::format_line(clock / 60, clock % 60, 0, 5.0, 80.0,
+                                               1012.0 - 0.8 * std::clamp(minute + 119, 0, 90) / 90.0);
+        (minute < 0 ? before : today) += line;
+    }
+    writeFile(dayFile("20261221"), before);
+    writeFile(dayFile("20261222"), today);
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const auto& r) { return r.topic == kState; });
+        },
+        kWait))
+        << errors();
+    const json state = json::parse(subscriber.payloads(kState).back());
+    EXPECT_EQ(state["time"], "2026-12-22T01:01:00+09:00");
+    EXPECT_EQ(state["pressure_tendency"], -0.8);
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "decreasing, then steady");
+    // No height file: no sea-level pressure.
+    EXPECT_FALSE(state.contains("sea_level_pressure"));
 }
 
 TEST_F(MqttTest, ItsWillSaysOfflineWhenThePublisherIsKilled)
@@ -615,9 +695,9 @@ TEST_F(MqttTest, HomeAssistantGetsTheConfigsAgainWhenItStarts)
 {
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
-    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 3; }, kWait)) << errors();
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 6; }, kWait)) << errors();
     ASSERT_TRUE(subscriber.publish("homeassistant/status", "online"));
-    EXPECT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 6; }, kWait));
+    EXPECT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 12; }, kWait));
 }
 
 // ---- several brokers, and minutes asked for again ----

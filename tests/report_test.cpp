@@ -266,6 +266,180 @@ TEST_F(ReportTest, TheDayThatRepeatsAnHourCountsItsFifteenHundredMinutes)
     EXPECT_EQ(paths, 3);
 }
 
+// ---- what is worked out from the log ----
+
+// A generated year: each day warms linearly from its lowest at midnight to
+// its highest at 14:00 and cools again, a line every ten minutes; the 10th of
+// each month has half an hour missing. The counts, extremes and means that
+// the year's pages should show are worked out here from the lines written.
+struct GeneratedDay {
+    CivilDay day;
+    double highest, lowest, mean;  // as written, to the tenth
+    bool whole;
+};
+
+class ReportYearTest : public ReportTest {
+protected:
+    std::vector<GeneratedDay> write_year()
+    {
+        std::vector<GeneratedDay> days;
+        int index = 0;
+        for (CivilDay day{2026, 1, 1}; day.year == 2026; day = next_day(day), index++) {
+            double high = -3 + 40 * std::sin(M_PI * (index + 0.5) / 365), low = high - 10;
+            std::string text = kLogHeader;
+            GeneratedDay generated{day, -INFINITY, INFINITY, 0, day.day != 10};
+            int lines = 0;
+            for (int minute = 0; minute < 1440; minute += 10) {
+                if (!generated.whole && minute > 720 && minute < 750)
+                    continue;
+                double t = low + (high - low) * std::max(0.0, 1 - std::abs(minute - 840) / 600.0);
+                t = std::stod(tenths(t));
+                generated.highest = std::max(generated.highest, t);
+                generated.lowest = std::min(generated.lowest, t);
+                generated.mean += t;
+                lines++;
+                text += daylog::format_line(minute / 60, minute % 60, 0, t, 60.0, 1000.0 + index * 0.05) + "\r\n";
+            }
+            generated.mean /= lines;
+            m_days.append(day, text);
+            days.push_back(generated);
+        }
+        return days;
+    }
+};
+
+// The cells of a row of a table whose cells carry their headings.
+std::map<std::string, std::string> labelled_cells(const std::string& html, const std::string& row_head)
+{
+    std::map<std::string, std::string> cells;
+    size_t at = html.find("<tr><th>" + row_head + "</th>");
+    if (at == html.npos)
+        at = html.find(">" + row_head + "</a></th>");
+    if (at == html.npos)
+        return cells;
+    std::string row = html.substr(at, html.find("</tr>", at) - at);
+    static const std::regex cell("<td data-label=\"([^\"]*)\">(.*?)</td>");
+    for (std::sregex_iterator i(row.begin(), row.end(), cell), end; i != end; ++i)
+        cells[(*i)[1]] = (*i)[2];
+    return cells;
+}
+
+TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
+{
+    const std::vector<GeneratedDay> days = write_year();
+    ASSERT_EQ(run("2027-01-01 00:05:00"), 0) << said();
+    const std::string year = page("2026.html"), month = page("2026-07.html");
+    const char* kinds[] = {"夏日", "真夏日", "猛暑日", "熱帯夜", "冬日", "真冬日"};
+    std::map<std::string, int> total;
+    for (int m = 1; m <= 12; m++) {
+        // The agency's definitions, applied to the days logged whole.
+        std::map<std::string, int> count;
+        const GeneratedDay* hottest = nullptr;
+        double means = 0;
+        int n = 0;
+        for (const GeneratedDay& d : days) {
+            if (d.day.month != m)
+                continue;
+            if (!hottest || d.highest > hottest->highest)
+                hottest = &d;
+            means += d.mean;
+            n++;
+            if (!d.whole) {
+                count["途切れた日"]++;
+                continue;
+            }
+            count["数えた日"]++;
+            count["夏日"] += d.highest >= 25;
+            count["真夏日"] += d.highest >= 30;
+            count["猛暑日"] += d.highest >= 35;
+            count["熱帯夜"] += d.lowest >= 25;
+            count["冬日"] += d.lowest < 0;
+            count["真冬日"] += d.highest < 0;
+        }
+        const std::string label = std::to_string(m) + "月";
+        // The months' table, then the counts' table.
+        std::map<std::string, std::string> cells = labelled_cells(year.substr(0, year.find("<h2>夏日")), label);
+        for (const char* kind : kinds)
+            total[kind] += count[kind];
+        for (const char* key : {"数えた日", "途切れた日"})
+            total[key] += count[key];
+        size_t counts_at = year.find("<h2>夏日");
+        ASSERT_NE(counts_at, year.npos);
+        std::map<std::string, std::string> counted = labelled_cells(year.substr(counts_at), label);
+        for (const char* kind : {"夏日", "真夏日", "猛暑日", "熱帯夜", "冬日", "真冬日", "数えた日", "途切れた日"})
+            EXPECT_EQ(counted[kind], std::to_string(count[kind])) << label << " " << kind;
+        EXPECT_EQ(cells["温度 (°C) 最高"], tenths(hottest->highest) + " <time datetime=\"2026-" +
+                                                (m < 10 ? "0" : "") + std::to_string(m) + "-" +
+                                                (hottest->day.day < 10 ? "0" : "") + std::to_string(hottest->day.day) +
+                                                "\">" + std::to_string(hottest->day.day) + "日</time>")
+            << label;
+        EXPECT_EQ(cells["温度 (°C) 平均"], tenths(means / n)) << label;
+        if (m == 7) {
+            std::map<std::string, std::string> on_month = labelled_cells(month.substr(month.find("<h2>夏日")), "2026年7月");
+            for (const char* kind : kinds)
+                EXPECT_EQ(on_month[kind], std::to_string(count[kind])) << kind;
+        }
+    }
+    EXPECT_GT(total["猛暑日"], 0);
+    EXPECT_GT(total["真冬日"], 0);
+    EXPECT_GT(total["熱帯夜"], 0);
+    std::map<std::string, std::string> whole_year = labelled_cells(year.substr(year.find("<h2>夏日")), "年");
+    for (const auto& [kind, n] : total)
+        EXPECT_EQ(whole_year[kind], std::to_string(n)) << kind;
+    // The records: the hottest minute of the year, at 14:00 of its first day.
+    const GeneratedDay* hottest = &days[0];
+    for (const GeneratedDay& d : days)
+        if (d.highest > hottest->highest)
+            hottest = &d;
+    const std::string records = page("records.html");
+    const std::string hottest_at = compact(hottest->day).substr(0, 4) + "-" + compact(hottest->day).substr(4, 2) + "-" +
+                                   compact(hottest->day).substr(6, 2);
+    EXPECT_NE(records.find("<tr><th>温度の最高</th><td>" + tenths(hottest->highest) + " °C</td><td><time datetime=\"" +
+                           hottest_at + "T14:00\">" + hottest_at + " 14:00</time></td></tr>"),
+              records.npos)
+        << records;
+    EXPECT_NE(records.find("<tr><th>気圧の最高</th><td>1018.2 hPa</td><td><time datetime=\"2026-12-31T00:00\">"),
+              records.npos)
+        << records;
+    EXPECT_NE(records.find("<h2>2027年の記録</h2>\n<p class=\"none\">データなし"), records.npos) << records;
+}
+
+// Three hours of a pressure rising 0.4 hPa an hour, with the station's height set.
+TEST_F(ReportTest, TheIndexShowsTheTendencyTheDewPointAndTheSeaLevelPressure)
+{
+    std::string text = kLogHeader;
+    for (int minute = 11 * 60; minute < kTodayMinutes; minute++)
+        text += daylog::format_line(minute / 60, minute % 60, 0, 20.0, 52.5, 1000.0 + 0.4 * (minute - 11 * 60) / 60.0) +
+                "\r\n";
+    m_days.append(kToday, text);
+    std::ofstream(m_log / "height") << "1000\n";
+    ASSERT_EQ(run(), 0) << said();
+    std::string index = page("index.html");
+    // 14:29 against 11:29.
+    EXPECT_NE(index.find("3時間で +1.2 hPa、上昇 (上昇が続く)"), index.npos) << index;
+    // 20 °C at 52.5 %: 10 °C, where water's vapour pressure is 52.5 % of
+    // that at 20 °C (CRC Handbook: 12.28 and 23.39 hPa).
+    EXPECT_NE(index.find("<th>露点</th><td>10.0 °C</td>"), index.npos) << index;
+    // 1000 m at 20 °C: the agency's reduction worked by hand for the last
+    // line's 1001.4 hPa, 1001.4 × (1 − 6.5 / (20 + 6.5 + 273.15)) ^ −5.257 = 1123.8 hPa.
+    EXPECT_NE(index.find("<th>海面気圧</th><td>1123.8 hPa</td>"), index.npos) << index;
+    EXPECT_EQ(index.find("height</code> に海抜"), index.npos);
+
+    // A gap of twenty minutes in the three hours: no tendency, and no height.
+    fs::remove(m_log / "height");
+    fs::remove(m_days.path(kToday));
+    text = kLogHeader;
+    for (int minute = 11 * 60; minute < kTodayMinutes; minute++)
+        if (minute < 13 * 60 || minute >= 13 * 60 + 20)
+            text += daylog::format_line(minute / 60, minute % 60, 0, 20.0, 52.5, 1000.0) + "\r\n";
+    m_days.append(kToday, text);
+    ASSERT_EQ(run(), 0) << said();
+    index = page("index.html");
+    EXPECT_NE(index.find("気圧の傾向: 直前の3時間の記録がそろっていないため、ありません"), index.npos) << index;
+    EXPECT_EQ(index.find("海面気圧</th>"), index.npos);
+    EXPECT_NE(index.find("height</code> に海抜の高さをメートルで書くと"), index.npos) << index;
+}
+
 TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
 {
     write_weeks();
@@ -274,7 +448,7 @@ TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
     for (const fs::directory_entry& entry : fs::directory_iterator(m_out))
         if (entry.path().extension() == ".html")
             pages.insert(entry.path().filename());
-    std::set<std::string> expected = {"index.html", "2026-02.html", "2026-03.html"};
+    std::set<std::string> expected = {"index.html", "2026-02.html", "2026-03.html", "2026.html", "records.html"};
     for (const char* week : {"07", "08", "09", "10", "11", "12"})
         expected.insert("2026-W" + std::string(week) + ".html");
     for (CivilDay day = kFirst; !(day == next_day(kToday)); day = next_day(day))
@@ -695,10 +869,11 @@ const ChangeCase kChangeCases[] = {
     {"a_chmod", [](DayFiles& days) { fs::permissions(days.path(kPlain), fs::perms::owner_read); }, {}, {}},
     {"a_missing_day_appears", [](DayFiles& days) { days.write(kMissing); },
      {"20260225.html", "20260225.svg", "20260224.html", "20260226.html", "2026-W09.html", "2026-W09.svg",
-      "2026-02.html", "2026-02.svg"},
+      "2026-02.html", "2026-02.svg", "2026.html", "2026.svg", "records.html"},
      {}},
     {"a_day_file_goes", [](DayFiles& days) { fs::remove(days.path(kPlain)); },
-     {"20260310.html", "20260312.html", "2026-W11.html", "2026-W11.svg", "2026-03.html", "2026-03.svg"},
+     {"20260310.html", "20260312.html", "2026-W11.html", "2026-W11.svg", "2026-03.html", "2026-03.svg", "2026.html",
+      "2026.svg", "records.html"},
      {"20260311.html", "20260311.svg"}},
 };
 
@@ -759,7 +934,7 @@ TEST_F(ReportTest, AReaderDuringRunsNeverGetsPartOfAPage)
 // Loads each page in a frame of each width and writes, for each, how wide
 // its content is and which of its images did not load.
 const char kProbe[] = R"(<!DOCTYPE html><html><body><pre id="out"></pre><script>
-const pages = ["index.html", "20260304.html", "2026-W11.html", "2026-03.html"];
+const pages = ["index.html", "20260304.html", "2026-W11.html", "2026-03.html", "2026.html"];
 async function check(page, width) {
   const frame = document.createElement("iframe");
   frame.width = width; frame.height = 900;
@@ -821,6 +996,8 @@ int pixels_leaning_to(const Image& image, std::uint8_t Rgb::*channel)
 TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLink)
 {
     write_weeks();
+    // With the station's height, as docs/report.md shows the pages.
+    std::ofstream(m_log / "height") << "312\n";
     ASSERT_EQ(run(), 0);
     WebServer server(m_out, m_scratch.path());
     ASSERT_TRUE(server.started()) << "lighttpd did not start";
@@ -852,22 +1029,26 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
         EXPECT_GE(std::stoi(m[5]), 1) << m[0];
         EXPECT_EQ(m[6], "") << m[0] << ": broken images";
     }
-    EXPECT_EQ(pages, 8);
+    EXPECT_EQ(pages, 10);
 
     fs::create_directories(SCREENSHOT_DIR);
-    for (const auto& [width, height, name] : std::vector<std::tuple<int, int, std::string>>{
-             {360, 1500, "report-phone.png"}, {1280, 1100, "report-desktop.png"}}) {
+    // The index, a month and the year as docs/report.md shows them.
+    for (const auto& [width, height, name, target] : std::vector<std::tuple<int, int, std::string, std::string>>{
+             {360, 1500, "report-phone.png", "index.html"},
+             {1280, 1100, "report-desktop.png", "index.html"},
+             {360, 2400, "report-month-phone.png", "2026-03.html"},
+             {360, 2000, "report-year-phone.png", "2026.html"}}) {
         const fs::path shot = fs::path(SCREENSHOT_DIR) / name;
         fs::remove(shot);
         ASSERT_EQ(chromium(m_scratch.path(),
                            {"--hide-scrollbars", "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-                            "--screenshot=" + shot.string(), server.url("/index.html")},
+                            "--screenshot=" + shot.string(), server.url("/" + target)},
                            m_scratch.path() / "screenshot.log"),
                   0);
         const std::optional<Image> image = Image::load_png(shot);
         ASSERT_TRUE(image) << shot;
         EXPECT_EQ(image->width(), width);
-        // Today's chart: the temperature curve in red, the pressure's in green.
+        // The chart: the temperature in red, the pressure in green.
         for (std::uint8_t Rgb::*channel : {&Rgb::r, &Rgb::g})
             EXPECT_GT(pixels_leaning_to(*image, channel), 30) << name;
     }

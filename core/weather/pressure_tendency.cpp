@@ -1,0 +1,76 @@
+#include "pressure_tendency.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace weather {
+
+namespace {
+
+// The reading nearest to the moment, within the slack.
+const PressureReading* nearest(const std::vector<PressureReading>& readings, std::time_t moment)
+{
+    const PressureReading* found = nullptr;
+    for (const PressureReading& reading : readings)
+        if (std::llabs(reading.when - moment) <= kTendencySlack &&
+            (!found || std::llabs(reading.when - moment) < std::llabs(found->when - moment)))
+            found = &reading;
+    return found;
+}
+
+bool unbroken(const std::vector<PressureReading>& readings, std::time_t from)
+{
+    for (size_t i = 1; i < readings.size(); i++)
+        if (readings[i].when > from && readings[i].when - readings[i - 1].when > kTendencyLongestGap)
+            return false;
+    return true;
+}
+
+enum class Way { down, steady, up };
+
+Way way_of(double change)
+{
+    return change >= kSteadyChange ? Way::up : change <= -kSteadyChange ? Way::down : Way::steady;
+}
+
+// Code table 0200 from the net change and the changes of the two halves.
+int characteristic(int tenths, double first, double second)
+{
+    Way one = way_of(first), two = way_of(second);
+    if (tenths == 0)
+        return one == Way::up && two == Way::down ? 0 : one == Way::down && two == Way::up ? 5 : 4;
+    if (tenths > 0) {
+        if (one == Way::up)
+            return two == Way::down                 ? 0
+                   : two == Way::steady             ? 1
+                   : second > first + kSteadyChange ? 3
+                   : second < first - kSteadyChange ? 1
+                                                    : 2;
+        return two == Way::up ? 3 : 2;
+    }
+    if (one == Way::down)
+        return two == Way::up                       ? 5
+               : two == Way::steady                 ? 6
+               : second < first - kSteadyChange     ? 8
+               : second > first + kSteadyChange     ? 6
+                                                    : 7;
+    return two == Way::down ? 8 : 7;
+}
+
+} // namespace
+
+std::optional<Tendency> pressure_tendency(const std::vector<PressureReading>& readings)
+{
+    if (readings.empty())
+        return std::nullopt;
+    const PressureReading& now = readings.back();
+    const PressureReading* start = nearest(readings, now.when - kTendencySpan);
+    const PressureReading* middle = nearest(readings, now.when - kTendencySpan / 2);
+    if (!start || !middle || !unbroken(readings, start->when))
+        return std::nullopt;
+    int tenths = int(std::lround((now.hectopascals - start->hectopascals) * 10));
+    return Tendency{tenths / 10.0, characteristic(tenths, middle->hectopascals - start->hectopascals,
+                                                  now.hectopascals - middle->hectopascals)};
+}
+
+} // namespace weather

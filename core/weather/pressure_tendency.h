@@ -1,0 +1,39 @@
+// The pressure's tendency over the last three hours as synoptic reports
+// give it (WMO-No. 306, Manual on Codes, code tables 0200 and 0200 ppp):
+// the amount of the change and its characteristic, the shape of the trace.
+#ifndef SORAMI_WEATHER_PRESSURE_TENDENCY_H
+#define SORAMI_WEATHER_PRESSURE_TENDENCY_H
+
+#include <ctime>
+#include <optional>
+#include <vector>
+
+namespace weather {
+
+struct PressureReading {
+    std::time_t when;
+    double hectopascals;
+};
+
+struct Tendency {
+    double amount;       // now less three hours before, hPa, to the tenth
+    int characteristic;  // code table 0200: 0 to 8
+};
+
+// Three hours back, half way, and the readings between.
+inline constexpr std::time_t kTendencySpan = 3 * 3600;
+// How far from three hours back, and from half way, a reading may lie.
+inline constexpr std::time_t kTendencySlack = 5 * 60;
+// A longer gap in the three hours leaves the shape unknown: no tendency.
+inline constexpr std::time_t kTendencyLongestGap = 15 * 60;
+// A half of the three hours that changed less than this was steady: a few
+// times the sensor's noise.
+inline constexpr double kSteadyChange = 0.2;  // hPa
+
+// Of readings in order of time, up to the latest; nothing where the three
+// hours before it are not all there.
+std::optional<Tendency> pressure_tendency(const std::vector<PressureReading>& readings);
+
+} // namespace weather
+
+#endif

@@ -1,0 +1,82 @@
+#include "station_height.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace weather {
+
+namespace {
+
+std::string trimmed(const std::string& line)
+{
+    const char* space = " \t\r\n";
+    size_t first = line.find_first_not_of(space);
+    if (first == line.npos)
+        return "";
+    return line.substr(first, line.find_last_not_of(space) - first + 1);
+}
+
+// A file far larger than a number and a comment is no height file.
+const std::streamsize kLargest = 4096;
+
+} // namespace
+
+StationHeight StationHeight::read(const std::string& log_dir)
+{
+    StationHeight height;
+    std::string path = log_dir + "/" + kFileName;
+    std::ifstream file(path);
+    if (!file) {
+        if (errno != ENOENT)
+            height.m_problem = path + ": " + strerror(errno);
+        return height;
+    }
+    std::string text(kLargest + 1, '\0');
+    file.read(text.data(), kLargest + 1);
+    text.resize(size_t(file.gcount()));
+    if (text.size() > size_t(kLargest)) {
+        height.m_problem = path + ": far too large for a height in metres";
+        return height;
+    }
+    std::istringstream lines(text);
+    std::string number;
+    for (std::string line; std::getline(lines, line);) {
+        line = trimmed(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (!number.empty()) {
+            height.m_problem = path + ": more than one number; write the height in metres alone";
+            return height;
+        }
+        number = line;
+    }
+    double metres = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), metres);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+        !daylog::within(metres, kHeightRange)) {
+        height.m_problem = path + ": \"" + number + "\" is no height in metres from -500 to 5000";
+        return height;
+    }
+    height.m_metres = metres;
+    return height;
+}
+
+const std::optional<double>& StationHeight::metres() const
+{
+    return m_metres;
+}
+
+const std::string& StationHeight::problem() const
+{
+    return m_problem;
+}
+
+std::string StationHeight::key() const
+{
+    return m_metres ? "height " + std::to_string(*m_metres) : "no height";
+}
+
+} // namespace weather

@@ -1,0 +1,268 @@
+// What the station's programs work out from the logged minutes, held to
+// published reference values: the dew point, the sea-level pressure, the
+// pressure's tendency, the days that Japan counts, the station's height.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+#include "day_counts.h"
+#include "dew_point.h"
+#include "named_cases.h"
+#include "pressure_tendency.h"
+#include "scratch_folder.h"
+#include "sea_level.h"
+#include "station_height.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using emu::PrintTo;
+
+// Saturation vapour pressure over water, hPa (the Goff-Gratch values of the
+// Smithsonian Meteorological Tables and the CRC Handbook of Chemistry and
+// Physics, "Vapor pressure of water"; below 0 °C over supercooled water, as
+// WMO-No. 8 reckons humidity).
+double saturation(int celsius)
+{
+    switch (celsius) {
+    case -40: return 0.18905;
+    case -30: return 0.5088;
+    case -20: return 1.2540;
+    case -10: return 2.8627;
+    case 0: return 6.1121;
+    case 10: return 12.282;
+    case 20: return 23.392;
+    case 25: return 31.697;
+    case 30: return 42.467;
+    case 40: return 73.844;
+    case 50: return 123.51;
+    case 60: return 199.46;
+    }
+    ADD_FAILURE() << celsius;
+    return NAN;
+}
+
+struct DewCase {
+    const char* name;
+    int celsius;
+    int dew;  // the air at this relative humidity: e_w(dew) / e_w(celsius)
+};
+
+const DewCase kDewCases[] = {
+    {"room", 20, 10},     {"sultry", 30, 25},        {"saturated", 25, 25}, {"freezing", 0, -10},
+    {"dry_heat", 40, 20}, {"top_of_range", 60, 50},  {"frost", -10, -20},   {"near_the_bottom", -30, -40},
+};
+
+class DewPointTest : public testing::TestWithParam<DewCase> {};
+
+// The Magnus form stays within 0.1 °C of the tables over its range.
+TEST_P(DewPointTest, IsTheTemperatureWhoseSaturationPressureTheAirHas)
+{
+    const DewCase& c = GetParam();
+    double humidity = 100.0 * saturation(c.dew) / saturation(c.celsius);
+    std::optional<double> dew = weather::dew_point(c.celsius, humidity);
+    ASSERT_TRUE(dew);
+    EXPECT_NEAR(*dew, c.dew, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DewPointTest, testing::ValuesIn(kDewCases), emu::byName);
+
+// Outside the form's range (WMO-No. 8: -45 to 60 °C), no value at all.
+TEST(DewPoint, NoneOutsideWhatTheFormulaHoldsFor)
+{
+    const std::pair<double, double> none[] = {{-45.1, 50}, {60.1, 50}, {20, 0}, {20, -1}, {20, 100.1},
+                                              {NAN, 50},   {20, NAN},  {-44, 5}};  // the last: a dew point below -45
+    for (const auto& [celsius, humidity] : none)
+        EXPECT_FALSE(weather::dew_point(celsius, humidity)) << celsius << " °C " << humidity << " %";
+    EXPECT_NEAR(*weather::dew_point(-45, 100), -45, 1e-9);
+    EXPECT_NEAR(*weather::dew_point(60, 100), 60, 1e-9);
+}
+
+// The standard atmosphere's own pressures and temperatures (ICAO Doc 7488,
+// US Standard Atmosphere 1976) reduce to its 1013.25 hPa at sea level: the
+// agency's reduction is that atmosphere's lapse of 6.5 K a kilometre.
+TEST(SeaLevelPressure, TheStandardAtmosphereReducesToItsSeaLevelPressure)
+{
+    const struct {
+        double metres, hectopascals, celsius;
+    } levels[] = {{0, 1013.25, 15.0}, {500, 954.61, 11.75}, {1000, 898.76, 8.5}, {2000, 795.01, 2.0}};
+    for (const auto& level : levels)
+        EXPECT_NEAR(*weather::sea_level_pressure(level.hectopascals, level.celsius, level.metres), 1013.25, 0.15)
+            << level.metres << " m";
+    // Below the sea, as on the Dead Sea's shore, it is reduced upwards.
+    EXPECT_LT(*weather::sea_level_pressure(1060.0, 30.0, -430.0), 1060.0);
+    // Colder air is denser: the same station pressure stands for more at sea level.
+    EXPECT_GT(*weather::sea_level_pressure(900.0, -10.0, 1000.0), *weather::sea_level_pressure(900.0, 30.0, 1000.0));
+    EXPECT_FALSE(weather::sea_level_pressure(900.0, 10.0, 5001.0));
+    EXPECT_FALSE(weather::sea_level_pressure(200.0, 10.0, 100.0));
+    EXPECT_FALSE(weather::sea_level_pressure(900.0, NAN, 100.0));
+}
+
+// ---- the tendency: WMO-No. 306, code table 0200 ----
+
+// The pressure at each minute of the three hours, from 0 to 180.
+using Trace = std::function<double(int minute)>;
+
+struct TendencyCase {
+    const char* name;
+    Trace trace;
+    std::optional<double> amount;  // nothing: no tendency
+    int characteristic;
+    std::vector<int> missing;  // minutes not logged
+};
+
+double vee(int minute, double first, double second)
+{
+    return minute <= 90 ? 1010 + first * minute / 90.0 : 1010 + first + second * (minute - 90) / 90.0;
+}
+
+std::vector<int> span(int from, int to)
+{
+    std::vector<int> minutes;
+    for (int minute = from; minute < to; minute++)
+        minutes.push_back(minute);
+    return minutes;
+}
+
+const TendencyCase kTendencyCases[] = {
+    {"increasing", [](int m) { return vee(m, 0.6, 0.6); }, 1.2, 2, {}},
+    {"increasing_then_steady", [](int m) { return vee(m, 1.0, 0.0); }, 1.0, 1, {}},
+    {"increasing_more_slowly", [](int m) { return vee(m, 1.5, 0.3); }, 1.8, 1, {}},
+    {"increasing_then_decreasing_higher", [](int m) { return vee(m, 1.5, -0.8); }, 0.7, 0, {}},
+    {"increasing_then_decreasing_the_same", [](int m) { return vee(m, 1.0, -1.0); }, 0.0, 0, {}},
+    {"decreasing_then_increasing_higher", [](int m) { return vee(m, -0.5, 1.5); }, 1.0, 3, {}},
+    {"increasing_more_rapidly", [](int m) { return vee(m, 0.3, 1.5); }, 1.8, 3, {}},
+    {"steady", [](int) { return 1010.0; }, 0.0, 4, {}},
+    {"noise_is_steady", [](int m) { return 1010.0 + (m % 2 ? 0.04 : -0.04); }, 0.0, 4, {}},
+    {"decreasing_then_increasing_lower", [](int m) { return vee(m, -1.5, 0.8); }, -0.7, 5, {}},
+    {"decreasing_then_increasing_the_same", [](int m) { return vee(m, -1.0, 1.0); }, 0.0, 5, {}},
+    {"decreasing_then_steady", [](int m) { return vee(m, -1.0, 0.0); }, -1.0, 6, {}},
+    {"decreasing", [](int m) { return vee(m, -1.6, -1.6); }, -3.2, 7, {}},
+    {"steady_then_decreasing", [](int m) { return vee(m, 0.0, -1.2); }, -1.2, 8, {}},
+    {"increasing_then_decreasing_lower", [](int m) { return vee(m, 0.5, -1.5); }, -1.0, 8, {}},
+    // A gap that a short outage leaves, up to a quarter of an hour, is no harm.
+    {"a_gap_of_a_quarter_hour", [](int m) { return vee(m, 0.6, 0.6); }, 1.2, 2, span(100, 114)},
+    // Missing minutes are no change at all: no tendency, not "steady".
+    {"a_longer_gap", [](int m) { return vee(m, 0.6, 0.6); }, std::nullopt, 0, span(100, 116)},
+    {"three_hours_not_yet_there", [](int m) { return vee(m, 0.6, 0.6); }, std::nullopt, 0, span(0, 6)},
+    {"the_middle_missing", [](int m) { return vee(m, 0.6, 0.6); }, std::nullopt, 0, span(84, 97)},
+};
+
+class TendencyTest : public testing::TestWithParam<TendencyCase> {};
+
+TEST_P(TendencyTest, AmountAndCharacteristicAsTheCodeTableDescribesThem)
+{
+    const TendencyCase& c = GetParam();
+    std::vector<weather::PressureReading> readings;
+    // Some hours of the day before the three, which count for nothing.
+    for (int minute = -120; minute <= 180; minute++)
+        if (minute < 0 ? minute < -10 : std::find(c.missing.begin(), c.missing.end(), minute) == c.missing.end())
+            readings.push_back({1'800'000'000 + minute * 60, minute < 0 ? 1030.0 : c.trace(minute)});
+    std::optional<weather::Tendency> tendency = weather::pressure_tendency(readings);
+    ASSERT_EQ(tendency.has_value(), c.amount.has_value());
+    if (!tendency)
+        return;
+    EXPECT_NEAR(tendency->amount, *c.amount, 1e-9);
+    EXPECT_EQ(tendency->characteristic, c.characteristic);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TendencyTest, testing::ValuesIn(kTendencyCases), emu::byName);
+
+// ---- the days that Japan counts (the agency's definitions of 夏日 and the rest) ----
+
+TEST(DayCounts, EachKindAtItsThreshold)
+{
+    const struct {
+        double highest, lowest;
+        std::vector<const char*> kinds;
+    } days[] = {
+        {24.9, 15.0, {}},
+        {25.0, 15.0, {"夏日"}},
+        {30.0, 24.9, {"夏日", "真夏日"}},
+        {35.0, 25.0, {"夏日", "真夏日", "猛暑日", "熱帯夜"}},
+        {5.0, 0.0, {}},
+        {5.0, -0.1, {"冬日"}},
+        {-0.1, -5.0, {"冬日", "真冬日"}},
+        {0.0, -5.0, {"冬日"}},
+    };
+    for (const auto& day : days) {
+        weather::DayCounts counts;
+        counts.add(day.highest, day.lowest, true);
+        std::vector<const char*> kinds;
+        for (size_t i = 0; i < weather::kDayKindCount; i++)
+            if (counts.count(i))
+                kinds.push_back(weather::kDayKinds[i].name);
+        std::vector<std::string> got(kinds.begin(), kinds.end()), want(day.kinds.begin(), day.kinds.end());
+        EXPECT_EQ(got, want) << day.highest << " " << day.lowest;
+    }
+    // A day with a gap is left out, and said to be.
+    weather::DayCounts counts;
+    counts.add(36.0, 26.0, false);
+    EXPECT_EQ(counts.count(0), 0);
+    EXPECT_EQ(counts.counted(), 0);
+    EXPECT_EQ(counts.left_out(), 1);
+}
+
+TEST(DayCounts, ADayIsWholeWithNoGapOverTenMinutesItsEndsIncluded)
+{
+    auto day = [](int length, std::vector<int> missing) {
+        std::vector<daylog::Sample> samples;
+        for (int second = 0; second < length; second += 60)
+            if (std::find(missing.begin(), missing.end(), second / 60) == missing.end())
+                samples.push_back({second % 86400, 0, 0, 0, second, 0});
+        return samples;
+    };
+    EXPECT_TRUE(weather::logged_whole(day(86400, {}), 86400));
+    EXPECT_TRUE(weather::logged_whole(day(86400, span(600, 609)), 86400));   // ten minutes between readings
+    EXPECT_FALSE(weather::logged_whole(day(86400, span(600, 610)), 86400));  // eleven
+    EXPECT_TRUE(weather::logged_whole(day(86400, span(0, 10)), 86400));      // the first at 0:10
+    EXPECT_FALSE(weather::logged_whole(day(86400, span(0, 11)), 86400));
+    EXPECT_FALSE(weather::logged_whole(day(86400, span(1430, 1440)), 86400));  // the last at 23:49
+    EXPECT_FALSE(weather::logged_whole({}, 86400));
+    // The day that repeats an hour has 25 of them, all to be logged.
+    EXPECT_TRUE(weather::logged_whole(day(90000, {}), 90000));
+    EXPECT_FALSE(weather::logged_whole(day(86400, {}), 90000));
+}
+
+// ---- the station's height ----
+
+struct HeightCase {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no file
+    std::optional<double> metres;
+    bool problem;
+};
+
+const HeightCase kHeightCases[] = {
+    {"no_file", std::nullopt, std::nullopt, false},
+    {"a_number", "312\n", 312.0, false},
+    {"with_a_comment_blank_lines_and_crlf", "# metres above sea level\r\n\r\n  312.5 \r\n", 312.5, false},
+    {"below_the_sea", "-28", -28.0, false},
+    {"empty", "", std::nullopt, true},
+    {"not_a_number", "312 m\n", std::nullopt, true},
+    {"two_numbers", "312\n12\n", std::nullopt, true},
+    {"out_of_range", "6000\n", std::nullopt, true},
+    {"in_feet_by_mistake", "1e9\n", std::nullopt, true},
+};
+
+class HeightTest : public testing::TestWithParam<HeightCase> {};
+
+TEST_P(HeightTest, IsReadFromItsFileInTheLogFolder)
+{
+    const HeightCase& c = GetParam();
+    ScratchFolder scratch("height-test");
+    if (c.text)
+        std::ofstream(scratch.path() / weather::StationHeight::kFileName) << *c.text;
+    weather::StationHeight height = weather::StationHeight::read(scratch.path());
+    EXPECT_EQ(height.metres(), c.metres);
+    EXPECT_EQ(!height.problem().empty(), c.problem) << height.problem();
+    if (c.problem)
+        EXPECT_NE(height.problem().find(scratch.path() / "height"), std::string::npos) << height.problem();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeightTest, testing::ValuesIn(kHeightCases), emu::byName);
+
+} // namespace
