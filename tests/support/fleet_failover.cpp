@@ -59,7 +59,12 @@ private:
 class MosquittoBrokers : public FleetBrokers {
 public:
     explicit MosquittoBrokers(const fs::path& folder)
-        : m_certificates(folder / "tls"), m_broker(folder / "broker", {{"guest", "guest"}}, m_certificates)
+        // No limit to the subscriber's queue, as a fleet's broker wants: at
+        // its default of 1,000, a subscriber that lagged behind three
+        // backlogs on a busy machine had its messages dropped, and got no
+        // more than the first few.
+        : m_certificates(folder / "tls"),
+          m_broker(folder / "broker", {{"guest", "guest"}}, m_certificates, "max_queued_messages 0\n")
     {
     }
     std::string unavailable() const override { return ""; }
