@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -387,12 +388,13 @@ void addMqttRows(Table& table, const fs::path& scratch)
                    "/proc/PID/status after the 23 h run and the idle time"});
 }
 
-int mqttBenchmark()
+// One group of rows alone, for bench/run --mqtt or --redraw.
+int rowsOnly(void (*add)(Table&, const fs::path&))
 {
     printMachine();
     const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
     Table table;
-    addMqttRows(table, scratch.path());
+    add(table, scratch.path());
     table.print(std::cout);
     return 0;
 }
@@ -465,6 +467,45 @@ int fleetBenchmark()
     return f->minutesReceived == total && failedOver ? 0 : 1;
 }
 
+// The station as it was before its redraw kept its glyphs (SORAMI_BEFORE,
+// which bench/run builds from that commit) beside the one built here, each
+// with an Xvfb and an xclock of its own, measured over the same minute so
+// that the machine's other load falls on both alike.
+void addRedrawRow(Table& table, const fs::path& scratch)
+{
+    const char* before = getenv("SORAMI_BEFORE");
+    if (!before || !before[0])
+        return;
+    StationSession old(scratch / "before", before), now(scratch / "after");
+    std::optional<CpuMinute> figures[2];
+    if (old.startStation() && now.startStation() && old.startPeers() && now.startPeers()) {
+        std::this_thread::sleep_for(kWarmUp);
+        std::thread measure([&] { figures[0] = old.measureCpu(kCpuTime); });
+        figures[1] = now.measureCpu(kCpuTime);
+        measure.join();
+    }
+    old.close();
+    now.close();
+    if (!figures[0] || !figures[1]) {
+        table.add({"sorami / xclock CPU, redraw before → after", "n/a", "", "", "", "a station did not start"});
+        return;
+    }
+    const double was = figures[0]->sorami / figures[0]->xclock, is = figures[1]->sorami / figures[1]->xclock;
+    // As the row "emulation taken out": less bus_probe's share, what a Pi would see.
+    auto own = [](const CpuMinute& cpu) { return cpu.sorami - (cpu.probe - cpu.idleProbe); };
+    const double wasOwn = own(*figures[0]) / figures[0]->xclock, isOwn = own(*figures[1]) / figures[1]->xclock;
+    table.add({"sorami / xclock CPU, redraw before → after", fixed(was, 2) + " → " + fixed(is, 2),
+               "xclock " + ms(figures[0]->xclock) + ", " + ms(figures[1]->xclock), ratio(is, was), "",
+               "before: the redraw that looked up each character's glyph and measured the time line every "
+               "second; each station on its own Xvfb beside its own xclock, over the same " +
+                   std::to_string(kCpuTime.count()) + " s"});
+    table.add({"the same, emulation taken out", fixed(wasOwn, 2) + " → " + fixed(isOwn, 2), "", ratio(isOwn, wasOwn), "",
+               "each station's CPU less its own bus_probe's share, as in the row above of that name"});
+    table.add({"sorami CPU per minute, redraw before → after", ms(figures[0]->sorami) + " → " + ms(figures[1]->sorami),
+               std::to_string(figures[0]->redraws) + ", " + std::to_string(figures[1]->redraws) + " redraws",
+               ratio(figures[1]->sorami, figures[0]->sorami), "", "the same two stations, emulated bus included"});
+}
+
 int benchmark()
 {
     printMachine();
@@ -472,6 +513,7 @@ int benchmark()
     Table table;
     const SteadyFigures steady = measureSteady(scratch.path() / "steady");
     addSteadyRows(table, steady);
+    addRedrawRow(table, scratch.path() / "redraw");
     addBusRows(table, steady);
     addCompensationRow(table);
     addReportRow(table);
@@ -511,11 +553,13 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "--soak") == 0)
         return soakDay(argc >= 3 ? unsigned(std::strtoul(argv[2], nullptr, 10)) : 2026);
     if (argc == 2 && strcmp(argv[1], "--mqtt") == 0)
-        return mqttBenchmark();
+        return rowsOnly(addMqttRows);
     if (argc == 2 && strcmp(argv[1], "--fleet") == 0)
         return fleetBenchmark();
+    if (argc == 2 && strcmp(argv[1], "--redraw") == 0)
+        return rowsOnly(addRedrawRow);
     if (argc != 1) {
-        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt | --fleet]\n";
+        std::cerr << "Usage: bench_station [--soak [SEED] | --mqtt | --fleet | --redraw]\n";
         return 2;
     }
     return benchmark();

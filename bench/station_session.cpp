@@ -58,8 +58,8 @@ std::map<std::string, long> syscallCounts(const std::string& summary)
 
 } // namespace
 
-StationSession::StationSession(const std::filesystem::path& scratch)
-    : m_folder{scratch}, m_feed(m_bus.sensor(), emu::typicalCalibration())
+StationSession::StationSession(const std::filesystem::path& scratch, std::string program)
+    : m_program(std::move(program)), m_folder{scratch}, m_feed(m_bus.sensor(), emu::typicalCalibration())
 {
     std::filesystem::create_directories(m_folder.logFolder());
 }
@@ -83,7 +83,7 @@ ChildProcess::Environment StationSession::busEnvironment() const
 std::optional<StartUp> StationSession::startStation()
 {
     const double exec = now();
-    m_sorami.emplace(emu::launcherArgv(soak::stationLaunch(m_bus, {SORAMI_BIN}, m_folder)),
+    m_sorami.emplace(emu::launcherArgv(soak::stationLaunch(m_bus, {m_program}, m_folder)),
                      displayEnvironment(), m_folder.output());
     const std::optional<WindowId> window = m_x.wait_for_window(station::kTitle, kWindowTimeout);
     if (!window)

@@ -44,7 +44,8 @@ struct Syscalls {
 
 class StationSession {
 public:
-    explicit StationSession(const std::filesystem::path& scratch);
+    // program: the station to run, the one built here unless another is named.
+    explicit StationSession(const std::filesystem::path& scratch, std::string program = SORAMI_BIN);
 
     std::optional<StartUp> startStation();
     // The same command with /bin/true in the place of sorami: the share of
@@ -68,6 +69,7 @@ private:
     ChildProcess::Environment displayEnvironment() const;
     ChildProcess::Environment busEnvironment() const;
 
+    std::string m_program;
     soak::RunFolder m_folder;
     XServer m_x;
     emu::EmulatedBus m_bus;

@@ -32,7 +32,7 @@ private:
     std::string whole_pictures(const plot::ScratchDir& scratch) const;
 
     // First, so that a signal waits from the start until all is cleared up.
-    plot::Interruption m_interruption;
+    cli::Interruption m_interruption;
     cli::Program m_program;
     ChartOptions m_options;
     daylog::DayLog m_log;

@@ -74,10 +74,8 @@ bool DayFile::same_file(int fd, off_t& size)
     struct stat info;
     if (fstat(fd, &info) != 0)
         return fail(strerror(errno));
-    if (S_ISDIR(info.st_mode))
-        return fail("is a directory, not a day log");
-    if (!S_ISREG(info.st_mode))
-        return fail("not a regular file");
+    if (std::string fault = daylog::DayLog::kind_fault(info); !fault.empty())
+        return fail(fault);
     if (info.st_dev != m_device || info.st_ino != m_inode || info.st_size < m_nOffset)
         start_over();
     m_device = info.st_dev;

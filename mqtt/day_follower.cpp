@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "report.h"
+#include "program_name.h"
 
 namespace fs = std::filesystem;
 

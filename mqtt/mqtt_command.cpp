@@ -5,9 +5,9 @@
 #include "mqtt_config.h"
 #include "mqtt_options.h"
 #include "mqtt_service.h"
+#include "program_name.h"
 #include "replay_ask.h"
 #include "replay_request.h"
-#include "report.h"
 #include "station_forget.h"
 #include "topic_text.h"
 
@@ -18,14 +18,15 @@ const char kPiHostName[] = "raspberrypi";
 
 std::string usage()
 {
-    return std::string("Usage: sorami-mqtt [--config FILE] [--forget STATION | --replay 'DAY [HH:MM-HH:MM]']\n"
+    return std::string("Usage: sorami-mqtt [--config FILE] [--forget STATION | --replay REQUEST]\n"
                        "Publishes each minute of the weather station's day log to an MQTT broker,\n"
                        "with Home Assistant discovery.\n"
                        "  -c, --config FILE  the configuration (default ") +
            MqttConfig::kDefaultPath +
            ")\n"
            "      --forget STATION  remove what the station left retained on the broker\n"
-           "      --replay 'DAY [HH:MM-HH:MM]'  ask the running publisher to send those minutes again\n"
+           "      --replay REQUEST  ask the running publisher to send minutes again\n"
+           "                         ('YYYY-MM-DD' or 'YYYY-MM-DD HH:MM-HH:MM')\n"
            "  -h, --help         this help\n"
            "  -V, --version      the version\n";
 }
@@ -34,7 +35,7 @@ std::string usage()
 
 int MqttCommand::run(int argc, char** argv)
 {
-    const cli::Program program("sorami-mqtt", usage());
+    const cli::Program program(kProgramName, usage());
     MqttOptions options;
     if (std::optional<int> status = program.settle(options.parse(argc, argv), options.error()))
         return *status;

@@ -6,12 +6,13 @@
 #include <fstream>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "day_format.h"
 #include "name_hash.h"
 #include "password_file.h"
+#include "program_name.h"
+#include "state_home.h"
 #include "topic_text.h"
 
 namespace {
@@ -52,17 +53,6 @@ std::string host_name()
     return name[0] ? name : "sorami";
 }
 
-// $XDG_STATE_HOME, or ~/.local/state as the XDG base directories have it.
-std::string state_home()
-{
-    const char* xdg = getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = getenv("HOME");
-    const passwd* user = home ? nullptr : getpwuid(getuid());
-    return std::string(home ? home : user ? user->pw_dir : "/") + "/.local/state";
-}
-
 std::string machine_id()
 {
     const char* file = getenv("SORAMI_MACHINE_ID_FILE");
@@ -77,7 +67,12 @@ std::string machine_id()
 
 std::string default_client_id(const std::string& station)
 {
-    return "sorami-mqtt-" + station + "-" + name_hash(machine_id() + "\n" + station, 12);
+    return std::string(kProgramName) + "-" + station + "-" + name_hash(machine_id() + "\n" + station, 12);
+}
+
+std::string default_topic_prefix(const std::string& station)
+{
+    return "sorami/" + station;
 }
 
 bool MqttConfig::fail(int line, const std::string& reason)
@@ -173,13 +168,14 @@ void MqttConfig::fill_defaults()
     if (s.station.empty())
         s.station = host_name();
     if (s.topic_prefix.empty())
-        s.topic_prefix = "sorami/" + s.station;
+        s.topic_prefix = default_topic_prefix(s.station);
     if (s.client_id.empty())
         s.client_id = default_client_id(s.station);
     if (s.log_dir.empty())
         s.log_dir = daylog::kLogDir;
     if (s.state_file.empty())
-        s.state_file = state_home() + "/sorami/mqtt-position";
+        if (const std::string home = cli::state_home(); !home.empty())
+            s.state_file = home + "/sorami/mqtt-position";
 }
 
 bool MqttConfig::check_readable(const std::string& key)
@@ -204,6 +200,8 @@ bool MqttConfig::check_files()
         return fail(m_lines["cert_file"], "a client certificate needs ca_file (TLS)");
     if (!s.password_file.empty() && s.username.empty())
         return fail(m_lines["password_file"], "password_file needs a username");
+    if (s.state_file.empty())
+        return fail(0, std::string(cli::kNoStateHome) + "; state_file names one");
     return check_readable("ca_file") && check_readable("cert_file") && check_readable("key_file");
 }
 

@@ -34,6 +34,8 @@ struct MqttSettings {
 // given: unique to the machine (its /etc/machine-id) and the station, so that
 // two stations of the same name do not take each other's session.
 std::string default_client_id(const std::string& station);
+// The topics' prefix unless topic_prefix is given: sorami/STATION.
+std::string default_topic_prefix(const std::string& station);
 
 class MqttConfig {
 public:

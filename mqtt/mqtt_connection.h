@@ -59,7 +59,6 @@ public:
     void close();
 
     const std::string& reason() const;
-    // Whether the connection ended because another client took its id.
     std::string address() const;  // HOST:PORT, or [HOST]:PORT for an IPv6 address
     // The next open() goes to the next broker of the list, after the last the first.
     void next_broker();

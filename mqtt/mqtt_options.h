@@ -11,6 +11,7 @@
 class MqttOptions : private cli::CommandLine {
 public:
     using CommandLine::error;
+    using CommandLine::options;
     using CommandLine::Parsed;
 
     MqttOptions();

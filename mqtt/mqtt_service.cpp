@@ -7,7 +7,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include "report.h"
+#include "program_name.h"
 
 namespace {
 

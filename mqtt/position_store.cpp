@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "local_day.h"
-#include "report.h"
+#include "program_name.h"
 #include "spare_file.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include "json_text.h"
 #include "minute_replay.h"
 #include "mqtt_connection.h"
-#include "report.h"
+#include "program_name.h"
 #include "station_topics.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "mqtt_connection.h"
-#include "report.h"
+#include "program_name.h"
 #include "station_topics.h"
 
 namespace {
@@ -15,7 +15,7 @@ const auto kGiveUpAfter = std::chrono::seconds(10);
 StationForget::StationForget(const MqttSettings& settings, const std::string& station) : m_settings(settings)
 {
     m_settings.station = station;
-    m_settings.topic_prefix = "sorami/" + station;
+    m_settings.topic_prefix = default_topic_prefix(station);
     // Its own id, so that it takes no running publisher's session.
     m_settings.client_id = default_client_id(station) + "-forget";
 }

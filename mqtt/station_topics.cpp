@@ -5,8 +5,9 @@
 #include "json_text.h"
 #include "name_hash.h"
 #include "derived_quantity.h"
-#include "quantity.h"
 #include "derived_state.h"
+#include "program_name.h"
+#include "quantity.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ std::string origin()
 {
     std::string support_url = SORAMI_SUPPORT_URL;
     if (support_url.empty())
-        return json_object({{"name", json_string("sorami-mqtt")}, {"sw_version", json_string(SORAMI_VERSION)}});
-    return json_object({{"name", json_string("sorami-mqtt")},
+        return json_object({{"name", json_string(kProgramName)}, {"sw_version", json_string(SORAMI_VERSION)}});
+    return json_object({{"name", json_string(kProgramName)},
                         {"sw_version", json_string(SORAMI_VERSION)},
                         {"support_url", json_string(support_url)}});
 }

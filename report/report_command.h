@@ -23,7 +23,7 @@ private:
     int report();
 
     // SIGINT and SIGTERM stop a run between its steps, no file half written.
-    plot::Interruption m_interruption;
+    cli::Interruption m_interruption;
     cli::Program m_program;
     ReportOptions m_options;
 };

@@ -10,6 +10,7 @@
 class ReportOptions : private cli::CommandLine {
 public:
     using CommandLine::error;
+    using CommandLine::options;
     using CommandLine::Parsed;
 
     ReportOptions();

@@ -21,7 +21,7 @@ std::string origin(const DayBook& book)
 } // namespace
 
 SiteBuilder::SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
-                         plot::Interruption& interruption)
+                         cli::Interruption& interruption)
     : m_book(book), m_site(site), m_state(state), m_now(now), m_interruption(interruption),
       m_plan(book.days(), CalendarDay::local(now)), m_old(origin(book)), m_new(origin(book))
 {

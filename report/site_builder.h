@@ -21,7 +21,7 @@ class SiteBuilder {
 public:
     // A signal that interruption holds back stops the run after the charts.
     SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
-                plot::Interruption& interruption);
+                cli::Interruption& interruption);
 
     // False when something could not be drawn or written; problems() says what.
     bool build();
@@ -45,7 +45,7 @@ private:
     SiteFolder& m_site;
     StateFolder& m_state;
     std::time_t m_now;
-    plot::Interruption& m_interruption;
+    cli::Interruption& m_interruption;
     SitePlan m_plan;
     ReportState m_old;
     ReportState m_new;

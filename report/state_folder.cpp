@@ -1,7 +1,6 @@
 #include "state_folder.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "staged_file.h"
+#include "state_home.h"
 
 namespace fs = std::filesystem;
 
@@ -19,17 +19,6 @@ namespace {
 
 const char kLockFile[] = "lock";
 const char kSuffix[] = ".state";
-
-// $XDG_STATE_HOME when it is an absolute path, as the XDG rules say, else
-// ~/.local/state; empty without a home.
-std::string state_home()
-{
-    const char* xdg = getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.local/state" : "";
-}
 
 // A folder name for a site's path, readable and one to one: "/" becomes "-",
 // letters, digits, "_" and "." (but a leading one) stay, the rest "%XX".
@@ -63,9 +52,9 @@ StateFolder::~StateFolder()
 
 bool StateFolder::open()
 {
-    const std::string home = state_home();
+    const std::string home = cli::state_home();
     if (home.empty())
-        return fail("no folder for the state: neither XDG_STATE_HOME nor HOME is an absolute path");
+        return fail(cli::kNoStateHome);
     std::error_code code;
     const fs::path site = fs::canonical(m_site, code);
     if (code)

@@ -6,11 +6,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <string_view>
 
 #include "bme280.h"
+#include "day_date.h"
 #include "day_format.h"
 #include "day_log_writer.h"
+#include "panel_text.h"
 #include "title.h"
 #include "twowire.h"
 #include "version_option.h"
@@ -30,23 +34,22 @@ unsigned ms_to_next_tick()
     return 1000 - now_ms % 1000 + kTickDelayMs;
 }
 
-// A reading that failed shows as "--.-": a dead sensor must not look like weather.
-Glib::ustring format_reading(double value)
+// A reading's line, written into `line`; a reading that failed shows as
+// "--.-": a dead sensor must not look like weather.
+template <size_t N>
+std::string_view reading_line(char (&line)[N], const char* label, double value, const char* unit)
 {
     if (std::isnan(value))
-        return "--.-";
-    char buf[100];
-    snprintf(buf, sizeof buf, "%.1f", value);
-    return buf;
+        snprintf(line, N, "%s--.-%s", label, unit);
+    else
+        snprintf(line, N, "%s%.1f%s", label, value, unit);
+    return line;
 }
 
 std::string todays_log_name()
 {
-    GDateTime* now = g_date_time_new_now_local();
-    std::string name = daylog::file_name(g_date_time_get_year(now), g_date_time_get_month(now),
-                                         g_date_time_get_day_of_month(now));
-    g_date_time_unref(now);
-    return name;
+    const daylog::DayDate today = daylog::DayDate::local(std::time(nullptr));
+    return daylog::file_name(today.year(), today.month(), today.day());
 }
 
 // Seconds east of UTC: in the hour that the end of summer time repeats, it
@@ -99,6 +102,10 @@ private:
 
     CI2C m_i2c;
     CBme280 m_bme280;
+    // Kept from one redraw to the next: the colours, the font's glyphs.
+    const Gdk::Color m_white{"white"};
+    const Gdk::Color m_black{"black"};
+    CPanelText m_text{kTimeTemplate};
     CDayLogWriter m_logWriter{daylog::kLogDir};
     gint64 m_nLoggedMinute = -1;
 };
@@ -132,36 +139,33 @@ bool MyDrawArea::on_expose_event(GdkEventExpose*)
     const int width = get_width();
     Cairo::RefPtr<Cairo::Context> cr = get_window()->create_cairo_context();
     const double resolution = get_pango_context()->get_resolution();
-    Gdk::Cairo::set_source_color(cr, Gdk::Color("white"));
+    Gdk::Cairo::set_source_color(cr, m_white);
     cr->paint();
 
     GDateTime* now = g_date_time_new_now_local();
-    char clock[100];
-    snprintf(clock, sizeof clock, "%2d:%02d:%02d", g_date_time_get_hour(now),
+    char line[100];
+    snprintf(line, sizeof line, "時刻： %2d:%02d:%02d", g_date_time_get_hour(now),
              g_date_time_get_minute(now), g_date_time_get_second(now));
 
-    cr->select_font_face("Monospace", Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_NORMAL);
-    cr->set_font_size(resolution * kFontPoints / 72);
-    Gdk::Cairo::set_source_color(cr, Gdk::Color("black"));
+    m_text.use(cr->cobj(), "Monospace", resolution * kFontPoints / 72);
+    Gdk::Cairo::set_source_color(cr, m_black);
     // All four lines share one origin, placed by the widest time line.
-    Cairo::TextExtents line;
-    cr->get_text_extents(kTimeTemplate, line);
-    const int x = static_cast<int>(double(width / 2) - line.width / 2.0 - line.x_bearing);
+    const cairo_text_extents_t& widest = m_text.template_extents();
+    const int x = static_cast<int>(double(width / 2) - widest.width / 2.0 - widest.x_bearing);
     double y = kMargin;
-    auto show_line = [&](const Glib::ustring& text) {
-        cr->move_to(x, y - line.y_bearing);
-        cr->show_text(text);
-        y += line.height + kMargin;
+    auto show_line = [&](std::string_view text) {
+        m_text.show(cr->cobj(), x, y - widest.y_bearing, text);
+        y += widest.height + kMargin;
     };
 
-    show_line(Glib::ustring("時刻： ") + clock);
+    show_line(line);
     // Temperature first: humidity and pressure use its fine temperature.
     const double temp = m_bme280.getTemparature();
-    show_line("温度： " + format_reading(temp) + " ℃");
+    show_line(reading_line(line, "温度： ", temp, " ℃"));
     const double humidi = m_bme280.getHumidity();
-    show_line("湿度： " + format_reading(humidi) + "  %");
+    show_line(reading_line(line, "湿度： ", humidi, "  %"));
     const double press = m_bme280.getPressure();
-    show_line("気圧： " + format_reading(press) + " hPa");
+    show_line(reading_line(line, "気圧： ", press, " hPa"));
 
     log_once_a_minute(now, temp, humidi, press);
     g_date_time_unref(now);

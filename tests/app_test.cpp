@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +34,6 @@ const emu::Raw kWeather{519888, 415148, 29500}; // 25.08 °C, 1006.56 hPa, 52.2 
 const int kDpi = 96;
 const std::string kTitle = "気象データの観測";
 const std::string kDayFile = "pi/weather/20261222.csv";
-
-void write_file(const fs::path& path, const std::string& text, fs::perms mode)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    fs::permissions(path, mode);
-}
 
 // How sorami is started: the clock, the locale, a file size limit.
 struct Launch {

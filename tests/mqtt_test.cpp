@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -20,7 +21,6 @@
 #include <unistd.h>
 
 #include "child_process.h"
-#include "day_format.h"
 #include "loopback.h"
 #include "mosquitto_broker.h"
 #include "mqtt_subscriber.h"
@@ -49,20 +49,27 @@ const char kArchive[] = "sorami/pi/archive";
 const char kAvailability[] = "sorami/pi/availability";
 const auto kWait = 10s;
 
-void writeFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms(0600))
-{
-    std::ofstream(path) << text;
-    fs::permissions(path, mode);
-}
-
 void append(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::app) << text;
 }
 
-std::string line(int hour, int minute, double temperature = 21.5)
+// A minute's line as the station writes it, spelt out here so that a change
+// to the station's format shows in these tests.
+std::string line(int hour, int minute, const char* temperature = "21.5")
 {
-    return daylog::format_line(hour, minute, 0, temperature, 48.5, 1008.25);
+    char text[64];
+    snprintf(text, sizeof text, "%d:%02d:00,%s,48.5,1008.2\r\n", hour, minute, temperature);
+    return text;
+}
+
+// A minute's line of readings that change, to one decimal as the station
+// writes them.
+std::string readingLine(int hour, int minute, double temperature, double humidity, double pressure)
+{
+    char text[80];
+    snprintf(text, sizeof text, "%d:%02d:00,%.1f,%.1f,%.1f\r\n", hour, minute, temperature, humidity, pressure);
+    return text;
 }
 
 // The local times of the archive's messages, each once, in the order of their first arrival.
@@ -91,8 +98,8 @@ protected:
     {
         ASSERT_TRUE(m_certificates.made());
         ASSERT_TRUE(m_broker.start()) << read_whole_file(m_broker.log());
-        writeFile(path("password"), std::string(kPassword) + "\n");
-        writeFile(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
+        write_file(path("password"), std::string(kPassword) + "\n");
+        write_file(path("machine-id"), "0123456789abcdef0123456789abcdef\n", fs::perms(0644));
         fs::create_directories(m_logDir);
     }
 
@@ -135,7 +142,7 @@ protected:
                                          const std::string& zone = "Asia/Tokyo",
                                          const std::string& machineId = "machine-id") const
     {
-        writeFile(path(name + ".conf"), configText);
+        write_file(path(name + ".conf"), configText);
         std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path(name + ".stderr").string(), SORAMI_MQTT,
                                       "--config", path(name + ".conf").string()};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -180,7 +187,7 @@ protected:
     // subscriber has that minute.
     bool publishFrom(const fs::path& today, MqttSubscriber& subscriber, int hour, int minute)
     {
-        writeFile(today, std::string(daylog::kHeader) + line(hour, minute));
+        write_file(today, kLogHeader + line(hour, minute));
         startPublisher(config());
         char time[8];
         snprintf(time, sizeof time, "%02d:%02d", hour, minute);
@@ -209,7 +216,7 @@ std::vector<json> configs(const MqttSubscriber::Messages& messages)
 
 TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0) + line(10, 1, -3.25));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0) + line(10, 1, "-3.2"));
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, "2026-12-22T10:01:00+09:00")) << errors();
@@ -282,12 +289,12 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
 // the three hours' tendency, each in the state and as a sensor of its own.
 TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
 {
-    writeFile(m_logDir / "height", "# metres above sea level\n100\n");
+    write_file(m_logDir / "height", "# metres above sea level\n100\n");
     // Three hours and a minute, the pressure rising steadily by 1.2 hPa.
-    std::string text(daylog::kHeader);
+    std::string text = kLogHeader;
     for (int minute = 0; minute <= 181; minute++)
-        text += daylog::format_line(7 + minute / 60, minute % 60, 0, 21.5, 48.5, 1008.0 + 1.2 * (minute - 1) / 180.0);
-    writeFile(dayFile("20261222"), text);
+        text += readingLine(7 + minute / 60, minute % 60, 21.5, 48.5, 1008.0 + 1.2 * (minute - 1) / 180.0);
+    write_file(dayFile("20261222"), text);
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 7; }, kWait)) << errors();
@@ -327,16 +334,16 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
 // After midnight the three hours reach into the day before's file.
 TEST_F(MqttTest, TheTendencyAfterMidnightTakesTheDayBefore)
 {
-    std::string before(daylog::kHeader), today(daylog::kHeader);
+    std::string before = kLogHeader, today = kLogHeader;
     for (int minute = -180; minute <= 61; minute++) {
         int clock = minute < 0 ? 1440 + minute : minute;
         // Falling 0.8 hPa from 22:01, three hours before the last line, to 23:31, then steady.
-        std::string line = daylog::format_line(clock / 60, clock % 60, 0, 5.0, 80.0,
-                                               1012.0 - 0.8 * std::clamp(minute + 119, 0, 90) / 90.0);
+        std::string line = readingLine(clock / 60, clock % 60, 5.0, 80.0,
+                                       1012.0 - 0.8 * std::clamp(minute + 119, 0, 90) / 90.0);
         (minute < 0 ? before : today) += line;
     }
-    writeFile(dayFile("20261221"), before);
-    writeFile(dayFile("20261222"), today);
+    write_file(dayFile("20261221"), before);
+    write_file(dayFile("20261222"), today);
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor(
@@ -370,14 +377,14 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 
     append(today, line(23, 58));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:58")));
-    const std::string cut = line(23, 59, 19.75);
+    const std::string cut = line(23, 59, "19.8");
     append(today, cut.substr(0, 12));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(archiveTimes(subscriber).size(), 2u) << "a line without its end was published";
     append(today, cut.substr(12) + "23:59:30,abc,48.5,1008.2\r\n23:59:40,21.0,48.5,5.0\r\n");
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "23:59")));
 
-    writeFile(dayFile("20261223"), std::string(daylog::kHeader) + line(0, 0));
+    write_file(dayFile("20261223"), kLogHeader + line(0, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:00")));
     append(dayFile("20261223"), line(0, 1));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-23", "00:01")));
@@ -403,9 +410,9 @@ TEST_F(MqttTest, FollowsTheDayFileLineByLineAndOnToTheNextDay)
 // a kept position before the day's first line resends the whole day.
 TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 {
-    writeFile(dayFile("20260329"), std::string(daylog::kHeader) + line(1, 59) + line(3, 0));
+    write_file(dayFile("20260329"), kLogHeader + line(1, 59) + line(3, 0));
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20260329 -1\n");
+    write_file(path("state/position"), "20260329 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config(), "Europe/Berlin");
     ASSERT_TRUE(waitForArchive(subscriber, "2026-03-29T03:00:00+02:00")) << errors();
@@ -417,7 +424,7 @@ TEST_F(MqttTest, ATimeCarriesTheOffsetThatItsZoneHadThen)
 // with its own offset, and nothing of either is skipped.
 TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
 {
-    std::string day(daylog::kHeader);
+    std::string day = kLogHeader;
     std::vector<std::string> expected;
     for (int minute = 179 - 60; minute <= 240 + 1; minute++) {  // 1:59 CEST to 3:01 CET
         const ClockMinute clock = autumn_minute(minute);
@@ -427,9 +434,9 @@ TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
                  clock.offset / 3600);
         expected.push_back(time);
     }
-    writeFile(dayFile("20261025"), day);
+    write_file(dayFile("20261025"), day);
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20261025 -1\n");
+    write_file(path("state/position"), "20261025 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config(), kAutumnZone);
     ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
@@ -439,7 +446,7 @@ TEST_F(MqttTest, TheRepeatedHourGoesOutInTrueTime)
 // More minutes than it lets out at once: they go in steps, in order.
 TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
 {
-    std::string day(daylog::kHeader);
+    std::string day = kLogHeader;
     std::vector<std::string> expected;
     for (int minute = 0; minute < 300; minute++) {
         day += line(minute / 60, minute % 60);
@@ -447,9 +454,9 @@ TEST_F(MqttTest, ALongBacklogGoesOutWholeAndInOrder)
         snprintf(time, sizeof time, "%02d:%02d", minute / 60, minute % 60);
         expected.push_back(tokyo("2026-12-22", time));
     }
-    writeFile(dayFile("20261222"), day);
+    write_file(dayFile("20261222"), day);
     fs::create_directories(path("state"));
-    writeFile(path("state/position"), "20261222 -1\n");
+    write_file(path("state/position"), "20261222 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, expected.back())) << errors();
@@ -475,10 +482,10 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_TRUE(waitForErrors("20261222.csv: skipped 1 of ")) << errors();
     EXPECT_NE(errors().find(" lines (1 with a wrong number of fields)\n"), std::string::npos) << errors();
 
-    writeFile(today, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2));
+    write_file(today, kLogHeader + line(10, 0) + line(10, 1) + line(10, 2));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
     const fs::path staged = m_logDir / "staged";
-    writeFile(staged, std::string(daylog::kHeader) + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
+    write_file(staged, kLogHeader + line(10, 0) + line(10, 1) + line(10, 2) + line(10, 3));
     fs::rename(staged, today);
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:03"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
@@ -493,18 +500,18 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
 
     fs::create_directories(m_logDir);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
 
     fs::remove(dayFile("20261222"));
     std::this_thread::sleep_for(200ms);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 5));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:05"))) << errors();
 
     fs::rename(m_logDir, path("home/pi/weather.old"));
     std::this_thread::sleep_for(200ms);
     fs::create_directories(m_logDir);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 5) + line(10, 6));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 5) + line(10, 6));
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:06"))) << errors();
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 3u);
 }
@@ -513,7 +520,7 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 // 64-bit directory offsets) is said, not taken for an empty one.
 TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     // The publisher has the test's environment.
     setenv("LD_PRELOAD", preload_path(FAILING_READDIR, m_scratch.path()).c_str(), 1);
     setenv("SORAMI_FAILING_FOLDER", fs::canonical(m_logDir).c_str(), 1);
@@ -567,7 +574,7 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
 
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("host = localhost\nport = " + std::to_string(m_broker.tlsPort()) +
                               "\nca_file = " + m_certificates.ca().string() +
@@ -599,7 +606,7 @@ int count(const std::string& text, const std::string& part)
 // keep a session each, and each is told to take a name of its own.
 TEST_F(MqttTest, TwoPisOfTheDefaultNameKeepTheirOwnSessions)
 {
-    writeFile(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
+    write_file(path("other-machine-id"), "fedcba9876543210fedcba9876543210\n", fs::perms(0644));
     MqttSubscriber subscriber = subscribe();
     const std::string pi = configWith("station = raspberrypi");
     auto first = launch("first", pi);
@@ -672,7 +679,7 @@ TEST_F(MqttTest, AForgottenStationLeavesNothingRetained)
     MqttSubscriber subscriber = subscribe();
     startPublisher(configWith("station = garden"));
     ASSERT_TRUE(subscriber.waitFor("sorami/garden/availability", "online", kWait)) << errors();
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !m.empty() && m.back().topic == "sorami/garden/state"; }, kWait));
     m_publisher->signal(SIGTERM);
     ASSERT_EQ(m_publisher->wait(kWait), 0);
@@ -708,7 +715,7 @@ TEST_F(MqttTest, GoesOnToTheNextBrokerOfItsListWhenOneIsAway)
                            m_certificates);
     ASSERT_TRUE(second.start()) << read_whole_file(second.log());
     const fs::path today = dayFile("20261222");
-    writeFile(today, std::string(daylog::kHeader) + line(10, 0));
+    write_file(today, kLogHeader + line(10, 0));
     MqttSubscriber onFirst = subscribe();
     MqttSubscriber onSecond(second.port(), kWatcher, kWatcherPassword);
     const std::string first = "127.0.0.1:" + std::to_string(m_broker.port());
@@ -752,8 +759,8 @@ TEST_F(MqttTest, SendsAskedMinutesAgainFromTheDayFileMarkedAsReplayed)
     std::string lines;
     for (int minute = 0; minute < 10; minute++)
         lines += line(10, minute);
-    writeFile(dayFile("20261221"), std::string(daylog::kHeader) + lines);
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(0, 0));
+    write_file(dayFile("20261221"), kLogHeader + lines);
+    write_file(dayFile("20261222"), kLogHeader + line(0, 0));
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "00:00"))) << errors();
@@ -790,7 +797,7 @@ struct RefusedReplay {
 
 TEST_F(MqttTest, RefusesWhatItCannotServeAndSaysWhy)
 {
-    writeFile(dayFile("20261222"), std::string(daylog::kHeader) + line(10, 0) + line(10, 1));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0) + line(10, 1));
     // Left retained before the publisher came, it would be served at every connection.
     ChildProcess retained({"mosquitto_pub", "-p", std::to_string(m_broker.port()), "-u", kWatcher, "-P",
                            kWatcherPassword, "-q", "1", "-r", "-t", "sorami/pi/replay", "-m", "2026-12-22"});
@@ -831,7 +838,7 @@ TEST_F(MqttTest, RefusesWhatItCannotServeAndSaysWhy)
     std::string day;
     for (int minute = 0; minute < 24 * 60; minute++)
         day += line(minute / 60, minute % 60);
-    writeFile(dayFile("20261220"), std::string(daylog::kHeader) + day);
+    write_file(dayFile("20261220"), kLogHeader + day);
     for (int i = 0; i < 5; i++)
         ASSERT_TRUE(subscriber.publish("sorami/pi/replay", "2026-12-20 00:00-23:5" + std::to_string(i)));
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !replies(m, "2026-12-20 00:00-23:54").empty(); }, kWait));
@@ -905,8 +912,8 @@ protected:
 
 TEST_P(FailingStartTest, EndsInItsClearMessageAndNeverShowsThePassword)
 {
-    writeFile(path("wrong-password"), std::string(kWrongPassword) + "\n");
-    writeFile(path("open-password"), std::string(kPassword) + "\n", fs::perms(0644));
+    write_file(path("wrong-password"), std::string(kWrongPassword) + "\n");
+    write_file(path("open-password"), std::string(kPassword) + "\n", fs::perms(0644));
     startPublisher(configWith(filled(GetParam().lines)));
     const std::string expected = filled(GetParam().expected);
     if (GetParam().status) {
@@ -927,7 +934,7 @@ TEST_F(MqttTest, RefusesAPasswordFileOfAnotherUser)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the publisher as another user who can read the file";
-    writeFile(path("mqtt.conf"), config());
+    write_file(path("mqtt.conf"), config());
     ChildProcess publisher({"sh", "-c", "exec \"$@\" 2>>\"$0\"", path("mqtt.stderr").string(), "setpriv",
                             "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_read_search",
                             "--ambient-caps=+dac_read_search", SORAMI_MQTT, "--config", path("mqtt.conf").string()});

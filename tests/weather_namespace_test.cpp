@@ -14,9 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,12 +60,6 @@ ls -A /home/pi/weather >weather.txt
 )sh";
 
 const uid_t kNobody = 65534;
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // What an entry is: its type, and where it leads (the file it is, by device
 // and inode, and a link's target). Enough to see it replaced, covered by a
@@ -137,12 +129,14 @@ protected:
     void makeMachine()
     {
         const Case& c = GetParam();
-        writeFile(home() / "user" / ".profile", "the user's profile\n");
+        // Readable by all, as a home's files are made: the user's station sees pi's.
+        const auto readable = fs::perms(0644);
+        write_file(home() / "user" / ".profile", "the user's profile\n", readable);
         fs::permissions(home() / "user", fs::perms(0700));
         if (c.pi != HomePi::missing)
-            writeFile(home() / "pi" / "notes.txt", "pi's notes\n");
+            write_file(home() / "pi" / "notes.txt", "pi's notes\n", readable);
         if (c.pi == HomePi::withWeather)
-            writeFile(home() / "pi" / "weather" / "old.csv", "an old log\n");
+            write_file(home() / "pi" / "weather" / "old.csv", "an old log\n", readable);
         fs::create_directories(checkout() / "weather");
         if (c.checkout == Checkout::closed)
             fs::permissions(checkout().parent_path(), fs::perms(0700));

@@ -103,6 +103,11 @@ const std::vector<std::string>& CommandLine::operands() const
     return m_operands;
 }
 
+const std::vector<Option>& CommandLine::options() const
+{
+    return m_options;
+}
+
 Program::Program(const char* name, std::string usage) : m_name(name), m_usage(std::move(usage)) {}
 
 std::optional<int> Program::settle(CommandLine::Parsed parsed, const std::string& error) const

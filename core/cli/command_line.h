@@ -33,6 +33,8 @@ public:
 
     const std::string& error() const;
     const std::vector<std::string>& operands() const;
+    // The table, -h and -V with it: what the help must list.
+    const std::vector<Option>& options() const;
 
 private:
     std::string short_options() const;

@@ -8,9 +8,8 @@
 namespace cli {
 
 // File names and configuration values may hold anything; every control
-// character of either range (U+009B starts an escape sequence as ESC [
-// does) and every byte of broken UTF-8, which a terminal might take for
-// one, becomes '?'.
+// character (utf8_text's is_control) and every byte of broken UTF-8, which
+// a terminal might take for one, becomes '?'.
 std::string printable(std::string_view text);
 
 } // namespace cli

@@ -43,10 +43,8 @@ std::string read_regular_file(int fd, std::string& text)
     struct stat info;
     if (fstat(fd, &info) != 0)
         return strerror(errno);
-    if (S_ISDIR(info.st_mode))
-        return "is a directory, not a day log";
-    if (!S_ISREG(info.st_mode))
-        return "not a regular file";
+    if (std::string fault = DayLog::kind_fault(info); !fault.empty())
+        return fault;
     if (info.st_size > kMaxFileSize)
         return "too large for a day log";
     if (!read_all(fd, text))
@@ -64,6 +62,13 @@ std::string_view DayLog::header_line()
 std::string DayLog::wrong_header()
 {
     return "not a day log: the first line is not \"" + std::string(header_line()) + "\"";
+}
+
+std::string DayLog::kind_fault(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode))
+        return "is a directory, not a day log";
+    return S_ISREG(info.st_mode) ? "" : "not a regular file";
 }
 
 std::vector<std::string_view> DayLog::column_names()

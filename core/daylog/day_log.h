@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "day_format.h"
 #include "local_day.h"
 #include "log_line.h"
@@ -21,7 +23,9 @@ enum class LoadFault { none, missing, unreadable, empty, not_a_log };
 
 class DayLog {
 public:
-    static constexpr std::string_view kHeader = daylog::kHeader;
+    // Why a file of that kind (fstat's answer) is no day log: a directory, or
+    // anything else but a regular file; empty for a regular file.
+    static std::string kind_fault(const struct stat& info);
     static std::string_view header_line();  // without its CR LF
     // Why a file whose first line is not the header is no day log.
     static std::string wrong_header();

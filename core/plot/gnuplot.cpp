@@ -19,7 +19,7 @@ const char kProgram[] = "gnuplot";
 // reaches the parent as the errno written to the report pipe.
 [[noreturn]] void exec_gnuplot(const char* dir, const char* script, const char* log, int report)
 {
-    Interruption::release_in_child();
+    cli::Interruption::release_in_child();
     int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     int log_fd = chdir(dir) == 0 ? open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
     if (devnull >= 0 && log_fd >= 0 && dup2(devnull, 0) >= 0 && dup2(devnull, 1) >= 0 &&
@@ -83,7 +83,7 @@ pid_t Gnuplot::start(const std::string& dir, const char* script, const char* log
 }
 
 // Interrupted, gnuplot is ended at once: its files are about to go.
-std::optional<int> Gnuplot::finish(pid_t pid, Interruption& interruption)
+std::optional<int> Gnuplot::finish(pid_t pid, cli::Interruption& interruption)
 {
     const std::optional<int> status = interruption.wait_for(pid);
     if (!status) {
@@ -95,7 +95,7 @@ std::optional<int> Gnuplot::finish(pid_t pid, Interruption& interruption)
 }
 
 bool Gnuplot::run(const std::string& dir, const char* script, const char* log,
-                  Interruption& interruption)
+                  cli::Interruption& interruption)
 {
     int exec_errno = 0;
     pid_t pid = start(dir, script, log, exec_errno);

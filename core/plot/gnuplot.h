@@ -18,12 +18,12 @@ public:
     // False, with error() set to one line, when gnuplot is missing or fails;
     // false too when a signal came, after gnuplot has been ended.
     bool run(const std::string& dir, const char* script, const char* log,
-             Interruption& interruption);
+             cli::Interruption& interruption);
     const std::string& error() const;
 
 private:
     pid_t start(const std::string& dir, const char* script, const char* log, int& exec_errno);
-    std::optional<int> finish(pid_t pid, Interruption& interruption);
+    std::optional<int> finish(pid_t pid, cli::Interruption& interruption);
     bool fail(std::string reason);
     std::string failure(const std::string& log, int status) const;
     std::string last_line_of(const std::string& path) const;

@@ -145,11 +145,6 @@ std::string PlotScript::script(bool svg) const
     return svg ? text + drawing("svg", kSvgFile) : text;
 }
 
-std::string PlotScript::svg_script() const
-{
-    return "set encoding utf8\n" + drawing("svg", kSvgFile);
-}
-
 std::string PlotScript::panels() const
 {
     std::string text = "set multiplot layout 3,1 title " + quoted(m_title) + "\n";

@@ -35,8 +35,6 @@ public:
     // blank line at every gap.
     std::string data() const;
     std::string script(bool svg) const;
-    // The SVG alone, for programs that want no PNG.
-    std::string svg_script() const;
 
 private:
     std::string drawing(const char* terminal, const char* output) const;

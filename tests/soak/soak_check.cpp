@@ -2,6 +2,7 @@
 
 #include "weather.h"
 #include "text_files.h"
+#include "time_zone.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,12 +52,7 @@ std::string clockText(double when)
 
 std::time_t localTime(int year, int month, int day, int hour, int minute)
 {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
+    std::tm local = civil_time(year, month, day, hour, minute);
     local.tm_isdst = -1;
     return mktime(&local);
 }

@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
-#include "day_format.h"
 #include "mosquitto_broker.h"
 #include "poll_until.h"
 #include "rabbitmq_cluster.h"
@@ -159,8 +158,11 @@ void FleetFailover::startPublisher(const std::string& station)
 void FleetFailover::writeDay(const std::string& station, const std::string& day) const
 {
     std::string text = kLogHeader;
-    for (int minute = 0; minute < kMinutesADay; minute++)
-        text += daylog::format_line(minute / 60, minute % 60, 0, 20.0 + minute % 7, 50.0, 1010.0);
+    for (int minute = 0; minute < kMinutesADay; minute++) {
+        char line[64];
+        snprintf(line, sizeof line, "%02d:%02d:00,2%d.0,50.0,1010.0\r\n", minute / 60, minute % 60, minute % 7);
+        text += line;
+    }
     std::ofstream(stationPath(station) / "weather" / (day + ".csv"), std::ios::binary) << text;
 }
 

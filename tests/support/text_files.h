@@ -1,4 +1,5 @@
-// Reading what a program wrote: a file whole, and a day log's CR LF lines.
+// Files of a test, written for a program and read back from what it wrote:
+// a file whole, and a day log's CR LF lines.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,16 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Writes text as the whole file, making its folders, with `mode` (the test's
+// own by default, as a password file must be).
+inline void write_file(const std::filesystem::path& path, std::string_view text,
+                       std::filesystem::perms mode = std::filesystem::perms(0600))
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    std::filesystem::permissions(path, mode);
+}
 
 // The whole file; empty when it cannot be read.
 inline std::string read_whole_file(const std::filesystem::path& path)

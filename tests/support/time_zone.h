@@ -18,6 +18,19 @@ inline constexpr int kWinterOffset = 3600;
 // epoch, since a local time of that hour would be ambiguous.
 inline constexpr char kBeforeTheAutumnChange[] = "1792889870";
 
+// Those fields, for timegm (UTC) or mktime (the local clock).
+inline std::tm civil_time(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return fields;
+}
+
 // Sets TZ while it lives, and puts the one before back.
 class TimeZone {
 public:

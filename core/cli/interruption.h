@@ -1,15 +1,16 @@
-// SIGINT and SIGTERM held back while a program draws, so that it can end
-// gnuplot and remove its files before it ends; SIGCHLD too, so that gnuplot's
-// end and a signal can be waited for at once.
-#ifndef SORAMI_PLOT_INTERRUPTION_H
-#define SORAMI_PLOT_INTERRUPTION_H
+// SIGINT and SIGTERM held back while a command works (sorami-chart's gnuplot,
+// sorami-report's site), so that it can end its child and remove its files
+// before it ends; SIGCHLD too, so that a child's end and a signal can be
+// waited for at once.
+#ifndef SORAMI_CLI_INTERRUPTION_H
+#define SORAMI_CLI_INTERRUPTION_H
 
 #include <optional>
 
 #include <signal.h>
 #include <sys/types.h>
 
-namespace plot {
+namespace cli {
 
 class Interruption {
 public:
@@ -34,6 +35,6 @@ private:
     int m_nSignal = 0;
 };
 
-} // namespace plot
+} // namespace cli
 
 #endif

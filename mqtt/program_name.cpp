@@ -1,8 +1,8 @@
-#include "report.h"
+#include "program_name.h"
 
 #include "command_line.h"
 
 void report(const std::string& line)
 {
-    cli::tell("sorami-mqtt", line);
+    cli::tell(kProgramName, line);
 }

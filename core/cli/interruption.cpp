@@ -4,7 +4,7 @@
 
 #include <sys/wait.h>
 
-namespace plot {
+namespace cli {
 
 namespace {
 
@@ -73,4 +73,4 @@ int Interruption::exit_status(int status)
     return signo ? 128 + signo : status;
 }
 
-} // namespace plot
+} // namespace cli

@@ -1,0 +1,50 @@
+// The panel's text in the face and size that cairo's simple text calls
+// choose, each character's glyph and advance looked up once: a redraw each
+// second then shows glyphs it already knows instead of mapping every
+// character through fontconfig and FreeType again, and the line that places
+// the panel's lines is measured once.
+#ifndef SORAMI_PANEL_TEXT_H
+#define SORAMI_PANEL_TEXT_H
+
+#include <cstddef>
+#include <string_view>
+
+#include <cairo.h>
+
+class CPanelText {
+public:
+    // template_line: the widest line, whose extents place every line.
+    explicit CPanelText(const char* template_line);
+    ~CPanelText();
+    CPanelText(const CPanelText&) = delete;
+    CPanelText& operator=(const CPanelText&) = delete;
+
+    // Sets cr's font: `family` at `size` device units, as select_font_face
+    // and set_font_size would; looked up again only when the size changes.
+    void use(cairo_t* cr, const char* family, double size);
+    const cairo_text_extents_t& template_extents() const;
+    // Shows UTF-8 text with its origin at (x, y), as show_text would.
+    void show(cairo_t* cr, double x, double y, std::string_view text);
+
+private:
+    struct Glyph {
+        char32_t code;
+        unsigned long index;
+        double advance;
+    };
+    static constexpr size_t kGlyphs = 64;  // far more than the panel's characters
+    static constexpr size_t kRun = 48;     // characters of the longest line
+
+    Glyph look_up(char32_t code, std::string_view character);
+    Glyph glyph(char32_t code, std::string_view character);
+
+    const char* m_template;
+    cairo_scaled_font_t* m_font = nullptr;
+    double m_size = 0;
+    cairo_text_extents_t m_extents{};
+    Glyph m_glyphs[kGlyphs]{};
+    size_t m_nGlyphs = 0;
+    cairo_glyph_t m_run[kRun]{};
+};
+
+#endif

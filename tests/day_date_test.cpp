@@ -1,0 +1,115 @@
+// The day of a moment on the local clock and the days that exist: across the
+// clock's changes, where a zone's day begins at one in the morning or has an
+// hour twice, at year ends and on leap days.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "day_date.h"
+#include "named_cases.h"
+#include "time_zone.h"
+
+namespace {
+
+using emu::PrintTo;
+
+std::time_t utc(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm fields = civil_time(year, month, day, hour, minute, second);
+    return timegm(&fields);
+}
+
+struct Moment {
+    const char* name;
+    const char* zone;
+    std::time_t when;
+    const char* day;  // on that zone's clock
+};
+
+const Moment kMoments[] = {
+    // Berlin: 02:00 CET becomes 03:00 CEST, and 03:00 CEST 02:00 CET again.
+    {"BerlinSpringBeforeTheChange", "Europe/Berlin", utc(2026, 3, 29, 0, 59, 59), "2026-03-29"},
+    {"BerlinSpringAfterTheChange", "Europe/Berlin", utc(2026, 3, 29, 1, 0, 0), "2026-03-29"},
+    {"BerlinSpringLastSecondOfTheShortDay", "Europe/Berlin", utc(2026, 3, 29, 21, 59, 59), "2026-03-29"},
+    {"BerlinSpringNextDay", "Europe/Berlin", utc(2026, 3, 29, 22, 0, 0), "2026-03-30"},
+    {"BerlinAutumnFirstTwoOClock", "Europe/Berlin", utc(2026, 10, 25, 0, 30, 0), "2026-10-25"},
+    {"BerlinAutumnSecondTwoOClock", "Europe/Berlin", utc(2026, 10, 25, 1, 30, 0), "2026-10-25"},
+    {"BerlinAutumnLastSecondOfTheLongDay", "Europe/Berlin", utc(2026, 10, 25, 22, 59, 59), "2026-10-25"},
+    {"BerlinAutumnNextDay", "Europe/Berlin", utc(2026, 10, 25, 23, 0, 0), "2026-10-26"},
+    // São Paulo changed its clock at midnight: in spring the day began at
+    // 01:00, in autumn 23:00 to 23:59 came twice before the next day.
+    {"SaoPauloSpringLastSecondBefore", "America/Sao_Paulo", utc(2018, 11, 4, 2, 59, 59), "2018-11-03"},
+    {"SaoPauloSpringDayBeginsAtOne", "America/Sao_Paulo", utc(2018, 11, 4, 3, 0, 0), "2018-11-04"},
+    {"SaoPauloAutumnFirstEleven", "America/Sao_Paulo", utc(2019, 2, 17, 1, 30, 0), "2019-02-16"},
+    {"SaoPauloAutumnSecondEleven", "America/Sao_Paulo", utc(2019, 2, 17, 2, 30, 0), "2019-02-16"},
+    {"SaoPauloAutumnNextDay", "America/Sao_Paulo", utc(2019, 2, 17, 3, 0, 0), "2019-02-17"},
+    // Year ends, ahead of and behind UTC.
+    {"TokyoLastSecondOfTheYear", "Asia/Tokyo", utc(2026, 12, 31, 14, 59, 59), "2026-12-31"},
+    {"TokyoNewYear", "Asia/Tokyo", utc(2026, 12, 31, 15, 0, 0), "2027-01-01"},
+    {"NewYorkStillTheOldYear", "America/New_York", utc(2027, 1, 1, 4, 59, 59), "2026-12-31"},
+    // Leap days, and the day after one.
+    {"TokyoLeapDay", "Asia/Tokyo", utc(2028, 2, 28, 15, 0, 0), "2028-02-29"},
+    {"TokyoAfterTheLeapDay", "Asia/Tokyo", utc(2028, 2, 29, 15, 0, 0), "2028-03-01"},
+    {"TokyoNoLeapDayIn2100", "Asia/Tokyo", utc(2100, 2, 28, 15, 0, 0), "2100-03-01"},
+};
+
+class DayDateOfMoment : public testing::TestWithParam<Moment> {};
+
+TEST_P(DayDateOfMoment, IsTheDayOnTheZonesClock)
+{
+    if (sizeof(std::time_t) < 8 && GetParam().when < 0) {
+        GTEST_SKIP() << "a 32-bit time_t does not reach 2100";
+    }
+    const TimeZone zone(GetParam().zone);
+    const daylog::DayDate day = daylog::DayDate::local(GetParam().when);
+    EXPECT_EQ(day.iso(), GetParam().day);
+    EXPECT_EQ(daylog::DayDate::parse(day.compact())->iso(), GetParam().day);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DayDateOfMoment, testing::ValuesIn(kMoments), emu::byName);
+
+struct Text {
+    const char* name;
+    const char* text;
+    std::optional<const char*> day;  // nothing: no day
+};
+
+const Text kTexts[] = {
+    {"LeapDayOfALeapYear", "2024-02-29", "2024-02-29"},
+    {"LeapDayOfACentury", "19000229", std::nullopt},
+    {"LeapDayOfAFourthCentury", "20000229", "2000-02-29"},
+    {"LeapDayOfACommonYear", "2023-02-29", std::nullopt},
+    {"ThirtiethOfFebruary", "20240230", std::nullopt},
+    {"LastDayOfTheYear", "2026-12-31", "2026-12-31"},
+    {"ThirteenthMonth", "20261301", std::nullopt},
+    {"MonthNought", "2026-00-10", std::nullopt},
+    {"DayNought", "20260100", std::nullopt},
+    {"ThirtyFirstOfApril", "2026-04-31", std::nullopt},
+    {"DashesInTheWrongPlaces", "202-601-01", std::nullopt},
+    {"SignedNumbers", "2026-+1-01", std::nullopt},
+};
+
+class DayDateOfText : public testing::TestWithParam<Text> {};
+
+TEST_P(DayDateOfText, IsADayOnlyWhereTheCalendarHasOne)
+{
+    const std::optional<daylog::DayDate> day = daylog::DayDate::parse(GetParam().text);
+    ASSERT_EQ(day.has_value(), GetParam().day.has_value());
+    if (day) {
+        EXPECT_EQ(day->iso(), *GetParam().day);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DayDateOfText, testing::ValuesIn(kTexts), emu::byName);
+
+TEST(DayDate, AFileNameIsEightDigitsOfARealDayAndCsv)
+{
+    EXPECT_EQ(daylog::DayDate::from_file_name("20240229.csv")->compact(), "20240229");
+    EXPECT_FALSE(daylog::DayDate::from_file_name("20230229.csv"));
+    EXPECT_FALSE(daylog::DayDate::from_file_name("2024-02-29.csv"));
+    EXPECT_FALSE(daylog::DayDate::from_file_name("20240229.csv~"));
+}
+
+} // namespace
