@@ -32,11 +32,7 @@ const FleetCase kFleetCases[] = {
 
 class FleetFailoverTest : public testing::TestWithParam<FleetCase> {};
 
-// Not in the default run yet: under the sanitizer build, and now and then
-// beside the rest of the suite, the subscriber got the first few minutes and
-// no more (a fault not yet understood). Run it by
-//   tests/mqtt_cluster_test --gtest_also_run_disabled_tests
-TEST_P(FleetFailoverTest, DISABLED_WithFailoverAndReplayTheSubscriberEndsWithEveryMinute)
+TEST_P(FleetFailoverTest, WithFailoverAndReplayTheSubscriberEndsWithEveryMinute)
 {
     ScratchFolder scratch("sorami-mqtt-fleet");
     std::unique_ptr<FleetBrokers> brokers = GetParam().brokers(scratch.path());

@@ -270,6 +270,12 @@ std::optional<FleetFailoverFigures> FleetFailover::run()
         return std::nullopt;
     for (const char* station : kStations)
         startPublisher(station);
+    // A publisher that finds day files at its first start sends only the
+    // latest minute: the backlogs come once each has started, and connected.
+    for (const char* station : kStations)
+        if (!poll_until([&] { return read_whole_file(stationPath(station) / "stderr").find("connected to") != std::string::npos; },
+                        kLong))
+            return fail(std::string(station) + "'s publisher does not connect"), std::nullopt;
 
     // The subscriber's node killed during the first day's backlog.
     for (const char* station : kStations)
