@@ -1,6 +1,7 @@
-// bench_report: what sorami-report costs on a year of day files of the
-// simulated weather, the first run and runs after one new minute each: wall
-// and CPU time, files and bytes written (by the storage's count, which takes
+// bench_report: what sorami-report costs on a year and on ten years of day
+// files of the simulated weather, the first run and runs after one new
+// minute each: wall and CPU time, its peak resident memory, files and bytes
+// written (by the storage's count, which takes
 // in the file system's bookkeeping, and by the files' sizes), the most
 // scratch space it took in its temporary folder. Printed, and taken into
 // bench_station's table.
@@ -26,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kDays = 365;
+const int kYears[] = {1, 10};
 const int kMinuteRuns = 9;
 
 CivilDay local_day(std::time_t when)
@@ -82,6 +83,7 @@ struct RunCost {
     double kib;       // written to the storage
     double file_kib;  // the sizes of the files written
     double scratch;   // MB, the most seen in the temporary folder
+    double peak;      // MB resident at most
     int status;
 };
 
@@ -117,20 +119,21 @@ RunCost run_report(const fs::path& log, const fs::path& out, const fs::path& sta
             files++, file_kib += double(mark.size) / 1024;
     const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return {seconds, cpu, files, double(usage.ru_oublock) / 2, file_kib, double(scratch) / 1e6, status};
+    return {seconds, cpu, files, double(usage.ru_oublock) / 2, file_kib, double(scratch) / 1e6,
+            double(usage.ru_maxrss) / 1024, status};
 }
 
 void print(const char* what, const RunCost& cost)
 {
-    printf("%s: %.3f s (CPU %.3f s, children included), %d files, %.0f KiB written (%.0f KiB in the files), "
-           "scratch %.1f MB, exit status %d\n",
-           what, cost.seconds, cost.cpu, cost.files, cost.kib, cost.file_kib, cost.scratch, cost.status);
+    printf("%s: %.3f s (CPU %.3f s, children included), peak %.1f MB resident, %d files, %.0f KiB written "
+           "(%.0f KiB in the files), scratch %.1f MB, exit status %d\n",
+           what, cost.seconds, cost.cpu, cost.peak, cost.files, cost.kib, cost.file_kib, cost.scratch, cost.status);
 }
 
-} // namespace
-
-int main()
+// One log folder of that many years, its first run and the runs after it.
+bool bench_years(int years)
 {
+    const int days_logged = years * 365;
     // On the disk, not in memory: a file system in memory writes nothing to storage.
     const ScratchFolder scratch("sorami-bench-report");
     const fs::path log = scratch.path() / "weather", out = log / "report", state = scratch.path() / "state",
@@ -144,14 +147,14 @@ int main()
     const int minute = std::min(minute_of(now), 1440 - kMinuteRuns);
     // From noon, so that a change of clocks keeps to the day.
     const std::time_t noon = DayFiles::local_time(local_day(now), 12 * 60);
-    for (int back = kDays - 1; back > 0; back--)
+    for (int back = days_logged - 1; back > 0; back--)
         days.write(local_day(noon - back * 24 * 3600));
     days.write(local_day(now), 0, minute);
     std::uintmax_t bytes = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(log))
         bytes += entry.is_regular_file() ? entry.file_size() : 0;
-    printf("sorami-report over a year of day files: %d days, %.1f MB, in %s\n", kDays, bytes / 1e6,
-           scratch.path().c_str());
+    printf("sorami-report over %d year%s of day files: %d days, %.1f MB, in %s\n", years, years == 1 ? "" : "s",
+           days_logged, bytes / 1e6, scratch.path().c_str());
     sync();
     const RunCost first = run_report(log, out, state, tmp);
     print("first run", first);
@@ -181,5 +184,15 @@ int main()
     bool ok = first.status == 0;
     for (const RunCost& cost : minutes)
         ok = ok && cost.status == 0;
+    return ok;
+}
+
+} // namespace
+
+int main()
+{
+    bool ok = true;
+    for (int years : kYears)
+        ok = bench_years(years) && ok;
     return ok ? 0 : 1;
 }

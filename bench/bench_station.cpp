@@ -232,7 +232,8 @@ void addCompensationRow(Table& table)
                "temperature, humidity and pressure, CPU time per iteration"});
 }
 
-// bench_report's runs of sorami-report: seconds, files and bytes written.
+// bench_report's runs of sorami-report over a year (its first figures):
+// seconds, files and bytes written.
 void addReportRow(Table& table)
 {
     Stopwatch took;
@@ -242,9 +243,12 @@ void addReportRow(Table& table)
     double minuteKib = -1;
     char line[512];
     while (out && fgets(line, sizeof line, out)) {
-        sscanf(line, "first run: %lf s (CPU %*f s, children included), %d files", &first, &firstFiles);
-        sscanf(line, "after one new minute: %lf s (CPU %*f s, children included), %d files, %lf KiB", &minute,
-               &minuteFiles, &minuteKib);
+        if (first < 0)
+            sscanf(line, "first run: %lf s (CPU %*f s, children included), peak %*f MB resident, %d files", &first,
+                   &firstFiles);
+        if (minute < 0)
+            sscanf(line, "after one new minute: %lf s (CPU %*f s, children included), peak %*f MB resident, %d files, "
+                         "%lf KiB", &minute, &minuteFiles, &minuteKib);
     }
     if (out)
         pclose(out);

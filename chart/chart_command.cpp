@@ -7,6 +7,7 @@
 #include "gnuplot.h"
 #include "picture_check.h"
 #include "plot_script.h"
+#include "station_height.h"
 #include "title.h"
 
 namespace fs = std::filesystem;
@@ -79,9 +80,19 @@ std::string ChartCommand::title() const
     return day ? std::string(station::kTitle) + "  " + day->iso() : station::kTitle;
 }
 
+// The station's height in the day file's folder, as every program reads it:
+// with it the pressure panel has the sea-level pressure too.
+std::optional<double> ChartCommand::height() const
+{
+    weather::StationHeight height = weather::StationHeight::read(m_options.log_dir());
+    if (!height.problem().empty())
+        m_program.tell("note: " + height.problem() + "; the sea-level pressure is left out");
+    return height.metres();
+}
+
 int ChartCommand::draw()
 {
-    plot::PlotScript drawing(m_log.samples(), title(), m_options.day());
+    plot::PlotScript drawing(m_log.samples(), title(), m_options.day(), height());
     plot::ScratchDir scratch(m_program.name());
     if (!scratch.error().empty() || !scratch.write(plot::PlotScript::kDataFile, drawing.data()) ||
         !scratch.write(plot::PlotScript::kScriptFile, drawing.script(m_options.want_svg())))

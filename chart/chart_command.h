@@ -2,6 +2,7 @@
 #ifndef SORAMI_CHART_CHART_COMMAND_H
 #define SORAMI_CHART_CHART_COMMAND_H
 
+#include <optional>
 #include <string>
 
 #include "chart_options.h"
@@ -28,6 +29,7 @@ private:
     int parse_and_draw(int argc, char** argv);
     int draw();
     bool load();
+    std::optional<double> height() const;
     int complain(int status, const std::string& message) const;
     std::string whole_pictures(const plot::ScratchDir& scratch) const;
 

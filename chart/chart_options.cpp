@@ -77,6 +77,12 @@ const std::string& ChartOptions::input() const
     return m_input;
 }
 
+std::string ChartOptions::log_dir() const
+{
+    fs::path folder = fs::path(m_input).parent_path();
+    return folder.empty() ? "." : folder.native();
+}
+
 const std::string& ChartOptions::png() const
 {
     return m_png;

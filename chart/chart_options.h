@@ -19,6 +19,7 @@ public:
     Parsed parse(int argc, char** argv);
 
     const std::string& input() const;  // the day file to read
+    std::string log_dir() const;       // its folder, which holds the station's height
     const std::string& png() const;    // where the PNG goes
     std::string svg() const;           // where the SVG goes, next to the PNG
     bool want_svg() const;

@@ -49,7 +49,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip.cmake)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL sorami kanademo)
-set(CPACK_DEBIAN_PACKAGE_RELEASE ${SORAMI_DEB_REVISION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${SORAMI_DEB_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The cross toolchain files name the Debian architecture they build for
 # (cpack would take the build machine's). dpkg-shlibdeps looks the libraries

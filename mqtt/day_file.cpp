@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,14 +14,13 @@
 namespace {
 
 using daylog::kHeader;
-using daylog::kLineEnd;
 // A line of the station is some 30 bytes; a "line" far longer is junk.
 const size_t kLongestLine = 4096;
 
 } // namespace
 
 DayFile::DayFile(const std::string& folder, const daylog::DayDate& day)
-    : m_day(day), m_name(day.compact() + ".csv"), m_path(folder + "/" + m_name)
+    : m_day(day), m_name(daylog::file_name(day.year(), day.month(), day.day())), m_path(folder + "/" + m_name)
 {
 }
 
@@ -133,12 +133,14 @@ bool DayFile::take_header(std::string_view& bytes)
 {
     if (m_bHeaderRead)
         return true;
-    size_t wanted = kHeader.size() - m_header.size();
-    m_header.append(bytes.substr(0, wanted));
-    bytes.remove_prefix(std::min(wanted, bytes.size()));
-    if (!kHeader.starts_with(m_header))
+    const size_t before = m_header.size();
+    const size_t taken = std::min(bytes.size(), daylog::kByteOrderMark.size() + kHeader.size() - before);
+    m_header.append(bytes.substr(0, taken));
+    const std::optional<size_t> length = daylog::DayLog::header_length(m_header);
+    if (!length)
         m_error = daylog::DayLog::wrong_header();
-    m_bHeaderRead = m_header.size() == kHeader.size() && m_error.empty();
+    m_bHeaderRead = length && *length > 0;
+    bytes.remove_prefix(m_bHeaderRead ? *length - before : taken);
     return m_bHeaderRead;
 }
 
@@ -155,26 +157,26 @@ void DayFile::take_text(std::string_view bytes)
 void DayFile::take_lines()
 {
     size_t start = 0;
-    for (size_t end; (end = m_pending.find(kLineEnd, start)) != m_pending.npos; start = end + kLineEnd.size()) {
+    for (size_t end; (end = m_pending.find('\n', start)) != m_pending.npos; start = end + 1) {
         if (!m_bSkipping)
-            m_log.take_line(std::string_view(m_pending).substr(start, end - start));
+            m_log.take_line(daylog::without_line_end(std::string_view(m_pending).substr(start, end + 1 - start)));
         m_bSkipping = false;
     }
     m_pending.erase(0, start);
     // Junk far longer than a line counts once, as a line of the wrong
-    // fields; its last byte stays, as it may be the CR of its end.
+    // fields, and is dropped up to its end.
     if (m_pending.size() > kLongestLine) {
         if (!m_bSkipping)
             m_log.take_fault(daylog::LineFault::field_count);
         m_bSkipping = true;
-        m_pending.erase(0, m_pending.size() - 1);
+        m_pending.clear();
     }
 }
 
 void DayFile::close_tail()
 {
     if (!m_pending.empty() && !m_bSkipping)
-        m_log.take_fault(daylog::LineFault::cut_short);
+        m_log.take_unended(m_pending);
     m_pending.clear();
 }
 

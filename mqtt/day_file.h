@@ -27,8 +27,8 @@ public:
     // the file is missing or no day log; a file that has no whole header yet
     // is not an error, only empty.
     bool update();
-    // The file is no longer the newest: a last line without its CR LF will
-    // never be finished, and counts as cut short.
+    // The file's day is over: a last line without its end will never be
+    // finished, and is taken if it reads as a line, else counted as cut short.
     void close_tail();
     // Files came or went: the next update looks again at what the name
     // leads to.

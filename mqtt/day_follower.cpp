@@ -1,22 +1,13 @@
 #include "day_follower.h"
 
 #include <algorithm>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
-#include <tuple>
 
+#include "local_day.h"
 #include "program_name.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool earlier(const daylog::DayDate& a, const daylog::DayDate& b)
-{
-    return std::tuple(a.year(), a.month(), a.day()) < std::tuple(b.year(), b.month(), b.day());
-}
-
-} // namespace
 
 DayFollower::DayFollower(std::string folder) : m_folder(std::move(folder)) {}
 
@@ -30,7 +21,7 @@ void DayFollower::relist()
 const std::vector<daylog::DayDate>& DayFollower::days()
 {
     // Listed again when a day begins.
-    std::string today = daylog::DayDate::local(std::time(nullptr)).compact();
+    const daylog::DayDate today = daylog::DayDate::local(std::time(nullptr));
     if (!m_bListDue && today == m_listedOn)
         return m_days;
     m_days.clear();
@@ -43,7 +34,7 @@ const std::vector<daylog::DayDate>& DayFollower::days()
             m_days.push_back(*day);
     const bool failed = error && error != std::errc::no_such_file_or_directory;
     note_once(m_folder, failed ? "cannot read the folder: " + error.message() : "");
-    std::sort(m_days.begin(), m_days.end(), earlier);
+    std::sort(m_days.begin(), m_days.end());
     m_bListDue = failed;
     m_listedOn = today;
     return m_days;
@@ -52,7 +43,7 @@ const std::vector<daylog::DayDate>& DayFollower::days()
 DayFile& DayFollower::kept(const daylog::DayDate& day)
 {
     auto found = std::find_if(m_files.begin(), m_files.end(),
-                              [&](const DayFile& file) { return file.day().compact() == day.compact(); });
+                              [&](const DayFile& file) { return file.day() == day; });
     if (found != m_files.end())
         return *found;
     if (m_files.size() == kKept)
@@ -96,61 +87,97 @@ void DayFollower::note_once(const std::string& name, const std::string& note)
     last = note;
 }
 
+// A day file, or a minute of it, ahead of the clock: said once, with its name.
+void DayFollower::note_ahead(const DayFile& file, const daylog::Sample* held)
+{
+    std::string note = "its day lies ahead of the clock; its minutes wait for it";
+    if (held) {
+        char time[16];
+        snprintf(time, sizeof time, "%d:%02d:%02d", held->second / 3600, held->second / 60 % 60, held->second % 60);
+        note = time + std::string(" lies ahead of the clock; it and the minutes after it wait for it");
+    }
+    note_once(file.name(), note);
+}
+
+// The newest day file that is not ahead of the clock is the one that may
+// still be written; the end of every other is final.
+bool DayFollower::is_newest(size_t index, std::time_t now) const
+{
+    const std::vector<daylog::DayDate>& found = m_days;
+    return index + 1 == found.size() || daylog::LocalDay(found[index + 1]).start() > now + kAheadTolerance;
+}
+
 std::optional<Minute> DayFollower::latest()
 {
+    const std::time_t now = std::time(nullptr);
     const std::vector<daylog::DayDate>& found = days();
-    for (auto day = found.rbegin(); day != found.rend(); ++day) {
-        const DayFile* file = read(*day, day == found.rbegin());
-        if (file && !file->log().samples().empty())
-            return Minute{*day, file->log().samples().back()};
+    for (size_t i = found.size(); i-- > 0;) {
+        const DayFile* file = read(found[i], is_newest(i, now));
+        if (!file)
+            continue;
+        const std::time_t start = daylog::LocalDay(found[i]).start();
+        const std::vector<daylog::Sample>& samples = file->log().samples();
+        for (auto sample = samples.rbegin(); sample != samples.rend(); ++sample)
+            if (start + sample->elapsed <= now + kAheadTolerance)
+                return Minute{found[i], *sample};
     }
     return std::nullopt;
 }
 
-std::vector<Minute> DayFollower::after(const LogPosition& after, size_t limit)
+std::vector<Minute> DayFollower::after(const DayPositions& done, size_t limit)
 {
+    const std::time_t now = std::time(nullptr);
     std::vector<Minute> minutes;
     const std::vector<daylog::DayDate>& found = days();
-    std::optional<daylog::DayDate> from = daylog::DayDate::parse(after.day);
-    size_t first = from ? size_t(std::lower_bound(found.begin(), found.end(), *from, earlier) - found.begin()) : 0;
+    std::optional<daylog::DayDate> from = done.first();
+    size_t first = from ? size_t(std::lower_bound(found.begin(), found.end(), *from) - found.begin()) : 0;
     for (size_t i = first; i < found.size() && minutes.size() < limit; i++) {
-        const DayFile* file = read(found[i], i + 1 == found.size());
+        const DayFile* file = read(found[i], is_newest(i, now));
         if (!file)
             continue;
+        // Every later minute lies later still.
+        const std::time_t start = daylog::LocalDay(found[i]).start();
+        if (start > now + kAheadTolerance) {
+            note_ahead(*file, nullptr);
+            break;
+        }
         const std::vector<daylog::Sample>& samples = file->log().samples();
-        auto next = samples.begin();
-        if (found[i].compact() == after.day)
-            next = std::upper_bound(samples.begin(), samples.end(), after.second,
-                                    [](int second, const daylog::Sample& s) { return second < s.elapsed; });
-        for (; next != samples.end() && minutes.size() < limit; ++next)
+        auto next = std::upper_bound(samples.begin(), samples.end(), done.done_through(found[i]),
+                                     [](int second, const daylog::Sample& s) { return second < s.elapsed; });
+        for (; next != samples.end() && minutes.size() < limit; ++next) {
+            if (start + next->elapsed > now + kAheadTolerance) {
+                note_ahead(*file, &*next);
+                return minutes;
+            }
             minutes.push_back(Minute{found[i], *next});
+        }
     }
     return minutes;
 }
 
 std::vector<weather::PressureReading> DayFollower::pressures_up_to(const Minute& minute)
 {
+    const std::time_t now = std::time(nullptr);
     std::vector<weather::PressureReading> readings;
-    std::time_t end = minute.when(), start = end - weather::kTendencySpan - weather::kTendencySlack;
+    // Never past the clock, whatever minute is asked about.
+    const std::time_t end = std::min(minute.when(), now + kAheadTolerance);
+    const std::time_t start = end - weather::kTendencySpan - weather::kTendencySlack;
     // The day before only when the three hours reach into it and it has a
     // file: a missing one would have the folder listed again.
-    daylog::DayDate first_day = daylog::DayDate::local(start);
     const std::vector<daylog::DayDate>& found = days();
-    bool has_before = first_day.compact() != minute.day.compact() &&
-                      std::binary_search(found.begin(), found.end(), first_day, earlier);
-    std::optional<daylog::DayDate> before = has_before ? std::optional(first_day) : std::nullopt;
-    for (const std::optional<daylog::DayDate>& day : {before, std::optional(minute.day)}) {
-        // The minute's own file may still grow: its last line is left be.
-        const DayFile* file = day ? read(*day, day->compact() == minute.day.compact()) : nullptr;
-        if (!file || file->log().samples().empty())
+    auto first = std::lower_bound(found.begin(), found.end(), daylog::DayDate::local(start));
+    auto last = std::upper_bound(found.begin(), found.end(), minute.day);
+    for (auto day = first; day < last; ++day) {
+        const DayFile* file = read(*day, is_newest(size_t(day - found.begin()), now));
+        if (!file)
             continue;
         // Elapsed seconds are true time: the day's start once, then only
         // the lines of the three hours, however late in the day.
+        const std::time_t day_start = daylog::LocalDay(*day).start();
         const std::vector<daylog::Sample>& samples = file->log().samples();
-        std::time_t day_start = Minute{*day, samples.front()}.when() - samples.front().elapsed;
-        auto first = std::lower_bound(samples.begin(), samples.end(), start - day_start,
-                                      [](const daylog::Sample& s, std::time_t elapsed) { return s.elapsed < elapsed; });
-        for (auto sample = first; sample != samples.end() && day_start + sample->elapsed <= end; ++sample)
+        auto sample = std::lower_bound(samples.begin(), samples.end(), start - day_start,
+                                       [](const daylog::Sample& s, std::time_t elapsed) { return s.elapsed < elapsed; });
+        for (; sample != samples.end() && day_start + sample->elapsed <= end; ++sample)
             readings.push_back({day_start + sample->elapsed, sample->pressure});
     }
     return readings;

@@ -7,7 +7,7 @@
 
 LogPosition Minute::position() const
 {
-    return {day.compact(), sample.elapsed};
+    return {day, sample.elapsed};
 }
 
 namespace {

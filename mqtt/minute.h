@@ -2,7 +2,6 @@
 #ifndef SORAMI_MQTT_MINUTE_H
 #define SORAMI_MQTT_MINUTE_H
 
-#include <compare>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -13,12 +12,10 @@
 
 // Where a minute stands in the log: the day file and the second of that day
 // in true time (past 86399 on the day that repeats an hour). A second of -1
-// stands before the day's first line; the default stands before every day.
+// stands before the day's first line.
 struct LogPosition {
-    std::string day;  // "YYYYMMDD"
+    daylog::DayDate day;
     int second = -1;
-
-    auto operator<=>(const LogPosition&) const = default;
 };
 
 struct Minute {

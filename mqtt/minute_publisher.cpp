@@ -1,11 +1,12 @@
 #include "minute_publisher.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "derived_state.h"
 
 MinutePublisher::MinutePublisher(DayFollower& follower, PositionStore& store, MqttConnection& connection,
-                                 const StationTopics& topics, LogPosition acknowledged, std::optional<double> height)
+                                 const StationTopics& topics, DayPositions acknowledged, std::optional<double> height)
     : m_follower(follower), m_store(store), m_connection(connection), m_topics(topics),
       m_acknowledged(acknowledged), m_sent(acknowledged), m_height(height)
 {
@@ -49,7 +50,7 @@ void MinutePublisher::on_acknowledged(int mid)
     if (match != m_inFlight.end())
         match->acknowledged = true;
     for (; !m_inFlight.empty() && m_inFlight.front().acknowledged; m_inFlight.pop_front()) {
-        m_acknowledged = m_inFlight.front().position;
+        m_acknowledged.advance(m_inFlight.front().position);
         m_bSaveDue = true;
     }
     if (was_full)
@@ -73,7 +74,7 @@ bool MinutePublisher::send_archive(const Minute& minute)
     std::optional<int> mid = m_connection.publish(m_topics.archive(), minute.json(), false);
     if (mid) {
         m_inFlight.push_back({*mid, minute.position(), false});
-        m_sent = minute.position();
+        m_sent.advance(minute.position());
     }
     return mid.has_value();
 }
@@ -93,10 +94,15 @@ void MinutePublisher::send_state(const std::vector<Minute>& minutes, bool caught
     m_bStateDue = false;
 }
 
+// The days before yesterday can grow no more.
 void MinutePublisher::save()
 {
-    if (m_bSaveDue)
-        m_store.save(m_acknowledged);
+    if (!m_bSaveDue)
+        return;
+    const daylog::DayDate oldest = daylog::DayDate::local(std::time(nullptr) - 2 * 86400);
+    m_acknowledged.forget_before(oldest);
+    m_sent.forget_before(oldest);
+    m_store.save(m_acknowledged);
     m_bSaveDue = false;
 }
 

@@ -1,8 +1,11 @@
 // What goes to the broker, and when: availability and discovery on each
 // connection, then every minute after the last one the broker acknowledged
 // to the archive, in order and a window at a time, and the newest to the
-// state with what is worked out from it. The acknowledged position moves only over an unbroken run of
-// acknowledgements, so that after any loss the archive resumes right there.
+// state with what is worked out from it. The acknowledged positions move
+// only over an unbroken run of acknowledgements, so that after any loss the
+// archive resumes right there; they are saved as the acknowledgements come,
+// so that a publisher killed sends again at most the minutes that were on
+// their way.
 #ifndef SORAMI_MQTT_MINUTE_PUBLISHER_H
 #define SORAMI_MQTT_MINUTE_PUBLISHER_H
 
@@ -10,6 +13,7 @@
 #include <optional>
 
 #include "day_follower.h"
+#include "day_positions.h"
 #include "minute.h"
 #include "mqtt_connection.h"
 #include "position_store.h"
@@ -22,7 +26,7 @@ public:
     static constexpr size_t kWindow = 100;
 
     MinutePublisher(DayFollower& follower, PositionStore& store, MqttConnection& connection,
-                    const StationTopics& topics, LogPosition acknowledged, std::optional<double> height);
+                    const StationTopics& topics, DayPositions acknowledged, std::optional<double> height);
 
     void on_connected();
     void on_acknowledged(int mid);
@@ -31,7 +35,7 @@ public:
     void on_message(const std::string& topic, const std::string& payload, bool retained);
     // Sends what the day files hold beyond what is on its way.
     void catch_up();
-    // Keeps the acknowledged position on disk if it moved.
+    // Keeps the acknowledged positions on disk if they moved.
     void save();
     // Announces the clean stop; done once the broker has it.
     void say_offline();
@@ -51,8 +55,8 @@ private:
     PositionStore& m_store;
     MqttConnection& m_connection;
     const StationTopics& m_topics;
-    LogPosition m_acknowledged;
-    LogPosition m_sent;
+    DayPositions m_acknowledged;
+    DayPositions m_sent;
     std::deque<InFlight> m_inFlight;
     bool m_bSaveDue = false;
     bool m_bStateDue = false;

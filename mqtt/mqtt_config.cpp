@@ -92,9 +92,13 @@ bool MqttConfig::load(const std::string& path, bool required)
     if (!in && (required || errno != ENOENT))
         return fail(0, std::string("cannot read: ") + strerror(errno));
     std::string line;
-    for (int number = 1; in && std::getline(in, line); number++)
+    for (int number = 1; in && std::getline(in, line); number++) {
+        // An editor's byte-order mark is no part of the first key.
+        if (number == 1 && line.starts_with(daylog::kByteOrderMark))
+            line.erase(0, daylog::kByteOrderMark.size());
         if (!take_line(line, number))
             return false;
+    }
     if (in.bad())
         return fail(0, std::string("cannot read: ") + strerror(errno));
     fill_defaults();

@@ -69,10 +69,20 @@ bool MqttConnection::fail(int code)
         m_reason = "TLS: " + tls_reason();
     else if (m_reason.empty() && code == MOSQ_ERR_CONN_LOST)
         m_reason = "closed by the other end";
+    else if (m_reason.empty() && code == MOSQ_ERR_KEEPALIVE)
+        m_reason = silence();
     else if (m_reason.empty())
         m_reason = clause(mosquitto_strerror(code));
     drop();
     return false;
+}
+
+// libmosquitto has no words of its own for this.
+std::string MqttConnection::silence() const
+{
+    const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_lastHeard);
+    return "the broker did not answer within the keepalive of " + std::to_string(kKeepAliveSeconds) +
+           " s (nothing heard from it for " + std::to_string(quiet.count()) + " s)";
 }
 
 bool MqttConnection::set_up()
@@ -116,6 +126,7 @@ bool MqttConnection::open()
     m_lastError.clear();
     if (!set_up())
         return false;
+    m_lastHeard = std::chrono::steady_clock::now();
     int code = mosquitto_connect(m_pClient, broker().host.c_str(), broker().port, kKeepAliveSeconds);
     return code == MOSQ_ERR_SUCCESS || fail(code);
 }
@@ -147,7 +158,10 @@ bool MqttConnection::step(int code)
 
 bool MqttConnection::read()
 {
-    return m_pClient && step(mosquitto_loop_read(m_pClient, 1));
+    if (!m_pClient || !step(mosquitto_loop_read(m_pClient, 1)))
+        return false;
+    m_lastHeard = std::chrono::steady_clock::now();
+    return true;
 }
 
 bool MqttConnection::write()

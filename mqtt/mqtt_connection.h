@@ -76,6 +76,7 @@ private:
     void start_session();
     void on_session_token(const std::string& token, bool retained);
     bool fail(int code);
+    std::string silence() const;
     bool step(int code);
     void drop();
 
@@ -91,6 +92,7 @@ private:
     std::string m_previousToken;  // of the last one
     std::string m_reason;
     std::string m_lastError;  // libmosquitto's last error log line
+    std::chrono::steady_clock::time_point m_lastHeard;  // from the broker, or the connection's start
 };
 
 #endif

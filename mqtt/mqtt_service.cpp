@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -18,12 +19,12 @@ const auto kGoodbyeTime = 2000ms;    // for the broker to take the "offline"
 
 // Where the archive resumes: after the last minute acknowledged, or, on the
 // first run, at the latest minute logged.
-LogPosition start_position(const PositionStore& store, DayFollower& follower)
+DayPositions start_position(const PositionStore& store, DayFollower& follower)
 {
-    if (std::optional<LogPosition> kept = store.load())
+    if (std::optional<DayPositions> kept = store.load())
         return *kept;
     if (std::optional<Minute> latest = follower.latest())
-        return {latest->day.compact(), latest->sample.elapsed - 1};
+        return DayPositions({latest->day, latest->sample.elapsed - 1});
     return {};
 }
 
@@ -69,6 +70,10 @@ bool MqttService::start()
         report(m_nSignalFd < 0 ? "cannot take the stop signals" : m_watch.error());
         return false;
     }
+    // Waited for all the same: a card mounted late, a station not run yet.
+    std::error_code error;
+    if (!std::filesystem::is_directory(m_settings.log_dir, error))
+        report("the log folder " + m_settings.log_dir + " does not exist (yet); waiting for it");
     return true;
 }
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "local_day.h"
 #include "program_name.h"
 #include "spare_file.h"
 
@@ -44,16 +44,15 @@ PositionStore::PositionStore(std::string path)
 {
 }
 
-std::optional<LogPosition> PositionStore::load() const
+std::optional<DayPositions> PositionStore::load() const
 {
     std::ifstream in(m_path);
     if (!in)
         return std::nullopt;
-    LogPosition position;
-    in >> position.day >> position.second;
-    if (in && daylog::DayDate::parse(position.day) && position.second >= -1 &&
-        position.second < daylog::kLongestDay)
-        return position;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (std::optional<DayPositions> positions = DayPositions::parse(text.str()))
+        return positions;
     report("state file " + m_path + " is damaged; starting from the latest minute");
     return std::nullopt;
 }
@@ -77,9 +76,9 @@ std::string PositionStore::write_atomically(const std::string& text) const
     return "";
 }
 
-void PositionStore::save(const LogPosition& position)
+void PositionStore::save(const DayPositions& positions)
 {
-    std::string error = write_atomically(position.day + " " + std::to_string(position.second) + "\n");
+    std::string error = write_atomically(positions.text());
     if (!error.empty() && error != m_lastError)
         report("state file " + m_path + ": " + error);
     m_lastError = error;

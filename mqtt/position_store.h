@@ -1,4 +1,4 @@
-// The position of the last minute that the broker acknowledged, kept in a
+// The positions of the last minutes that the broker acknowledged, kept in a
 // small file that is replaced whole, so that a crash leaves the old one or
 // the new one and never half of either. The new position is written to a
 // hidden spare beside it, which then trades places with the file: no file
@@ -9,16 +9,16 @@
 #include <optional>
 #include <string>
 
-#include "minute.h"
+#include "day_positions.h"
 
 class PositionStore {
 public:
     explicit PositionStore(std::string path);
 
     // Nothing when no position was kept yet; a damaged file is told of.
-    std::optional<LogPosition> load() const;
+    std::optional<DayPositions> load() const;
     // A failure is told of once, not every minute.
-    void save(const LogPosition& position);
+    void save(const DayPositions& positions);
 
 private:
     std::string write_atomically(const std::string& text) const;

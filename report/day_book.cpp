@@ -107,7 +107,11 @@ bool DayBook::refused(CalendarDay day) const
 const DaySummary& DayBook::summary(CalendarDay day)
 {
     std::unique_ptr<DaySummary>& summary = m_summaries[day];
-    if (!summary)
-        summary = std::make_unique<DaySummary>(DaySummary::read(path(day), m_height.metres()));
+    if (summary)
+        return *summary;
+    if (m_pWithSamples)
+        m_pWithSamples->let_go_of_samples();
+    summary = std::make_unique<DaySummary>(DaySummary::read(path(day), m_height.metres()));
+    m_pWithSamples = summary.get();
     return *summary;
 }

@@ -29,7 +29,10 @@ public:
     std::string path(CalendarDay day) const;  // of the day's file
     // Size and modification time of the day's file; "-" for none.
     std::string stamp(CalendarDay day) const;
-    const DaySummary& summary(CalendarDay day);  // of a day that has a file
+    // Of a day that has a file, read once. Its samples are kept only until
+    // another day is read, so that ten years of days take no more memory
+    // than one.
+    const DaySummary& summary(CalendarDay day);
     // The day's file was read by this run and the system refused it.
     bool refused(CalendarDay day) const;
 
@@ -41,6 +44,7 @@ private:
     weather::StationHeight m_height;
     std::map<CalendarDay, std::string> m_stamps;
     std::map<CalendarDay, std::unique_ptr<DaySummary>> m_summaries;
+    DaySummary* m_pWithSamples = nullptr;  // the day read last
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "derived_quantity.h"
 #include "page_text.h"
 #include "svg_text.h"
 #include "title.h"
@@ -56,9 +57,17 @@ struct DayChart::Scale {
     double y(double value) const { return top + kPlotHeight * (high - value) / (high - low); }
 };
 
-DayChart::DayChart(CalendarDay day, const std::vector<daylog::Sample>& samples)
+DayChart::DayChart(CalendarDay day, const std::vector<daylog::Sample>& samples, std::optional<double> height)
     : m_day(day), m_local(day.date()), m_samples(samples)
 {
+    if (!height)
+        return;
+    // A minute without a value is left out, as a minute not logged.
+    for (daylog::Sample sample : samples)
+        if (std::optional<double> reduced = weather::sea_level_of(sample, *height)) {
+            sample.pressure = *reduced;
+            m_seaLevel.push_back(sample);
+        }
 }
 
 // The day's 24 hours of clock, or 25 or 23 where the clock changes, across
@@ -86,16 +95,20 @@ std::string DayChart::svg() const
     return text + "</svg>\n";
 }
 
-// The day's span with room for the labels, within what the sensor can read.
+// The day's span with room for the labels, within what the sensor can read;
+// the pressure's takes in its sea-level line, the room is for the labels of
+// the station's.
 DayChart::Scale DayChart::scale_of(const station::Quantity& quantity, int top) const
 {
-    auto [low, high] = std::minmax_element(m_samples.begin(), m_samples.end(), [&](const daylog::Sample& a, const daylog::Sample& b) {
-        return a.*quantity.value < b.*quantity.value;
-    });
-    double span = std::max((*high).*quantity.value - (*low).*quantity.value, 1.0);
-    double room = span * kOffset;
-    return {std::max((*low).*quantity.value - room, quantity.range.low),
-            std::min((*high).*quantity.value + room, quantity.range.high), top + kPanelTitle};
+    auto by_value = [&](const daylog::Sample& a, const daylog::Sample& b) { return a.*quantity.value < b.*quantity.value; };
+    auto [low, high] = std::minmax_element(m_samples.begin(), m_samples.end(), by_value);
+    double least = (*low).*quantity.value, most = (*high).*quantity.value;
+    double room = std::max(most - least, 1.0) * kOffset;
+    if (with_sea_level(quantity)) {
+        auto [sea_low, sea_high] = std::minmax_element(m_seaLevel.begin(), m_seaLevel.end(), by_value);
+        least = std::min(least, sea_low->pressure), most = std::max(most, sea_high->pressure);
+    }
+    return {std::max(least - room, quantity.range.low), std::min(most + room, quantity.range.high), top + kPanelTitle};
 }
 
 std::string DayChart::panel(const station::Quantity& quantity, int top) const
@@ -104,7 +117,9 @@ std::string DayChart::panel(const station::Quantity& quantity, int top) const
     std::string text = printed("<text class=\"t\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">", kLeft + 720,
                                top + kPanelTitle - 18) +
                        page::escaped(quantity.label() + " (" + quantity.unit + ")") + "</text>\n";
-    text += grid(scale) + lines(quantity, scale);
+    text += grid(scale) + lines(m_samples, quantity, quantity.colour, scale);
+    if (with_sea_level(quantity))
+        text += lines(m_seaLevel, quantity, weather::kSeaLevelColour, scale) + legend(quantity, top);
     auto by_value = [&](const daylog::Sample& a, const daylog::Sample& b) { return a.*quantity.value < b.*quantity.value; };
     // The first time of the day each extreme is reached.
     text += extreme(quantity, scale, *std::max_element(m_samples.begin(), m_samples.end(), by_value), true);
@@ -136,9 +151,28 @@ std::string DayChart::grid(const Scale& scale) const
                           kPlotHeight);
 }
 
+bool DayChart::with_sea_level(const station::Quantity& quantity) const
+{
+    return quantity.value == &daylog::Sample::pressure && !m_seaLevel.empty();
+}
+
+// Which of the pressure panel's two lines is which, in the title's row.
+std::string DayChart::legend(const station::Quantity& pressure, int top) const
+{
+    int y = top + kPanelTitle - 18;
+    auto entry = [&](int x, const char* colour, const char* name, const char* anchor) {
+        return printed("<text x=\"%d\" y=\"%d\" text-anchor=\"%s\"><tspan fill=\"%s\">━</tspan> ", x, y, anchor, colour) +
+               name + "</text>";
+    };
+    return entry(kLeft, pressure.colour, weather::kStationPressureName, "start") +
+           entry(kLeft + 24 * 60, weather::kSeaLevelColour, weather::kDerivedQuantities[weather::kSeaLevel].label, "end") +
+           "\n";
+}
+
 // One path of relative steps for the runs of samples, a level stretch as
 // one step across; a sample alone between two gaps gets a dot.
-std::string DayChart::lines(const station::Quantity& quantity, const Scale& scale) const
+std::string DayChart::lines(const std::vector<daylog::Sample>& samples, const station::Quantity& quantity,
+                            const char* colour, const Scale& scale) const
 {
     std::string path, dots;
     long x = 0, y = 0, level = 0;  // level: minutes across not yet drawn
@@ -155,11 +189,11 @@ std::string DayChart::lines(const station::Quantity& quantity, const Scale& scal
         last = level > 0 ? 'h' : last;
         level = 0;
     };
-    for (size_t i = 0; i < m_samples.size(); i++) {
-        const daylog::Sample& s = m_samples[i];
+    for (size_t i = 0; i < samples.size(); i++) {
+        const daylog::Sample& s = samples[i];
         long nx = std::lround(x_of(s.elapsed) * 10), ny = std::lround(scale.y(s.*quantity.value));
-        bool after_gap = i == 0 || s.elapsed - m_samples[i - 1].elapsed > kMaxStepSeconds;
-        bool before_gap = i + 1 == m_samples.size() || m_samples[i + 1].elapsed - s.elapsed > kMaxStepSeconds;
+        bool after_gap = i == 0 || s.elapsed - samples[i - 1].elapsed > kMaxStepSeconds;
+        bool before_gap = i + 1 == samples.size() || samples[i + 1].elapsed - s.elapsed > kMaxStepSeconds;
         if (after_gap && before_gap) {
             dots += printed("<circle cx=\"%s\" cy=\"%ld\" r=\"6\"/>", number(nx).c_str(), ny);
         } else if (after_gap) {
@@ -178,9 +212,9 @@ std::string DayChart::lines(const station::Quantity& quantity, const Scale& scal
     }
     std::string text;
     if (!path.empty())
-        text += printed("<path class=\"l\" stroke=\"%s\" d=\"", quantity.colour) + path + "\"/>\n";
+        text += printed("<path class=\"l\" stroke=\"%s\" d=\"", colour) + path + "\"/>\n";
     if (!dots.empty())
-        text += printed("<g fill=\"%s\">", quantity.colour) + dots + "</g>\n";
+        text += printed("<g fill=\"%s\">", colour) + dots + "</g>\n";
     return text;
 }
 

@@ -1,7 +1,5 @@
 #include "day_summary.h"
 
-#include <set>
-
 #include "day_counts.h"
 #include "day_log.h"
 
@@ -16,13 +14,18 @@ DaySummary DaySummary::read(const std::string& path, std::optional<double> heigh
 
 void DaySummary::summarise(std::optional<double> height)
 {
-    std::set<int> minutes;
-    for (const daylog::Sample& sample : samples())
-        minutes.insert(sample.elapsed / 60);
-    m_nMinutes = int(minutes.size());
-    if (has_samples())
+    // In order of true time, so a minute's samples are side by side.
+    int last_minute = -1;
+    for (const daylog::Sample& sample : samples()) {
+        m_nMinutes += sample.elapsed / 60 != last_minute;
+        last_minute = sample.elapsed / 60;
+    }
+    m_bHasSamples = !samples().empty();
+    if (m_bHasSamples) {
+        m_last = samples().back();
         for (size_t i = 0; i < station::kQuantityCount; i++)
             m_quantities[i] = summary_of(station::kQuantities[i]);
+    }
     for (size_t i = 0; i < weather::kDerivedCount; i++)
         if (height || !weather::kDerivedQuantities[i].needs_height)
             m_derived[i] = summary_of(weather::kDerivedQuantities[i], height.value_or(0));
@@ -86,7 +89,7 @@ const std::string& DaySummary::reason() const
 
 bool DaySummary::has_samples() const
 {
-    return !samples().empty();
+    return m_bHasSamples;
 }
 
 const std::vector<daylog::Sample>& DaySummary::samples() const
@@ -94,9 +97,14 @@ const std::vector<daylog::Sample>& DaySummary::samples() const
     return m_log.samples();
 }
 
+void DaySummary::let_go_of_samples()
+{
+    m_log.forget_samples();
+}
+
 const daylog::Sample& DaySummary::last() const
 {
-    return samples().back();
+    return m_last;
 }
 
 const QuantitySummary& DaySummary::quantity(size_t index) const

@@ -41,7 +41,9 @@ public:
     bool refused() const;
     int error_number() const;  // the system's reason when refused
     bool has_samples() const;
+    // Empty once let go of; what was made of them stays.
     const std::vector<daylog::Sample>& samples() const;
+    void let_go_of_samples();
     const daylog::Sample& last() const;  // with samples only
     const QuantitySummary& quantity(size_t index) const;  // as in station::kQuantities
     // As in weather::kDerivedQuantities; nothing where no minute has a value.
@@ -61,6 +63,8 @@ private:
 
     daylog::DayLog m_log;
     bool m_bReadable = false;
+    bool m_bHasSamples = false;
+    daylog::Sample m_last{};
     std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
     std::array<std::optional<QuantitySummary>, weather::kDerivedCount> m_derived{};
     bool m_bWhole = false;

@@ -1,6 +1,8 @@
 #include "index_page.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
 #include "day_page.h"
@@ -38,6 +40,10 @@ std::string now_row(const station::Quantity& quantity, const daylog::Sample& sam
            " " + quantity.unit + "</td></tr>\n";
 }
 
+// The station's second 0 against a clock a little behind is "now"; a
+// reading later than this is not.
+const std::time_t kAheadSeconds = 60;
+
 std::string derived_row(const weather::DerivedQuantity& quantity, const daylog::Sample& sample, double height)
 {
     std::optional<double> value = quantity.value(sample, height);
@@ -73,32 +79,42 @@ IndexPage::IndexPage(const SitePlan& plan, DayBook& book, std::time_t now)
 {
 }
 
-// The last day whose file holds a reading, ahead of the clock or not: a
-// clock stepped back leaves the newest readings in the future.
-std::optional<CalendarDay> IndexPage::latest_day() const
+// The newest reading that is not ahead of the clock, and the newest that is
+// (a clock set back after it ran ahead, a day file from elsewhere): that one
+// is no "now". Its samples let go of, a day partly ahead is read again.
+void IndexPage::find_latest(std::optional<Reading>& latest, std::optional<Reading>& ahead) const
 {
     const std::set<CalendarDay>& days = m_plan.days();
-    for (auto day = days.end(); day != days.begin();)
-        if (m_book.summary(*--day).has_samples())
-            return *day;
-    return std::nullopt;
+    for (auto day = days.end(); day != days.begin() && !latest;) {
+        const DaySummary& summary = m_book.summary(*--day);
+        if (!summary.has_samples())
+            continue;
+        const auto before_clock = [&](const daylog::Sample& s) { return day->at(s.elapsed) < m_now + kAheadSeconds; };
+        if (before_clock(summary.last())) {
+            latest = Reading{*day, summary.last()};
+            break;
+        }
+        if (!ahead)
+            ahead = Reading{*day, summary.last()};
+        daylog::DayLog again;
+        again.load(m_book.path(*day));
+        const std::vector<daylog::Sample>& samples = again.samples();
+        if (auto found = std::find_if(samples.rbegin(), samples.rend(), before_clock); found != samples.rend())
+            latest = Reading{*day, *found};
+    }
 }
 
-std::string IndexPage::latest_of(CalendarDay day) const
+std::string IndexPage::latest_of(const Reading& latest) const
 {
-    const daylog::Sample& sample = m_book.summary(day).last();
-    std::time_t seconds = m_now - day.at(sample.elapsed);
+    const daylog::Sample& sample = latest.sample;
+    std::time_t seconds = m_now - latest.day.at(sample.elapsed);
     std::string html;
     if (seconds > kStaleSeconds)
         html += "<p class=\"notice\">最新の記録は" + age(seconds) + "のものです。" + kStopped +
                 "</p>\n";
-    // A minute ahead is the station's second 0 against a clock a little behind.
-    if (seconds < -60)
-        html += "<p class=\"notice\">最新の記録は" + age(seconds) + "のものです。" + kClockBehind +
-                "</p>\n";
     std::tm clock;
     localtime_r(&m_now, &clock);
-    html += "<p>時刻 " + page::moment_element(day, sample.second, "latest") + " (<span class=\"age\">" +
+    html += "<p>時刻 " + page::moment_element(latest.day, sample.second, "latest") + " (<span class=\"age\">" +
             age(seconds) + "</span>の記録)<br>このページの作成 " +
             page::moment_element(CalendarDay::local(m_now), clock.tm_hour * 3600 + clock.tm_min * 60, "written") +
             "</p>\n<table class=\"now\">\n";
@@ -109,38 +125,53 @@ std::string IndexPage::latest_of(CalendarDay day) const
         if (height || !quantity.needs_height)
             html += derived_row(quantity, sample, height.value_or(0));
     html += "</table>\n";
-    std::optional<weather::Tendency> tendency = weather::pressure_tendency(pressures(day));
+    std::optional<weather::Tendency> tendency = weather::pressure_tendency(pressures(latest));
     html += tendency ? "<p class=\"tendency\">気圧の傾向: " + tendency_text(*tendency) + "</p>\n"
                      : "<p class=\"tendency\">気圧の傾向: 直前の3時間の記録がそろっていないため、ありません</p>\n";
     return html;
 }
 
-// The day's readings, and the day before's while the last three hours
-// reach into it.
-std::vector<weather::PressureReading> IndexPage::pressures(CalendarDay day) const
+// The pressures of the three hours up to the latest reading, none later:
+// read again from its day file, and the day before's where the hours reach
+// into it, since the book keeps no day's samples for long.
+std::vector<weather::PressureReading> IndexPage::pressures(const Reading& latest) const
 {
+    const std::time_t end = latest.day.at(latest.sample.elapsed);
+    const std::time_t start = end - weather::kTendencySpan - weather::kTendencySlack;
     std::vector<weather::PressureReading> readings;
-    const std::vector<daylog::Sample>& samples = m_book.summary(day).samples();
-    CalendarDay before = day.plus(-1);
-    // Elapsed seconds are true time: each day's start is looked up once.
-    if (samples.back().elapsed < weather::kTendencySpan + weather::kTendencySlack && m_book.has(before)) {
-        std::time_t start = before.at(0);
-        for (const daylog::Sample& sample : m_book.summary(before).samples())
-            readings.push_back({start + sample.elapsed, sample.pressure});
+    for (CalendarDay day : {latest.day.plus(-1), latest.day}) {
+        if (latest.day.at(0) <= start && day != latest.day)
+            continue;
+        daylog::DayLog log;
+        if (!m_book.has(day) || !log.load(m_book.path(day)))
+            continue;
+        // Elapsed seconds are true time: the day's start is looked up once.
+        const std::time_t day_start = day.at(0);
+        for (const daylog::Sample& sample : log.samples())
+            if (day_start + sample.elapsed >= start && day_start + sample.elapsed <= end)
+                readings.push_back({day_start + sample.elapsed, sample.pressure});
     }
-    std::time_t start = day.at(0);
-    for (const daylog::Sample& sample : samples)
-        readings.push_back({start + sample.elapsed, sample.pressure});
     return readings;
+}
+
+std::string IndexPage::ahead_of(const Reading& ahead) const
+{
+    const std::string file = std::filesystem::path(m_book.path(ahead.day)).filename().string();
+    return "<p class=\"notice\">" + page::escaped(file) + " には" +
+           age(m_now - ahead.day.at(ahead.sample.elapsed)) + "の記録があり、最新の記録とはしていません。" +
+           kClockBehind + "</p>\n";
 }
 
 std::string IndexPage::latest() const
 {
-    std::optional<CalendarDay> day = latest_day();
+    std::optional<Reading> latest, ahead;
+    find_latest(latest, ahead);
     std::string html = "<h2>最新の記録</h2>\n";
-    if (!day)
+    if (ahead)
+        html += ahead_of(*ahead);
+    if (!latest)
         return html + "<p class=\"notice\">記録がありません。" + kStopped + "</p>\n";
-    return html + latest_of(*day);
+    return html + latest_of(*latest);
 }
 
 std::string IndexPage::today(bool has_chart, const std::string& chart_error) const

@@ -22,10 +22,15 @@ public:
     std::string html(bool has_chart, const std::string& chart_error) const;
 
 private:
-    std::optional<CalendarDay> latest_day() const;
+    struct Reading {
+        CalendarDay day;
+        daylog::Sample sample;
+    };
+    void find_latest(std::optional<Reading>& latest, std::optional<Reading>& ahead) const;
     std::string latest() const;
-    std::string latest_of(CalendarDay day) const;
-    std::vector<weather::PressureReading> pressures(CalendarDay day) const;
+    std::string latest_of(const Reading& latest) const;
+    std::vector<weather::PressureReading> pressures(const Reading& latest) const;
+    std::string ahead_of(const Reading& ahead) const;
     std::string today(bool has_chart, const std::string& chart_error) const;
     std::string archive() const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "derived_quantity.h"
 #include "page_text.h"
 #include "svg_text.h"
 
@@ -46,9 +47,23 @@ PeriodChart::PeriodChart(const Period& period, std::vector<const DaySummary*> da
 {
 }
 
-bool PeriodChart::has_data(size_t day) const
+// The quantity's days, and the sea-level pressure's beside the pressure
+// where any day has one.
+std::vector<PeriodChart::Series> PeriodChart::series_of(size_t quantity) const
 {
-    return m_days[day] && m_days[day]->has_samples();
+    const station::Quantity& q = station::kQuantities[quantity];
+    Series measured{{}, q.colour}, reduced{{}, weather::kSeaLevelColour};
+    bool any_reduced = false;
+    for (const DaySummary* day : m_days) {
+        bool data = day && day->has_samples();
+        measured.days.push_back(data ? &day->quantity(quantity) : nullptr);
+        const std::optional<QuantitySummary>* sea = data ? &day->derived(weather::kSeaLevel) : nullptr;
+        reduced.days.push_back(sea && *sea ? &**sea : nullptr);
+        any_reduced = any_reduced || reduced.days.back();
+    }
+    if (q.value == &daylog::Sample::pressure && any_reduced)
+        return {measured, reduced};
+    return {measured};
 }
 
 double PeriodChart::x(size_t day) const
@@ -69,14 +84,15 @@ std::string PeriodChart::svg() const
     return text + "</svg>\n";
 }
 
-PeriodChart::Scale PeriodChart::scale_of(size_t quantity, int top) const
+PeriodChart::Scale PeriodChart::scale_of(size_t quantity, const std::vector<Series>& drawn, int top) const
 {
     double low = INFINITY, high = -INFINITY;
-    for (size_t day = 0; day < m_days.size(); day++)
-        if (has_data(day)) {
-            low = std::min(low, m_days[day]->quantity(quantity).low.value);
-            high = std::max(high, m_days[day]->quantity(quantity).high.value);
-        }
+    for (const Series& series : drawn)
+        for (const QuantitySummary* day : series.days)
+            if (day) {
+                low = std::min(low, day->low.value);
+                high = std::max(high, day->high.value);
+            }
     if (low > high)
         low = 0, high = 1;
     double margin = std::max((high - low) * 0.08, 0.5);
@@ -88,11 +104,18 @@ PeriodChart::Scale PeriodChart::scale_of(size_t quantity, int top) const
 std::string PeriodChart::panel(size_t quantity, int top) const
 {
     const station::Quantity& q = station::kQuantities[quantity];
-    Scale scale = scale_of(quantity, top);
-    std::string text = printed("<text class=\"t\" x=\"%d\" y=\"%d\">", kLeft, top + 18) +
-                       page::escaped(q.label() + " (" + q.unit + ")  最高・最低・平均") +
-                       "</text>\n";
-    return text + axes(scale) + runs(quantity, scale);
+    std::vector<Series> drawn = series_of(quantity);
+    Scale scale = scale_of(quantity, drawn, top);
+    std::string title = page::escaped(q.label() + " (" + q.unit + ")  最高・最低・平均");
+    // Two lines are named in their colours.
+    if (drawn.size() > 1)
+        title += printed("  <tspan fill=\"%s\">", q.colour) + weather::kStationPressureName +
+                 printed("</tspan>・<tspan fill=\"%s\">", weather::kSeaLevelColour) +
+                 weather::kDerivedQuantities[weather::kSeaLevel].label + "</tspan>";
+    std::string text = printed("<text class=\"t\" x=\"%d\" y=\"%d\">", kLeft, top + 18) + title + "</text>\n" + axes(scale);
+    for (const Series& series : drawn)
+        text += runs(series, scale);
+    return text;
 }
 
 std::string PeriodChart::axes(const Scale& scale) const
@@ -115,18 +138,18 @@ std::string PeriodChart::axes(const Scale& scale) const
                           kLeft, scale.top, kWidth - kLeft - kRight, scale.height);
 }
 
-std::string PeriodChart::runs(size_t quantity, const Scale& scale) const
+std::string PeriodChart::runs(const Series& series, const Scale& scale) const
 {
     std::string text;
-    for (size_t first = 0; first < m_days.size();) {
-        if (!has_data(first)) {
+    for (size_t first = 0; first < series.days.size();) {
+        if (!series.days[first]) {
             first++;
             continue;
         }
         size_t end = first;
-        while (end < m_days.size() && has_data(end))
+        while (end < series.days.size() && series.days[end])
             end++;
-        text += run(quantity, scale, first, end);
+        text += run(series, scale, first, end);
         first = end;
     }
     return text;
@@ -134,13 +157,13 @@ std::string PeriodChart::runs(size_t quantity, const Scale& scale) const
 
 // Days first to end (exclusive), all with data: the band, the line and a dot
 // at each mean.
-std::string PeriodChart::run(size_t quantity, const Scale& scale, size_t first, size_t end) const
+std::string PeriodChart::run(const Series& series, const Scale& scale, size_t first, size_t end) const
 {
-    const char* colour = station::kQuantities[quantity].colour;
+    const char* colour = series.colour;
     double widen = end - first == 1 ? kBandHalfWidth : 0;
     std::string highs, lows, means, dots;
     for (size_t day = first; day < end; day++) {
-        const QuantitySummary& s = m_days[day]->quantity(quantity);
+        const QuantitySummary& s = *series.days[day];
         double left = day == first ? x(day) - widen : x(day);
         double right = day + 1 == end ? x(day) + widen : x(day);
         highs += printed("%.1f,%.1f %.1f,%.1f ", left, scale.y(s.high.value), right,

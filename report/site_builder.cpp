@@ -1,5 +1,9 @@
 #include "site_builder.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 #include "day_chart.h"
 #include "day_page.h"
 #include "index_page.h"
@@ -12,10 +16,23 @@ namespace {
 
 const char kIndex[] = "index.html";
 
+// The pages of the days and their charts go by the zone's rules (a day of
+// 23 or 25 hours): another zone, by TZ or the system's, makes them again.
+std::string time_zone()
+{
+    if (const char* zone = getenv("TZ"))
+        return zone;
+    std::error_code error;
+    const std::filesystem::path system = std::filesystem::read_symlink("/etc/localtime", error);
+    return error ? "" : system.string();
+}
+
 // Another height changes every sea-level pressure: the site is written again.
 std::string origin(const DayBook& book)
 {
-    return "sorami-report-state " SORAMI_VERSION "\n" + book.log_dir() + "\n" + book.height().key();
+    std::string zone = time_zone();
+    std::replace(zone.begin(), zone.end(), '\n', ' ');
+    return "sorami-report-state " SORAMI_VERSION "\n" + book.log_dir() + "\n" + book.height().key() + "\n" + zone;
 }
 
 } // namespace
@@ -110,7 +127,7 @@ void SiteBuilder::draw_day(CalendarDay day)
             m_new.set(name, m_book.stamp(day));
         return;
     }
-    std::string svg = DayChart(day, summary.samples()).svg();
+    std::string svg = DayChart(day, summary.samples(), m_book.height().metres()).svg();
     bool today = day == m_plan.today();
     if (!(today ? m_site.publish_often(name, svg, "today") : m_site.publish(name, svg))) {
         m_undrawn[day] = "図を書き込めませんでした: " + page::system_reason(m_site.error_number());

@@ -52,19 +52,43 @@ bool lock(int fd)
     return false;
 }
 
-// The time of the file's last whole line; nothing when it has none (a file
-// of the header alone, or a last line that is no data line).
-std::optional<int> last_time(int fd, off_t size)
+// The tail of the file, up to a line longer than any the station writes.
+std::string_view read_tail(int fd, off_t size, char (&tail)[kTailBytes])
 {
-    char tail[kTailBytes];
     const off_t from = std::max<off_t>(0, size - off_t(sizeof tail));
     const ssize_t n = pread(fd, tail, size_t(size - from), from);
-    std::string_view text(tail, n > 0 ? size_t(n) : 0);
-    if (!text.ends_with(daylog::kLineEnd))
-        return std::nullopt;
-    text.remove_suffix(daylog::kLineEnd.size());
-    const size_t end = text.rfind(daylog::kLineEnd);
-    return daylog::parse_log_time(end == text.npos ? text : text.substr(end + daylog::kLineEnd.size()));
+    return std::string_view(tail, n > 0 ? size_t(n) : 0);
+}
+
+// The time of the file's last whole line that has one; nothing when none
+// has (a file of the header alone). Lines that an editor saved with LF
+// ends count as whole too. The first line of a tail from within the file
+// may be the end of a line only.
+std::optional<int> last_time(std::string_view tail, bool whole_file)
+{
+    tail = tail.substr(0, tail.rfind('\n') + 1);
+    if (!whole_file)
+        tail.remove_prefix(std::min(tail.size(), tail.find('\n') + 1));
+    while (!tail.empty()) {
+        tail.remove_suffix(1);
+        const size_t start = tail.rfind('\n') + 1;
+        if (std::optional<int> time = daylog::parse_log_time(tail.substr(start)))
+            return time;
+        tail.remove_suffix(tail.size() - start);
+    }
+    return std::nullopt;
+}
+
+// What ends the file's last line when a power cut left it unfinished, so
+// that the next line starts a line of its own: the rest of the header, or
+// the end of a fragment, which readers then skip and count.
+std::string_view unfinished_end(std::string_view tail, off_t size)
+{
+    if (tail.ends_with('\n'))
+        return "";
+    if (off_t(tail.size()) == size && daylog::kHeader.starts_with(tail))
+        return daylog::kHeader.substr(tail.size());
+    return tail.ends_with('\r') ? daylog::kLineEnd.substr(1) : daylog::kLineEnd;
 }
 
 // A failed write is cut off again, so the file only ever grows by whole
@@ -126,10 +150,12 @@ std::string write_locked(int fd, const std::string& path, const daylog::Sample& 
         return "not a regular file";
     if (info.st_size == 0)
         return append_whole(fd, 0, std::string(daylog::kHeader) + data_line(sample));
-    const std::optional<int> last = last_time(fd, info.st_size);
+    char buffer[kTailBytes];
+    const std::string_view tail = read_tail(fd, info.st_size, buffer);
+    const std::optional<int> last = last_time(tail, off_t(tail.size()) == info.st_size);
     if (last && !is_later(path, *last, sample))
         return "";
-    return append_whole(fd, info.st_size, data_line(sample));
+    return append_whole(fd, info.st_size, std::string(unfinished_end(tail, info.st_size)) + data_line(sample));
 }
 
 } // namespace

@@ -58,6 +58,47 @@ TEST(PlotData, BreaksTheLineOnlyWhereSamplesLieTooFarApart)
     EXPECT_EQ(read, expected) << data;
 }
 
+// With the station's height the data has the sea-level pressure after the
+// dot's column and the pressure panel a second line of it, named in a key;
+// without, neither. 1000 hPa at 20 °C and 1000 m: 1000 × (1 − 6.5 / (20 +
+// 6.5 + 273.15)) ^ −5.257 = 1122.2 hPa, worked by hand.
+TEST(PlotData, TheSeaLevelPressureIsASecondSeriesOnlyWithTheHeight)
+{
+    const int step = plot::PlotScript::kMaxStepSeconds;
+    std::vector<daylog::Sample> samples = {at(0), at(step), at(3 * step)};
+    const std::string without = plot::PlotScript(samples, "").data();
+    const plot::PlotScript reduced(samples, "", std::nullopt, 1000.0);
+    EXPECT_EQ(reduced.data(), "0.00000 20.0 50.0 1000.0 0 1122.2\n0.05000 20.0 50.0 1000.0 0 1122.2\n\n"
+                              "0.15000 20.0 50.0 1000.0 1 1122.2\n");
+    EXPECT_EQ(without.find("1122.2"), without.npos);
+    // The plot commands, each with its continuation lines.
+    const auto plots_of = [](const std::string& script) {
+        std::istringstream lines(script);
+        std::string plots;
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("plot ") || line.starts_with("  "))
+                plots += line + "\n";
+        return plots;
+    };
+    for (bool svg : {false, true}) {
+        const std::string plain = plots_of(plot::PlotScript(samples, "").script(svg)), with = plots_of(reduced.script(svg));
+        // Each picture's three panels, a line and its dots; only the pressure's has a second.
+        const int pictures = svg ? 2 : 1;
+        EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 3 * 2 * pictures) << plain;
+        EXPECT_EQ(std::count(with.begin(), with.end(), '\n'), (3 * 2 + 2) * pictures) << with;
+        EXPECT_EQ(plain.find("1:6"), plain.npos);
+        EXPECT_EQ(plain.find("title '"), plain.npos);
+        for (const std::string drawn : {"using 1:6 with lines lw 1.5 lc rgb '#7d3c98' title '海面気圧'",
+                                        "using 1:($5 > 0 ? $6 : NaN) with points",
+                                        "using 1:4 with lines lw 1.5 lc rgb '#1e8449' title '現地気圧'"}) {
+            size_t n = 0;
+            for (size_t at = with.find(drawn); at != with.npos; at = with.find(drawn, at + 1))
+                n++;
+            EXPECT_EQ(n, size_t(pictures)) << drawn << "\n" << with;
+        }
+    }
+}
+
 // A reading of a plausible day, one line a minute.
 std::string reading(int minute)
 {
@@ -243,7 +284,6 @@ TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
         {"missing.csv", std::nullopt, "missing.csv: No such file or directory"},
         {"empty.csv", "", "empty.csv: empty file, not a day log"},
         {"other.csv", "time,temp,hum,press\r\n0:00:00,20.0,50.0,1000.0\r\n", "not a day log"},
-        {"lf.csv", kLogHeaderLine + "\n0:00:00,20.0,50.0,1000.0\n", "not a day log"},
         {"header.csv", kLogHeader, "header.csv: no readings to draw"},
         {"dir.csv", std::nullopt, "dir.csv: is a directory"},
         {"fifo.csv", std::nullopt, "fifo.csv: not a regular file"},
@@ -260,7 +300,7 @@ TEST_F(ChartTest, RejectsWhatIsNoDayLogWithOneLine)
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
     EXPECT_EQ(files_in(m_dir / "work"),
-              (std::set<std::string>{"empty.csv", "other.csv", "lf.csv", "header.csv", "dir.csv",
+              (std::set<std::string>{"empty.csv", "other.csv", "header.csv", "dir.csv",
                                      "fifo.csv"}));
 }
 
@@ -296,6 +336,37 @@ TEST_F(ChartTest, HelpAndUsageErrors)
         Outcome run = chart(args);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find("(see sorami-chart --help)\n"), run.err.npos) << run.err;
+    }
+}
+
+// The station's height is read beside the day file, as sorami-report reads
+// it in its log folder; one that cannot be used is noted and left out.
+TEST_F(ChartTest, DrawsTheSeaLevelPressureWithTheHeightBesideTheDayFile)
+{
+    struct Case {
+        const char* height;  // in work/log/height; nullptr: no file
+        bool drawn;
+        const char* note;
+    };
+    write(work("log/20240315.csv"), std::string(kLogHeader) + readings(0, 120));
+    for (const Case& c : std::vector<Case>{{"312\n", true, ""},
+                                           {nullptr, false, ""},
+                                           {"# metres\n-12.5\n", true, ""},
+                                           {"6000\n", false, "no height in metres from -500 to 5000; the sea-level pressure is left out"}}) {
+        fs::remove(work("log/height"));
+        if (c.height)
+            write(work("log/height"), c.height);
+        // Read where the day file is, not in the folder it is run from.
+        write(work("height"), "312\n");
+        Outcome run = chart({"--svg", "-o", "..", "log/20240315.csv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string svg = read_whole_file(m_dir / "20240315.svg");
+        EXPECT_EQ(svg.find("海面気圧") != svg.npos, c.drawn) << c.height;
+        EXPECT_EQ(svg.find("現地気圧") != svg.npos, c.drawn) << c.height;
+        EXPECT_NE(run.err.find(c.note), run.err.npos) << run.err;
+        if (!*c.note) {
+            EXPECT_EQ(run.err, "") << c.height;
+        }
     }
 }
 

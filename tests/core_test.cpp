@@ -92,6 +92,40 @@ TEST(DayLog, SaysWhatKindOfFileItCouldNotRead)
     }
 }
 
+// What an editor saves is read as the station wrote it: a byte-order mark,
+// LF or CR LF ends, a last line without its end once its day is over; the
+// unfinished line of a day still going waits for its end.
+TEST(DayLog, ReadsWhatAnEditorSaved)
+{
+    ScratchFolder scratch("sorami-day-log");
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string lines = "0:00:00,20.0,50.0,1000.0\n0:01:00,20.1,50.0,1000.0";
+    const struct {
+        const char* name;
+        std::string text;
+        size_t samples;
+        int cut_short;
+    } cases[] = {
+        {"20261201.csv", bom + kLogHeaderLine + "\r\n0:00:00,20.0,50.0,1000.0\r\n", 1, 0},
+        {"20261202.csv", kLogHeaderLine + "\n" + lines + "\n", 2, 0},
+        {"20261203.csv", bom + kLogHeaderLine + "\n" + lines, 2, 0},
+        {"20261204.csv", kLogHeader + "0:00:00,20.0,50.0,1000.0\r\n0:01:00,20", 1, 1},
+        {"20991231.csv", kLogHeader + "0:00:00,20.0,50.0,1000.0\r\n0:01:00,20.1,50.0,1000.0", 1, 0},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(scratch.path() / c.name, std::ios::binary) << c.text;
+        daylog::DayLog log;
+        ASSERT_TRUE(log.load(scratch.path() / c.name)) << c.name << ": " << log.error();
+        EXPECT_EQ(log.samples().size(), c.samples) << c.name;
+        EXPECT_EQ(log.skipped(daylog::LineFault::cut_short), c.cut_short) << c.name;
+        EXPECT_EQ(log.skipped(), c.cut_short) << c.name << ": " << log.skip_note();
+    }
+    for (const std::string& start : {bom + "time\n", bom + bom + kLogHeader, kLogHeaderLine + "\r\r\n"})
+        EXPECT_EQ(daylog::DayLog::header_length(start), std::nullopt) << start;
+    EXPECT_EQ(daylog::DayLog::header_length(bom.substr(0, 2)), 0u);
+    EXPECT_EQ(daylog::DayLog::header_length(bom + kLogHeaderLine), 0u);
+}
+
 class AutumnDay : public testing::Test {
 protected:
     daylog::DayLog loaded(const std::string& name, const std::string& text) const

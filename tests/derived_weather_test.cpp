@@ -259,8 +259,9 @@ TEST_P(HeightTest, IsReadFromItsFileInTheLogFolder)
     weather::StationHeight height = weather::StationHeight::read(scratch.path());
     EXPECT_EQ(height.metres(), c.metres);
     EXPECT_EQ(!height.problem().empty(), c.problem) << height.problem();
-    if (c.problem)
+    if (c.problem) {
         EXPECT_NE(height.problem().find(scratch.path() / "height"), std::string::npos) << height.problem();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeightTest, testing::ValuesIn(kHeightCases), emu::byName);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "day_log.h"
 #include "day_log_writer.h"
 #include "emulated_bus.h"
 #include "named_cases.h"
@@ -101,6 +102,45 @@ TEST_F(LogWriter, OnlyAMinuteLaterThanTheLastLineIsWritten)
     append(at(12, 5), other);
     append(at(12, 5));
     EXPECT_EQ(day_text(), kLogHeader + line(12, 2) + line(12, 3) + line(12, 4) + line(12, 5));
+}
+
+// A power cut in the middle of a write leaves part of a line, of any length.
+// The next line starts a line of its own; the fragment stays as a line that
+// readers skip and count, and a whole line cut before its LF is whole again.
+TEST_F(LogWriter, AFileEndingInPartOfALineGetsItsNextMinuteWhole)
+{
+    fs::create_directories(dir());
+    const std::string cut = line(22, 7);
+    for (size_t length = 1; length < cut.size(); length++) {
+        SCOPED_TRACE("fragment of " + std::to_string(length) + " bytes");
+        const std::string fragment = cut.substr(0, length);
+        std::ofstream(day(), std::ios::binary) << kLogHeader + line(22, 6) + fragment;
+        append(at(22, 8));
+        const std::string text = day_text();
+        const std::string finished = fragment.ends_with('\r') ? fragment + "\n" : fragment + "\r\n";
+        EXPECT_EQ(text, kLogHeader + line(22, 6) + finished + line(22, 8));
+        daylog::DayLog log;
+        ASSERT_TRUE(log.load(day().string()));
+        EXPECT_EQ(log.lines(), 3);
+        EXPECT_EQ(log.samples().back().second, at(22, 8).second);
+    }
+    for (size_t length = 1; length < kLogHeader.size(); length++) {
+        std::ofstream(day(), std::ios::binary) << kLogHeader.substr(0, length);
+        append(at(22, 8));
+        EXPECT_EQ(day_text(), kLogHeader + line(22, 8)) << length << " bytes of the header";
+    }
+}
+
+// An editor saved the file with LF line ends: the station goes on in CR LF,
+// after the right minute.
+TEST_F(LogWriter, AFileSavedWithLfEndsGoesOnInCrLf)
+{
+    fs::create_directories(dir());
+    const std::string saved = kLogHeaderLine + "\n22:06:00,25.1,52.2,1006.6\n";
+    std::ofstream(day(), std::ios::binary) << saved;
+    append(at(22, 6));
+    append(at(22, 7));
+    EXPECT_EQ(day_text(), saved + line(22, 7));
 }
 
 struct AutumnCase {

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -491,6 +493,109 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
 }
 
+// A minute of today's file ahead of the clock (a clock that ran ahead and was
+// set right) waits, said once, and is not taken for the latest. The zone is
+// one whose clock shows about 11:00 now, so that the test keeps to one day.
+TEST_F(MqttTest, AMinuteAheadOfTheClockWaitsAndIsNotTheLatest)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc;
+    gmtime_r(&now, &utc);
+    const int west = utc.tm_hour - 11;  // hours behind UTC
+    const std::string zone = west == 0 ? "Etc/GMT" : "Etc/GMT" + std::string(west > 0 ? "+" : "-") + std::to_string(std::abs(west));
+    const std::time_t local_now = now - west * 3600;
+    std::tm local;
+    gmtime_r(&local_now, &local);
+    char day[16], iso[16];
+    strftime(day, sizeof day, "%Y%m%d", &local);
+    strftime(iso, sizeof iso, "%Y-%m-%d", &local);
+    const int minute = local.tm_hour * 60 + local.tm_min - 5;
+    // Three steady hours up to it, then a pressure ahead of the clock that
+    // the tendency must not take either.
+    std::string text = kLogHeader;
+    for (int before = minute - 180; before <= minute; before++)
+        text += line(before / 60, before % 60);
+    write_file(dayFile(day), text + readingLine(minute / 60 + 3, minute % 60, 21.5, 48.5, 1030.0));
+    fs::create_directories(path("state"));
+    write_file(path("state/position"), std::string(day) + " " + std::to_string((minute - 1) * 60) + "\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config(), zone);
+    const std::string offset = west == 0 ? "+00:00" : (west > 0 ? "-" : "+") + std::string(std::abs(west) < 10 ? "0" : "") + std::to_string(std::abs(west)) + ":00";
+    char time[32];
+    snprintf(time, sizeof time, "T%02d:%02d:00", minute / 60, minute % 60);
+    const std::string first = iso + std::string(time) + offset;
+    ASSERT_TRUE(waitForArchive(subscriber, first)) << errors();
+    char ahead[64];
+    snprintf(ahead, sizeof ahead, ".csv: %d:%02d:00 lies ahead of the clock", minute / 60 + 3, minute % 60);
+    ASSERT_TRUE(waitForErrors(day + std::string(ahead))) << errors();
+    append(dayFile(day), line(minute / 60 + 3, minute % 60 + 1));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(archiveTimes(subscriber), std::vector<std::string>{first});
+    EXPECT_EQ(errors().find(ahead), errors().rfind(ahead)) << errors();
+    ASSERT_FALSE(subscriber.payloads(kState).empty());
+    const json state = json::parse(subscriber.payloads(kState).back());
+    EXPECT_EQ(state["time"], first);
+    EXPECT_EQ(state["pressure_tendency"], 0.0);
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "steady");
+}
+
+// A file an editor saved, with a byte-order mark and LF ends, is read on
+// as the station appends to it; so is a configuration with the mark.
+TEST_F(MqttTest, ReadsOnInAFileThatAnEditorSaved)
+{
+    const fs::path today = dayFile("20261222");
+    write_file(today, "\xEF\xBB\xBF" + kLogHeaderLine + "\n10:00:00,21.5,48.5,1008.2\n");
+    fs::create_directories(path("state"));
+    write_file(path("state/position"), "20261222 -1\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher("\xEF\xBB\xBF" + config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:00"))) << errors();
+    append(today, "10:01:00,21.5,48.5,1008.2\n" + line(10, 2));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
+    EXPECT_EQ(archiveTimes(subscriber).size(), 3u);
+    EXPECT_EQ(errors().find("not a day log"), std::string::npos) << errors();
+}
+
+// A day file ahead of the clock (a stray copy, or one written while the
+// clock ran ahead) waits for its day, said once with its name, and hides
+// none of the minutes appended to today's file, also after a restart with
+// a minute of it already published.
+TEST_F(MqttTest, ADayAheadOfTheClockWaitsAndHidesNoMinute)
+{
+    const fs::path today = dayFile("20261222");
+    MqttSubscriber subscriber = subscribe();
+    ASSERT_TRUE(publishFrom(today, subscriber, 10, 0)) << errors();
+    write_file(dayFile("20370101"), kLogHeader + line(0, 0));
+    append(today, line(10, 1));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:01"))) << errors();
+    append(today, line(10, 2));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:02"))) << errors();
+    ASSERT_TRUE(waitForPosition("20261222 36120\n")) << errors();
+    const std::string said = "20370101.csv: its day lies ahead of the clock; its minutes wait for it\n";
+    EXPECT_EQ(errors().find(said), errors().rfind(said)) << errors();
+    EXPECT_NE(errors().find(said), std::string::npos) << errors();
+
+    m_publisher.reset();
+    write_file(path("state/position"), "20261222 36120\n20370101 0\n");
+    append(dayFile("20370101"), line(0, 1));
+    append(today, line(10, 3));
+    startPublisher(config());
+    append(today, line(10, 4));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:04"))) << errors();
+    std::vector<std::string> expected;
+    for (int minute = 0; minute <= 4; minute++)
+        expected.push_back(tokyo("2026-12-22", "10:0" + std::to_string(minute)));
+    EXPECT_EQ(archiveTimes(subscriber), expected);
+    // The version before reads the first line alone.
+    ASSERT_TRUE(waitForPosition("20261222 36240\n20370101 0\n")) << errors();
+    EXPECT_TRUE(subscriber.waitFor(
+        [](const MqttSubscriber::Messages& messages) {
+            return !messages.empty() && messages.back().topic == kState &&
+                   json::parse(messages.back().payload)["time"] == tokyo("2026-12-22", "10:04");
+        },
+        kWait));
+}
+
 TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
 {
     fs::remove_all(m_logDir);
@@ -498,6 +603,8 @@ TEST_F(MqttTest, SurvivesTheFolderAndTheFileComingAndGoing)
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor(kAvailability, "online", kWait)) << errors();
+    EXPECT_TRUE(waitForErrors("the log folder " + m_logDir.string() + " does not exist (yet); waiting for it\n"))
+        << errors();
 
     fs::create_directories(m_logDir);
     write_file(dayFile("20261222"), kLogHeader + line(10, 0));
@@ -570,6 +677,30 @@ TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
     for (const fs::directory_entry& entry : fs::directory_iterator(path("state")))
         kept[entry.path().filename().string()] = entry.status().permissions();
     EXPECT_EQ(kept, (std::map<std::string, fs::perms>{{"position", fs::perms(0600)}, {".position.spare", fs::perms(0600)}}));
+}
+
+// A broker that takes the connection and never answers (frozen, or a
+// listener that is no broker) is named as silent, with the time it was
+// given. Here the kernel takes the connection into a listener's backlog,
+// and nothing ever reads it.
+TEST_F(MqttTest, ABrokerThatNeverAnswersIsSaidToBeSilent)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
+    startPublisher(configWith("port = " + port));
+    EXPECT_TRUE(waitForErrors("cannot connect to 127.0.0.1:" + port +
+                                  ": the broker did not answer within the keepalive of 60 s (nothing heard from it for ",
+                              150s))
+        << errors();
+    close(listener);
 }
 
 TEST_F(MqttTest, ConnectsOverTlsWithItsClientCertificate)

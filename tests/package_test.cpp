@@ -1,5 +1,6 @@
 // The Debian packages as cpack and scripts/build-package make them, the man
-// pages of the installed programs, and an install into a fresh Debian 12 tree.
+// pages of the installed programs, the packages of each Debian suite
+// installed into fresh trees of it, and the APT repository of them.
 #include "child_process.h"
 #include "day_format.h"
 #include "named_cases.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -79,11 +81,22 @@ std::vector<std::string> depended_on(const std::string& depends)
     return captures(depends, std::regex(R"((?:^|,)\s*([a-z0-9][a-z0-9+.-]+))"));
 }
 
+// Where the Debian trees are kept between runs: $SORAMI_TREES (CI keeps
+// them there across its builds), else the build folder.
+std::string trees_folder()
+{
+    const char* kept = std::getenv("SORAMI_TREES");
+    return kept && *kept ? kept : BUILD_DIR "/trees";
+}
+
 // The packages that scripts/build-package makes, by name, from the paths
 // it prints one a line; none when it fails.
-std::map<std::string, std::string> build_packages(const std::string& arch, const fs::path& folder)
+std::map<std::string, std::string> build_packages(const std::string& arch, const fs::path& folder,
+                                                  const std::string& options = "")
 {
-    std::istringstream lines(output(sh_quoted(kBuildPackage) + " " + arch + " " + sh_quoted(folder.string())).value_or(""));
+    std::istringstream lines(output("SORAMI_TREES=" + sh_quoted(trees_folder()) + " " + sh_quoted(kBuildPackage) +
+                                    " " + arch + " " + options + " " + sh_quoted(folder.string()))
+                                 .value_or(""));
     std::map<std::string, std::string> debs;
     for (std::string line; std::getline(lines, line);)
         debs[field(line, "Package")] = line;
@@ -128,19 +141,21 @@ TEST(Package, BuildsWithTheProgramsTheirManPagesTheAutostartEntryAndWhatTheStati
         ASSERT_TRUE(fs::exists(deb)) << deb;
 
     const std::string station = listing(debs["sorami"]);
+    // The unit's folder without its leading slash, as the listing has it.
     for (const char* file : {"usr/bin/sorami", "usr/bin/sorami-chart", "usr/bin/sorami-report",
                              "usr/bin/sorami-mqtt", "etc/xdg/autostart/sorami.desktop",
                              "usr/share/applications/sorami.desktop",
                              "usr/share/icons/hicolor/scalable/apps/sorami.svg",
                              "usr/share/doc/sorami/README.Debian", "usr/lib/systemd/user/sorami-report.service",
-                             "usr/lib/systemd/user/sorami-report.timer", "lib/systemd/system/sorami-mqtt@.service",
+                             "usr/lib/systemd/user/sorami-report.timer",
+                             &SORAMI_SYSTEM_UNIT_DIR "/sorami-mqtt@.service"[1],
                              "etc/sorami/mqtt.conf"})
         EXPECT_TRUE(lists(station, file)) << file << " in\n" << station;
     const std::string demo = listing(debs["kanademo"]);
     EXPECT_TRUE(lists(demo, "usr/bin/kanademo")) << demo;
     EXPECT_FALSE(lists(station, "usr/bin/kanademo")) << station;
     EXPECT_EQ(field(debs["sorami"], "Depends").find("gtkmm-3.0"), std::string::npos) << field(debs["sorami"], "Depends");
-    EXPECT_NE(field(debs["kanademo"], "Depends").find("libgtkmm-3.0-1v5"), std::string::npos);
+    EXPECT_NE(field(debs["kanademo"], "Depends").find("libgtkmm-3.0-1"), std::string::npos);
 
     for (const auto& [name, deb] : debs) {
         SCOPED_TRACE(name);
@@ -161,7 +176,7 @@ TEST(Package, BuildsWithTheProgramsTheirManPagesTheAutostartEntryAndWhatTheStati
     EXPECT_EQ(trimmed(output("dpkg-deb --ctrl-tarfile '" + debs["sorami"] + "' | tar -xOf - ./conffiles").value_or("")),
               "/etc/xdg/autostart/sorami.desktop\n/etc/sorami/mqtt.conf");
     const std::string depends = field(debs["sorami"], "Depends");
-    for (const char* library : {"libgtkmm-2.4-1v5", "libmosquitto1", "init-system-helpers"})
+    for (const char* library : {"libgtkmm-2.4-1", "libmosquitto1", "init-system-helpers"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     const std::string recommends = field(debs["sorami"], "Recommends");
     for (const char* package : {"fonts-noto-cjk", "gnuplot-nox", "i2c-tools"})
@@ -271,7 +286,7 @@ TEST_P(PackageForArch, HasThatMachinesBinariesAndPassesLintian)
         ASSERT_TRUE(deb.ends_with("_" + arch + ".deb") && fs::exists(deb));
         EXPECT_EQ(field(deb, "Architecture"), arch);
         const std::string depends = field(deb, "Depends");
-        EXPECT_NE(depends.find(name == "sorami" ? "libgtkmm-2.4-1v5" : "libgtkmm-3.0-1v5"), std::string::npos)
+        EXPECT_NE(depends.find(name == "sorami" ? "libgtkmm-2.4-1" : "libgtkmm-3.0-1"), std::string::npos)
             << depends;
         for (const std::string& library : depended_on(depends))
             EXPECT_TRUE(output("dpkg-query -W -f='${Status}' " + library + ":" + arch + " | grep -q 'ok installed'") ||
@@ -296,13 +311,18 @@ TEST_P(PackageForArch, HasThatMachinesBinariesAndPassesLintian)
 }
 
 // The same source gives the same packages, byte for byte, from builds in
-// folders of different names, their files dated by the changelog.
-TEST(Package, IsTheSameFromBuildsInFoldersOfDifferentNames)
+// folders of different names and under the umasks of Debian 12's root (022)
+// and of Debian 13's users (002), their files dated by the changelog and
+// every folder 0755.
+TEST(Package, IsTheSameFromBuildsInFoldersOfDifferentNamesUnderAnyUmask)
 {
     ScratchFolder scratch("sorami-reproducible");
     unsetenv("SOURCE_DATE_EPOCH");
+    const mode_t umask_before = umask(022);
     const std::map<std::string, std::string> first = build_packages(native_arch(), scratch.path() / "first");
+    umask(002);
     const std::map<std::string, std::string> second = build_packages(native_arch(), scratch.path() / "other-name");
+    umask(umask_before);
     ASSERT_EQ(names_of(first), kPackages);
     ASSERT_EQ(names_of(second), kPackages);
     const std::string changed = trimmed(
@@ -314,6 +334,8 @@ TEST(Package, IsTheSameFromBuildsInFoldersOfDifferentNames)
                                          " | TZ=UTC tar -tv --full-time | awk '{ print $4 \" \" $5 }' | sort -u")
                                       .value_or("");
         EXPECT_EQ(trimmed(output("date -u -d @" + changed + " '+%F %T'").value_or("")), trimmed(times)) << name;
+        EXPECT_EQ(output("dpkg-deb -c " + sh_quoted(second.at(name)) + " | awk '/^d/ && $1 != \"drwxr-xr-x\"'"), "")
+            << name;
     }
 }
 
@@ -356,22 +378,23 @@ INSTANTIATE_TEST_SUITE_P(Table, UnitSandbox, testing::ValuesIn(kUnitCases), emu:
 
 INSTANTIATE_TEST_SUITE_P(Table, PackageForArch, testing::ValuesIn(kArchCases), emu::byName);
 
-// A Debian 12 system in a folder, made with mmdebstrap from this machine's apt
-// sources; commands run in it as root, chrooted, in a mount namespace of
-// their own with its /proc.
+// A Debian system in a folder, copied from one that scripts/debian-tree made
+// once in the build folder for that suite, name and packages; commands run
+// in it as root, chrooted, in a mount namespace of their own with its /proc.
 class DebianTree {
 public:
     explicit DebianTree(const fs::path& path) : m_path(path) {}
 
     const fs::path& path() const { return m_path; }
 
-    // The output of mmdebstrap when it fails, nothing when the tree is made.
-    std::optional<std::string> make(const fs::path& sources) const
+    // What went wrong, or nothing when the tree is there.
+    std::optional<std::string> make(const std::string& suite, const std::string& name,
+                                    const std::string& packages) const
     {
-        const std::string command = "mmdebstrap --quiet --variant=apt"
-                                    " --include=man-db,systemd,dbus,mosquitto,mosquitto-clients,gnuplot-nox"
-                                    " --skip=cleanup/apt/lists bookworm " +
-                                    sh_quoted(m_path) + " " + sh_quoted(sources) + " 2>&1";
+        const std::string cached = trees_folder() + "/" + suite + "-" + name;
+        const std::string command = sh_quoted(SOURCE_DIR "/scripts/debian-tree") + " " + sh_quoted(cached) + " " +
+                                    suite + " " + packages + " 2>&1 && cp -a " + sh_quoted(cached) + " " +
+                                    sh_quoted(m_path) + " 2>&1";
         const Finished run = run_to_end({"sh", "-c", command});
         return run.status == 0 ? std::nullopt : std::optional(run.out);
     }
@@ -432,25 +455,16 @@ private:
     bool m_bUp = false;
 };
 
-// The machine's own Debian sources (apt's view of them), one "deb" line each.
-std::string debian_sources(const std::string& arch)
+// Another release of the package: the same files, another version; its
+// path, or nothing when it could not be made.
+std::string other_release(const std::string& deb, const fs::path& folder, const std::string& version)
 {
-    return output("apt-cache policy | awk -v arch=" + arch +
-                  " '/^ *[0-9]+ [a-z]+:\\/\\// { uri = $2; split($3, s, \"/\"); suite = s[1];"
-                  " comp = s[2]; a = $4 }"
-                  " /^ +release .*o=Debian,/ && a == arch { print \"deb \" uri \" \" suite \" \" comp }'"
-                  " | sort -u")
-        .value_or("");
-}
-
-// An older release of the package: the same files, an earlier version.
-std::string older_release(const std::string& deb, const fs::path& folder)
-{
-    const std::string old = (folder / "older.deb").string();
-    return output("dpkg-deb -R " + sh_quoted(deb) + " " + sh_quoted(folder / "older") + " && sed -i 's/^Version: .*/Version: " +
-                  SORAMI_VERSION "-1~older/' " + sh_quoted(folder / "older/DEBIAN/control") + " && dpkg-deb -b " +
-                  sh_quoted(folder / "older") + " " + sh_quoted(old) + " >&2")
-               ? old : "";
+    const fs::path unpacked = folder / (fs::path(deb).stem().string() + "-" + version);
+    const std::string other = unpacked.string() + ".deb";
+    return output("dpkg-deb -R " + sh_quoted(deb) + " " + sh_quoted(unpacked) + " && sed -i 's/^Version: .*/Version: " +
+                  version + "/' " + sh_quoted(unpacked / "DEBIAN/control") + " && dpkg-deb -b " +
+                  sh_quoted(unpacked) + " " + sh_quoted(other) + " >&2")
+               ? other : "";
 }
 
 std::vector<std::string> difference(const std::set<std::string>& a, const std::set<std::string>& b)
@@ -460,28 +474,47 @@ std::vector<std::string> difference(const std::set<std::string>& a, const std::s
     return only_in_a;
 }
 
+struct SuiteCase {
+    const char* name;     // the Debian suite
+    const char* release;  // its number, which the package's version names
+};
+
+const SuiteCase kSuiteCases[] = {{"bookworm", "12"}, {"trixie", "13"}};
+
+// The packages of a suite, built in its tree (scripts/build-package --suite)
+// into a folder of the build kept for the next run, which then builds only
+// what changed.
+std::map<std::string, std::string> suite_packages(const std::string& suite, const std::string& arch)
+{
+    return build_packages(arch, fs::path(BUILD_DIR) / ("package-" + suite + "-" + arch), "--suite " + suite);
+}
+
+std::string suite_version(const SuiteCase& suite, const std::string& revision)
+{
+    return SORAMI_VERSION "-" + revision + "~deb" + suite.release + "u1";
+}
+
+class PackageInstall : public testing::TestWithParam<SuiteCase> {};
+
 // As a Pi owner installs it, on a Pi without a user "pi": into a fresh
-// Debian 12 system, over an older release, then booted, with the publisher
-// enabled for the station's user and the report run by its user unit, each
-// in its sandbox. What the packages add to that system, purging takes away
-// again, to the last file, as piuparts checks it; only the files of the
-// users' homes stay, which a package never touches.
-TEST(PackageInstall, InstallUpgradeRunAndPurgeLeaveNothingOfThePackages)
+// system of the suite, over an older release, then booted, with the
+// publisher enabled for the station's user and the report run by its user
+// unit, each in its sandbox. What the packages add to that system, purging
+// takes away again, to the last file, as piuparts checks it; only the files
+// of the users' homes stay, which a package never touches.
+TEST_P(PackageInstall, InstallUpgradeRunAndPurgeLeaveNothingOfThePackages)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root: mmdebstrap makes the system tree and apt installs into it as root";
     const std::string arch = native_arch();
     ScratchFolder scratch("sorami-install-tree");
-    const std::map<std::string, std::string> debs = build_packages(arch, scratch.path() / "build");
+    const std::map<std::string, std::string> debs = suite_packages(GetParam().name, arch);
     ASSERT_EQ(names_of(debs), kPackages);
-    const std::string sources = debian_sources(arch);
-    if (sources.empty())
-        GTEST_SKIP() << "no Debian archive among this machine's apt sources: cannot make a Debian 12 tree";
-    std::ofstream(scratch.path() / "sources.list") << sources;
     DebianTree tree(scratch.path() / "tree");
-    if (const std::optional<std::string> failure = tree.make(scratch.path() / "sources.list"))
-        GTEST_SKIP() << "this machine cannot make a Debian 12 tree with mmdebstrap from\n"
-                     << sources << "mmdebstrap said:\n" << *failure;
+    if (const std::optional<std::string> failure =
+            tree.make(GetParam().name, "booted", "man-db systemd dbus mosquitto mosquitto-clients gnuplot-nox"))
+        GTEST_SKIP() << "this machine cannot make a tree of " << GetParam().name
+                     << " with mmdebstrap (SORAMI_MIRROR names a mirror); it said:\n" << *failure;
 
     std::string depends;
     for (const auto& [name, deb] : debs)
@@ -500,7 +533,7 @@ TEST(PackageInstall, InstallUpgradeRunAndPurgeLeaveNothingOfThePackages)
     // In /tmp only now: a boot empties it.
     for (const auto& [name, deb] : debs)
         fs::copy_file(deb, tree.path() / "tmp" / (name + ".deb"));
-    const std::string older = older_release(debs.at("sorami"), scratch.path());
+    const std::string older = other_release(debs.at("sorami"), scratch.path(), SORAMI_VERSION "-1~older");
     ASSERT_NE(older, "");
     fs::copy_file(older, tree.path() / "tmp/older.deb");
 
@@ -517,8 +550,9 @@ TEST(PackageInstall, InstallUpgradeRunAndPurgeLeaveNothingOfThePackages)
     EXPECT_EQ(tree.run("sorami --version"), "sorami " SORAMI_VERSION "\n");
     EXPECT_EQ(tree.run("kanademo --version"), "kanademo " SORAMI_VERSION "\n");
     EXPECT_TRUE(tree.run("sorami-chart --help").value_or("").starts_with("Usage: sorami-chart"));
-    EXPECT_NE(tree.run("MANPAGER=cat man sorami").value_or("").find("sorami - weather station"),
-              std::string::npos);
+    // Debian 13's groff justifies the line: spaces between the words vary.
+    const std::string page = tree.run("MANPAGER=cat man sorami").value_or("");
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(sorami +- +weather +station)"))) << page;
     for (const char* entry : {"etc/xdg/autostart/sorami.desktop", "usr/share/applications/sorami.desktop"})
         EXPECT_EQ(output("desktop-file-validate " + sh_quoted(tree.path() / entry) + " 2>&1"), "") << entry;
 
@@ -570,6 +604,214 @@ TEST(PackageInstall, InstallUpgradeRunAndPurgeLeaveNothingOfThePackages)
             after.insert(name);
     EXPECT_EQ(difference(after, before), std::vector<std::string>{}) << "left behind after purging";
     EXPECT_EQ(difference(before, tree.files()), std::vector<std::string>{}) << "gone that the packages did not bring";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PackageInstall, testing::ValuesIn(kSuiteCases), emu::byName);
+
+struct SuiteArchCase {
+    const char* name;
+    SuiteCase suite;
+    const char* arch;
+    const char* gtkmm2;    // the library package of gtkmm 2.4 there, which sorami depends on
+    const char* gtkmm3;    // and kanademo's, of gtkmm 3
+    const char* unit_dir;  // where the publisher's unit goes
+};
+
+// Debian 13 renamed the libraries whose interface holds a time_t (64-bit
+// now on armhf) on every architecture; only on amd64 and arm64 do the new
+// names provide the old ones.
+const SuiteArchCase kSuiteArchCases[] = {
+    {"bookworm_amd64", kSuiteCases[0], "amd64", "libgtkmm-2.4-1v5", "libgtkmm-3.0-1v5", "lib/systemd/system"},
+    {"bookworm_arm64", kSuiteCases[0], "arm64", "libgtkmm-2.4-1v5", "libgtkmm-3.0-1v5", "lib/systemd/system"},
+    {"bookworm_armhf", kSuiteCases[0], "armhf", "libgtkmm-2.4-1v5", "libgtkmm-3.0-1v5", "lib/systemd/system"},
+    {"trixie_amd64", kSuiteCases[1], "amd64", "libgtkmm-2.4-1t64", "libgtkmm-3.0-1t64", "usr/lib/systemd/system"},
+    {"trixie_arm64", kSuiteCases[1], "arm64", "libgtkmm-2.4-1t64", "libgtkmm-3.0-1t64", "usr/lib/systemd/system"},
+    {"trixie_armhf", kSuiteCases[1], "armhf", "libgtkmm-2.4-1t64", "libgtkmm-3.0-1t64", "usr/lib/systemd/system"},
+};
+
+class PackageForSuite : public testing::TestWithParam<SuiteArchCase> {};
+
+// The packages of each suite and architecture, built in a tree of that
+// suite whatever this machine runs: its version names the suite, its
+// dependencies the suite's libraries, its lintian --pedantic has nothing to
+// say, and apt installs both in a fresh tree of the suite, where every
+// program starts (under qemu-user on a foreign architecture).
+TEST_P(PackageForSuite, InstallsAndStartsInAFreshTreeOfItsSuiteAndPassesItsLintian)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, chrooted";
+    const SuiteArchCase& c = GetParam();
+    const std::map<std::string, std::string> debs = suite_packages(c.suite.name, c.arch);
+    ASSERT_EQ(names_of(debs), kPackages);
+
+    for (const auto& [name, deb] : debs) {
+        SCOPED_TRACE(deb);
+        EXPECT_EQ(field(deb, "Version"), suite_version(c.suite, "3"));
+        EXPECT_EQ(field(deb, "Architecture"), c.arch);
+        const std::string depends = field(deb, "Depends");
+        EXPECT_NE(depends.find(std::string(name == "sorami" ? c.gtkmm2 : c.gtkmm3) + " "), std::string::npos)
+            << depends;
+        // The suite's own lintian, in the tree that built the package.
+        const fs::path folder = fs::path(deb).parent_path();
+        const std::string lintian =
+            "unshare --mount --propagation private sh -ec 'mount --bind -o ro \"$1\" \"$2/sorami-build\";"
+            " exec chroot \"$2\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 lintian --pedantic"
+            " --fail-on error,warning,info,pedantic \"/sorami-build/$3\" 2>/dev/null' sh " +
+            sh_quoted(folder) + " " + sh_quoted(trees_folder() + "/" + c.suite.name) + " " +
+            sh_quoted(fs::path(deb).filename());
+        EXPECT_EQ(output(lintian), "") << "lintian --pedantic of " << c.suite.name;
+    }
+    EXPECT_TRUE(lists(listing(debs.at("sorami")), std::string(c.unit_dir) + "/sorami-mqtt@.service"))
+        << listing(debs.at("sorami"));
+
+    ScratchFolder scratch("sorami-suite-install");
+    DebianTree tree(scratch.path() / "tree");
+    if (const std::optional<std::string> failure =
+            tree.make(c.suite.name, "install", "libc6:amd64 libc6:arm64 libc6:armhf"))
+        GTEST_SKIP() << "this machine cannot make a tree of " << c.suite.name << ": " << *failure;
+    for (const auto& [name, deb] : debs)
+        fs::copy_file(deb, tree.path() / "tmp" / (name + ".deb"));
+    ASSERT_TRUE(tree.run("apt-get install -y -qq --no-install-recommends /tmp/sorami.deb /tmp/kanademo.deb >&2"));
+    // A foreign architecture's programs under qemu-user, which finds their
+    // loader and libraries in the tree.
+    std::string emulator;
+    if (c.arch != native_arch()) {
+        const std::string qemu = std::string("qemu-") + (c.arch == std::string("arm64") ? "aarch64" : "arm") + "-static";
+        fs::copy_file("/usr/bin/" + qemu, tree.path() / "tmp" / qemu);
+        emulator = "/tmp/" + qemu + " ";
+    }
+    for (const auto& [name, deb] : debs)
+        for (const std::string& program : captures(listing(deb), std::regex(R"( \./usr/bin/([^/\n]+)\n)")))
+            EXPECT_EQ(tree.run(emulator + "/usr/bin/" + program + " --version"),
+                      program + " " SORAMI_VERSION "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PackageForSuite, testing::ValuesIn(kSuiteArchCases), emu::byName);
+
+// A gpg home with one key of its own, without a passphrase, for signing a
+// repository; its agent stops with it.
+class SigningKey {
+public:
+    explicit SigningKey(const fs::path& home) : m_home(home)
+    {
+        fs::create_directory(home);
+        fs::permissions(home, fs::perms::owner_all);
+        m_bMade = output(env() + "gpg --batch --quiet --passphrase '' --quick-gen-key 'Sorami test " +
+                         home.filename().string() + "' ed25519 sign never >&2")
+                      .has_value();
+    }
+    ~SigningKey() { output(env() + "gpgconf --kill all"); }
+    SigningKey(const SigningKey&) = delete;
+    SigningKey& operator=(const SigningKey&) = delete;
+
+    bool made() const { return m_bMade; }
+    std::string env() const { return "GNUPGHOME=" + sh_quoted(m_home) + " "; }
+
+private:
+    fs::path m_home;
+    bool m_bMade = false;
+};
+
+class Repository : public testing::TestWithParam<SuiteCase> {};
+
+// As an owner adds it: the repository of scripts/build-repository, served
+// from a folder (file:) and trusted with signed-by for its own key, installs
+// both packages in a fresh tree of the suite and upgrades them to the next
+// release; a repository signed by another key is refused, and its newer
+// release is not taken.
+TEST_P(Repository, InstallsUpgradesAndRefusesAnotherKey)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, chrooted";
+    const SuiteCase& suite = GetParam();
+    const std::map<std::string, std::string> debs = suite_packages(suite.name, native_arch());
+    ASSERT_EQ(names_of(debs), kPackages);
+    ScratchFolder scratch("sorami-repository");
+    const SigningKey ours(scratch.path() / "ours");
+    const SigningKey theirs(scratch.path() / "theirs");
+    ASSERT_TRUE(ours.made() && theirs.made());
+    // The same packages as an earlier and a later release.
+    std::string current, previous, later;
+    for (const auto& [name, deb] : debs) {
+        current += " " + sh_quoted(deb);
+        previous += " " + sh_quoted(other_release(deb, scratch.path(), suite_version(suite, "2")));
+        later += " " + sh_quoted(other_release(deb, scratch.path(), suite_version(suite, "9")));
+    }
+    const std::string build_repository = sh_quoted(SOURCE_DIR "/scripts/build-repository");
+    const fs::path repo = scratch.path() / "repo";
+    ASSERT_TRUE(output(ours.env() + build_repository + " " + sh_quoted(repo) + previous));
+    const fs::path foreign = scratch.path() / "foreign";
+    ASSERT_TRUE(output(theirs.env() + build_repository + " " + sh_quoted(foreign) + later));
+
+    DebianTree tree(scratch.path() / "tree");
+    if (const std::optional<std::string> failure = tree.make(suite.name, "install", "libc6:amd64 libc6:arm64 libc6:armhf"))
+        GTEST_SKIP() << "this machine cannot make a tree of " << suite.name << ": " << *failure;
+    const fs::path served = tree.path() / "srv/sorami";
+    const auto serve = [&](const fs::path& public_folder) {
+        fs::remove_all(served);
+        fs::copy(public_folder, served, fs::copy_options::recursive);
+    };
+    serve(repo / "public");
+    // As docs/packaging.md tells the owner.
+    fs::copy_file(repo / "public/sorami-archive-keyring.gpg", tree.path() / "usr/share/keyrings/sorami-archive-keyring.gpg");
+    std::ofstream(tree.path() / "etc/apt/sources.list.d/sorami.sources")
+        << "Types: deb\nURIs: file:/srv/sorami\nSuites: " << suite.name
+        << "\nComponents: main\nSigned-By: /usr/share/keyrings/sorami-archive-keyring.gpg\n";
+    const std::string versions = "dpkg-query -W -f='${Package} ${Version}\\n' sorami kanademo";
+    const auto both_at = [&](const std::string& version) {
+        return "kanademo " + version + "\nsorami " + version + "\n";
+    };
+
+    ASSERT_TRUE(tree.run("apt-get update -qq >&2 && apt-get install -y -qq --no-install-recommends sorami kanademo >&2"));
+    EXPECT_EQ(tree.run(versions), both_at(suite_version(suite, "2")));
+
+    ASSERT_TRUE(output(ours.env() + build_repository + " " + sh_quoted(repo) + current));
+    serve(repo / "public");
+    ASSERT_TRUE(tree.run("apt-get update -qq >&2 && apt-get upgrade -y -qq >&2"));
+    EXPECT_EQ(tree.run(versions), both_at(suite_version(suite, "3")));
+    EXPECT_EQ(tree.run("sorami --version"), "sorami " SORAMI_VERSION "\n");
+
+    // apt keeps the lists it had and says why, a warning only; the later
+    // release it was offered never becomes a candidate.
+    serve(foreign / "public");
+    const std::string offered = tree.run("apt-get update -qq >&2; apt-cache madison sorami kanademo").value_or("");
+    EXPECT_EQ(offered.find(suite_version(suite, "9")), std::string::npos) << offered;
+    ASSERT_TRUE(tree.run("apt-get upgrade -y -qq >&2"));
+    EXPECT_EQ(tree.run(versions), both_at(suite_version(suite, "3")));
+    // Added afresh, it fails apt's update, and nothing installs from it.
+    EXPECT_TRUE(tree.run("rm -r /var/lib/apt/lists/*sorami* && apt-get purge -y -qq sorami kanademo >&2 &&"
+                         " ! apt-get update -qq >&2 && ! apt-get install -y -qq --no-install-recommends sorami >&2"));
+    EXPECT_NE(tree.run("dpkg-query -W -f='${Status}' sorami 2>/dev/null || true"), "install ok installed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Repository, testing::ValuesIn(kSuiteCases), emu::byName);
+
+// A Pi upgraded from Debian 12 to 13 takes the package of 13 over that of 12
+// (the versions sort so), and the publisher's unit, which moves from /lib to
+// /usr/lib on a merged /usr where both are one folder, is still there and
+// the package's: dpkg keeps a file that an upgrade of the same package moves
+// between two names of it.
+TEST(PackageUpgrade, FromDebian12To13KeepsThePublishersUnit)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, chrooted";
+    const std::string arch = native_arch();
+    const std::map<std::string, std::string> before = suite_packages("bookworm", arch);
+    const std::map<std::string, std::string> after = suite_packages("trixie", arch);
+    ASSERT_EQ(names_of(before), kPackages);
+    ASSERT_EQ(names_of(after), kPackages);
+    ScratchFolder scratch("sorami-suite-upgrade");
+    DebianTree tree(scratch.path() / "tree");
+    if (const std::optional<std::string> failure = tree.make("trixie", "install", "libc6:amd64 libc6:arm64 libc6:armhf"))
+        GTEST_SKIP() << "this machine cannot make a tree of trixie: " << *failure;
+    fs::copy_file(before.at("sorami"), tree.path() / "tmp/sorami-12.deb");
+    fs::copy_file(after.at("sorami"), tree.path() / "tmp/sorami-13.deb");
+    ASSERT_TRUE(tree.run("apt-get install -y -qq --no-install-recommends /tmp/sorami-12.deb >&2"));
+    ASSERT_TRUE(tree.run("apt-get install -y -qq --no-install-recommends /tmp/sorami-13.deb >&2"));
+    EXPECT_EQ(tree.run("dpkg-query -W -f='${Version}' sorami"), suite_version(kSuiteCases[1], "3"));
+    EXPECT_TRUE(fs::exists(tree.path() / "usr/lib/systemd/system/sorami-mqtt@.service"));
+    EXPECT_EQ(tree.run("dpkg -S /usr/lib/systemd/system/sorami-mqtt@.service"),
+              "sorami: /usr/lib/systemd/system/sorami-mqtt@.service\n");
 }
 
 } // namespace

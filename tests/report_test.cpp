@@ -21,10 +21,12 @@
 #include "child_process.h"
 #include "day_files.h"
 #include "day_log.h"
+#include "derived_quantity.h"
 #include "faked_clock.h"
 #include "image.h"
 #include "named_cases.h"
 #include "preload_path.h"
+#include "quantity.h"
 #include "scratch_folder.h"
 #include "web_server.h"
 #include "text_files.h"
@@ -222,6 +224,25 @@ protected:
     DayFiles m_days;
 };
 
+// The pages depend on the zone's rules: after the time zone changes, the
+// day that repeated an hour in one zone has the minutes of the other.
+TEST_F(ReportTest, AChangeOfTimeZoneMakesThePagesAgain)
+{
+    std::string lines = kLogHeader;
+    for (int minute = 0; minute < 1500; ++minute) {
+        const ClockMinute m = autumn_minute(minute);
+        char line[48];
+        snprintf(line, sizeof line, "%d:%02d:00,20.0,50.0,1000.0\r\n", m.hour, m.minute);
+        lines += line;
+    }
+    m_days.append({2026, 10, 25}, lines);
+    ASSERT_EQ(run("2026-10-26 12:00:00", {{"TZ", kAutumnZone}}), 0);
+    EXPECT_NE(page("20261025.html").find("<span class=\"minutes\">1500</span> / 1500 分"), std::string::npos);
+    ASSERT_EQ(run("2026-10-26 12:00:00", {{"TZ", "UTC"}}), 0);
+    EXPECT_NE(page("20261025.html").find("<span class=\"minutes\">1440</span> / 1440 分"), std::string::npos)
+        << page("20261025.html");
+}
+
 // The day that Berlin's summer time ends has 25 hours, every minute counted.
 TEST_F(ReportTest, TheDayThatRepeatsAnHourCountsItsFifteenHundredMinutes)
 {
@@ -411,6 +432,9 @@ TEST_F(ReportTest, TheIndexShowsTheTendencyTheDewPointAndTheSeaLevelPressure)
     for (int minute = 11 * 60; minute < kTodayMinutes; minute++)
         text += daylog::format_line(minute / 60, minute % 60, 0, 20.0, 52.5, 1000.0 + 0.4 * (minute - 11 * 60) / 60.0) +
                 "\r\n";
+    // Readings ahead of the clock take no part in the three hours up to now.
+    for (int minute = 16 * 60; minute < 16 * 60 + 10; minute++)
+        text += daylog::format_line(minute / 60, minute % 60, 0, 20.0, 52.5, 1030.0) + "\r\n";
     m_days.append(kToday, text);
     std::ofstream(m_log / "height") << "1000\n";
     ASSERT_EQ(run(), 0) << said();
@@ -587,6 +611,71 @@ TEST_F(ReportTest, AWeekOrMonthChartBreaksAtDaysWithoutData)
     EXPECT_EQ(count(page("2026-W12.svg"), "<circle"), 3 * 2);
 }
 
+// The pressure panels have the sea-level pressure beside the station's only
+// while the height is set, broken at the same gaps; a height that changes
+// has every chart drawn again.
+TEST_F(ReportTest, ChartsDrawTheSeaLevelPressureOnlyWithTheHeight)
+{
+    const CivilDay yesterday{2026, 3, 17};
+    m_days.write({2026, 3, 16});
+    // Three runs and a minute alone: 0:00 to 9:59, 11:40 to 13:19, 15:00, 16:40 on.
+    for (auto [first, end] : {std::pair{0, 600}, {700, 800}, {900, 901}, {1000, 1440}})
+        m_days.write(yesterday, first, end);
+    m_days.write(kToday, 0, kTodayMinutes);
+    const char* station = station::kQuantities[2].colour;
+    const char* reduced = weather::kSeaLevelColour;
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != text.npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    // The day chart's line of that colour: its runs and where it starts, up or down.
+    struct Line {
+        int runs = 0;
+        double first_y = NAN;
+    };
+    const auto line_of = [](const std::string& svg, const char* colour) {
+        const std::regex path(std::string("<path class=\"l\" stroke=\"") + colour + "\" d=\"M[0-9.]+ ([0-9.]+)([^\"]*)\"");
+        std::smatch m;
+        Line line;
+        if (std::regex_search(svg, m, path))
+            line = {1 + int(std::count(m[2].first, m[2].second, 'M')), std::stod(m[1])};
+        return line;
+    };
+    struct Case {
+        const char* height;  // nullptr: no file
+        int above;           // the sea-level line above the station's (1), below (-1), none (0)
+    };
+    for (const Case& c : std::vector<Case>{{"312", 1}, {nullptr, 0}, {"-400", -1}, {"high", 0}}) {
+        if (c.height)
+            std::ofstream(m_log / "height") << c.height << "\n";
+        else
+            fs::remove(m_log / "height");
+        ASSERT_EQ(run(), 0) << said();
+        const std::string day = page("20260317.svg"), week = page("2026-W12.svg");
+        const Line measured = line_of(day, station), sea = line_of(day, reduced);
+        EXPECT_EQ(measured.runs, 3) << c.height;
+        EXPECT_EQ(count(day, std::string("<g fill=\"") + station + "\">"), 1);
+        // Monday to yesterday, one line of days.
+        EXPECT_EQ(count(week, std::string("stroke=\"") + station + "\""), 1);
+        if (c.above == 0) {
+            EXPECT_EQ(day.find(reduced), day.npos) << c.height;
+            EXPECT_EQ(week.find(reduced), week.npos) << c.height;
+            EXPECT_EQ(day.find(weather::kStationPressureName), day.npos) << c.height;
+            continue;
+        }
+        EXPECT_EQ(sea.runs, 3) << c.height;
+        EXPECT_EQ(count(day, std::string("<g fill=\"") + reduced + "\"><circle"), 1) << c.height;
+        EXPECT_GT(c.above * (measured.first_y - sea.first_y), 0) << c.height << ": " << measured.first_y << " " << sea.first_y;
+        EXPECT_EQ(count(week, std::string("<polyline fill=\"none\" stroke=\"") + reduced + "\""), 1) << c.height;
+        // A dot at each day's mean: two days, three quantities and the sea-level pressure.
+        EXPECT_EQ(count(week, "<circle cx="), 2 * (3 + 1)) << c.height;
+        for (const std::string* chart : {&day, &week})
+            EXPECT_NE(chart->find(weather::kStationPressureName), chart->npos) << c.height;
+    }
+}
+
 // The charts are the program's own drawing: no gnuplot, no temporary files.
 TEST_F(ReportTest, ChartsNeedNeitherGnuplotNorATemporaryFolder)
 {
@@ -695,10 +784,12 @@ struct NoticeCase {
     const char* now;
     const char* notice;  // what it says; nullptr for none
     const char* age;
+    const char* latest = "2026-03-18 14:29";  // the reading shown as the latest
 };
 
 const char kStopped[] = "観測が止まっているか";
-const char kBehind[] = "この機器の時計が記録より遅れています";
+const char kAheadBehind[] =
+    "20260318.csv には今の時刻より23時間59分後の記録があり、最新の記録とはしていません。この機器の時計が記録より遅れています";
 
 const NoticeCase kNoticeCases[] = {
     {"a_minute_after", "2026-03-18 14:30:00", nullptr, "1分前"},
@@ -708,7 +799,9 @@ const NoticeCase kNoticeCases[] = {
     {"days_later", "2026-03-25 09:00:00", kStopped, "6日前"},
     // The station's second 0 a little ahead of a clock: no notice.
     {"the_same_minute", "2026-03-18 14:29:00", nullptr, "0分前"},
-    {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kBehind, "今の時刻より23時間59分後"},
+    // Readings ahead of the clock are said, with their file, and none of
+    // them is taken for the latest.
+    {"the_clock_stepped_back_a_day", "2026-03-17 14:30:00", kAheadBehind, "0分前", "2026-03-17 14:30"},
 };
 
 class ReportNoticeTest : public ReportTest, public testing::WithParamInterface<NoticeCase> {};
@@ -724,7 +817,7 @@ TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
         EXPECT_NE(index.find(GetParam().notice), index.npos);
     }
     EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
-    EXPECT_NE(index.find("2026-03-18 14:29</time>"), index.npos);
+    EXPECT_NE(index.find(std::string(GetParam().latest) + "</time>"), index.npos) << index;
     // A page left open reloads itself, and tells when it was made.
     EXPECT_NE(index.find("<meta http-equiv=\"refresh\" content=\"60\">"), index.npos);
     const std::string made = std::string(GetParam().now).substr(0, 16);
@@ -1035,7 +1128,7 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
     // The index, a month and the year as docs/report.md shows them.
     for (const auto& [width, height, name, target] : std::vector<std::tuple<int, int, std::string, std::string>>{
              {360, 1500, "report-phone.png", "index.html"},
-             {1280, 1100, "report-desktop.png", "index.html"},
+             {1280, 1500, "report-desktop.png", "index.html"},  // the whole day chart, its pressure panel too
              {360, 2400, "report-month-phone.png", "2026-03.html"},
              {360, 2000, "report-year-phone.png", "2026.html"}}) {
         const fs::path shot = fs::path(SCREENSHOT_DIR) / name;

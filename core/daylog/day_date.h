@@ -2,6 +2,7 @@
 #ifndef SORAMI_DAYLOG_DAY_DATE_H
 #define SORAMI_DAYLOG_DAY_DATE_H
 
+#include <compare>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ public:
 
     std::string compact() const;  // 20240315
     std::string iso() const;      // 2024-03-15
+
+    // In the order of the calendar.
+    auto operator<=>(const DayDate&) const = default;
 
 private:
     DayDate(int year, int month, int day);

@@ -26,4 +26,11 @@ std::string format_line(int hour, int minute, int second, double temperature, do
     return line;
 }
 
+std::string_view without_line_end(std::string_view line)
+{
+    line.remove_suffix(line.ends_with('\n') ? 1 : 0);
+    line.remove_suffix(line.ends_with('\r') ? 1 : 0);
+    return line;
+}
+
 } // namespace daylog

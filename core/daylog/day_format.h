@@ -12,6 +12,13 @@ inline constexpr char kLogDir[] = "/home/pi/weather";
 inline constexpr std::string_view kLineEnd = "\r\n";
 // The first line of every day file: time, temperature, humidity, pressure.
 inline constexpr std::string_view kHeader = "時刻,温度,湿度,気圧\r\n";
+// A UTF-8 byte-order mark, which some editors put at the start of a file
+// they save; readers take the file as if it were not there.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A line as a reader takes it: without its LF and a CR before it, as an
+// editor may have saved the file with LF ends.
+std::string_view without_line_end(std::string_view line);
 
 // "YYYYMMDD.csv", the file of a local calendar day.
 std::string file_name(int year, int month, int day);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 
@@ -81,6 +82,20 @@ std::vector<std::string_view> DayLog::column_names()
     return names;
 }
 
+std::optional<size_t> DayLog::header_length(std::string_view start)
+{
+    const size_t mark = start.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    if (mark == 0 && kByteOrderMark.starts_with(start))
+        return 0;
+    const std::string_view rest = start.substr(mark);
+    const size_t end = rest.find('\n');
+    if (end == rest.npos)
+        return kHeader.starts_with(rest) ? std::optional<size_t>(0) : std::nullopt;
+    if (without_line_end(rest.substr(0, end + 1)) != header_line())
+        return std::nullopt;
+    return mark + end + 1;
+}
+
 DayLog::DayLog(const DayDate& day) : m_day(day) {}
 
 bool DayLog::fail(LoadFault fault, std::string reason)
@@ -114,21 +129,35 @@ bool DayLog::load(const std::string& path)
         return false;
     if (text.empty())
         return fail(LoadFault::empty, "empty file, not a day log");
-    if (!std::string_view(text).starts_with(kHeader))
+    const std::optional<size_t> header = header_length(text);
+    if (!header || *header == 0)
         return fail(LoadFault::not_a_log, wrong_header());
     std::optional<DayDate> day = DayDate::from_file_name(std::filesystem::path(path).filename().native());
     if (day && !m_day)
         m_day.emplace(*day);
-    take_lines(std::string_view(text).substr(kHeader.size()));
+    take_lines(std::string_view(text).substr(*header));
     return true;
 }
 
 void DayLog::take_lines(std::string_view body)
 {
-    for (size_t end; (end = body.find(kLineEnd)) != body.npos;
-         body.remove_prefix(end + kLineEnd.size()))
-        take_line(body.substr(0, end));
-    if (!body.empty())
+    for (size_t end; (end = body.find('\n')) != body.npos; body.remove_prefix(end + 1))
+        take_line(without_line_end(body.substr(0, end + 1)));
+    if (!body.empty() && day_over())
+        take_unended(body);
+}
+
+bool DayLog::day_over() const
+{
+    return !m_day || std::time(nullptr) >= m_day->start() + m_day->length();
+}
+
+void DayLog::take_unended(std::string_view line)
+{
+    Sample sample;
+    if (parse_log_line(line, sample) == LineFault::none)
+        take_line(line);
+    else
         take_fault(LineFault::cut_short);
 }
 
@@ -203,6 +232,11 @@ int DayLog::lines() const
 const std::vector<Sample>& DayLog::samples() const
 {
     return m_samples;
+}
+
+void DayLog::forget_samples()
+{
+    std::vector<Sample>().swap(m_samples);
 }
 
 int DayLog::skipped() const

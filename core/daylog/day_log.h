@@ -30,6 +30,10 @@ public:
     // Why a file whose first line is not the header is no day log.
     static std::string wrong_header();
     static std::vector<std::string_view> column_names();
+    // How the start of a file stands to the header, a byte-order mark before
+    // it and either line end accepted: its length once whole, 0 while what
+    // is there may still become it, nothing once it cannot.
+    static std::optional<size_t> header_length(std::string_view start);
 
     // A log of that day: its lines go by the day's zone rules whatever the
     // file is called (for a reader that takes them a line at a time).
@@ -41,8 +45,12 @@ public:
     // skipped and counted instead. A file named after its day has its
     // lines in the order of true time by the zone's rules (TZ), an hour
     // that the clock repeats included, each with its offset; any other
-    // file in the order of its clock times.
+    // file in the order of its clock times. A last line without its end is
+    // taken once the day is over, and waits for its end while it is not.
     bool load(const std::string& path);
+    // Whether the clock has passed the end of the file's day; always for a
+    // file not named after a day.
+    bool day_over() const;
 
     const std::string& error() const;
     LoadFault fault() const;
@@ -50,6 +58,9 @@ public:
     int error_number() const;
     int lines() const;  // after the header, skipped ones included
     const std::vector<Sample>& samples() const;  // strictly in order of true time
+    // For a reader that keeps what it made of the samples, not the samples
+    // themselves: the counts, faults and reasons stay.
+    void forget_samples();
     // Of a file named after its day: that day's length in seconds (an hour
     // more or less where the clock changes); 86400 for any other.
     int day_length() const;
@@ -60,6 +71,9 @@ public:
     // For a reader that follows a file as it grows, a line at a time:
     // a whole line without its CR LF, or one that cannot even be read as one.
     void take_line(std::string_view line);
+    // A last line without its end, of a day that is over: taken if it reads
+    // as a line, else counted as cut short.
+    void take_unended(std::string_view line);
     void take_fault(LineFault fault);
 
 private:

@@ -67,8 +67,12 @@ int LocalDay::length() const
     return m_nLength;
 }
 
+// A day far from any change of the zone's offset, as nearly every day is,
+// needs no look-up of the zone's rules for each time.
 std::vector<int> LocalDay::elapsed_at(int second_of_day) const
 {
+    if (m_offsets.size() == 1)
+        return {second_of_day};
     const std::time_t clock = m_clockMidnight + second_of_day;
     std::vector<std::time_t> found = instants(clock);
     if (found.empty())
@@ -81,6 +85,8 @@ std::vector<int> LocalDay::elapsed_at(int second_of_day) const
 
 int LocalDay::utc_offset(int elapsed) const
 {
+    if (m_offsets.size() == 1)
+        return int(m_offsets.front());
     return int(offset_of(m_start + elapsed));
 }
 

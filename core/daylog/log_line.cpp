@@ -1,8 +1,8 @@
 #include "log_line.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 #include "reading_range.h"
 
@@ -17,14 +17,21 @@ using daylog::kPressureRange;
 using daylog::kTemperatureRange;
 using daylog::within;
 
-std::vector<std::string_view> split(std::string_view text, char separator)
+// Up to `count` parts of a text; the number it has, or count + 1 when it
+// has more. Without allocating: a report reads millions of lines.
+template <size_t count>
+size_t split(std::string_view text, char separator, std::array<std::string_view, count>& parts)
 {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (size_t end; (end = text.find(separator, start)) != text.npos; start = end + 1)
-        parts.push_back(text.substr(start, end - start));
-    parts.push_back(text.substr(start));
-    return parts;
+    size_t n = 0;
+    for (size_t end; (end = text.find(separator)) != text.npos; text.remove_prefix(end + 1)) {
+        if (n == count)
+            return count + 1;
+        parts[n++] = text.substr(0, end);
+    }
+    if (n == count)
+        return count + 1;
+    parts[n++] = text;
+    return n;
 }
 
 bool parse_digits(std::string_view text, size_t min_length, size_t max_length, int limit,
@@ -43,9 +50,9 @@ bool parse_digits(std::string_view text, size_t min_length, size_t max_length, i
 
 bool parse_time(std::string_view text, int& second_of_day)
 {
-    std::vector<std::string_view> parts = split(text, ':');
+    std::array<std::string_view, 3> parts;
     int hour, minute, second;
-    if (parts.size() != 3 || !parse_digits(parts[0], 1, 2, 24, hour) ||
+    if (split(text, ':', parts) != parts.size() || !parse_digits(parts[0], 1, 2, 24, hour) ||
         !parse_digits(parts[1], 2, 2, 60, minute) || !parse_digits(parts[2], 2, 2, 60, second))
         return false;
     second_of_day = (hour * 60 + minute) * 60 + second;
@@ -72,8 +79,8 @@ std::optional<int> parse_log_time(std::string_view line)
 
 LineFault parse_log_line(std::string_view line, Sample& sample)
 {
-    std::vector<std::string_view> fields = split(line, ',');
-    if (fields.size() != kFieldCount)
+    std::array<std::string_view, kFieldCount> fields;
+    if (split(line, ',', fields) != kFieldCount)
         return LineFault::field_count;
     if (!parse_time(fields[0], sample.second))
         return LineFault::bad_time;

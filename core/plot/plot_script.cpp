@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "day_log.h"
+#include "derived_quantity.h"
 #include "quantity.h"
 
 namespace plot {
@@ -73,27 +74,42 @@ std::string extreme_labels(const std::vector<daylog::Sample>& samples, const sta
                          hours_shown);
 }
 
+// A line of a data column of the file ('' for the one before), named in
+// the key or not; a lone sample between two gaps has no line to show it:
+// it gets a dot.
+std::string series(const std::string& file, size_t column, const char* colour, const char* name)
+{
+    std::string key = name ? "title " + quoted(name) : "notitle";
+    return printed("%s using 1:%zu with lines lw 1.5 lc rgb '%s' %s, \\\n"
+                   "  '' using 1:($5 > 0 ? $%zu : NaN) with points pt 7 ps 0.7 lc rgb '%s' notitle",
+                   file.c_str(), column, colour, key.c_str(), column, colour);
+}
+
+// The sea-level pressure, where the data has it, is the column after the dot's.
+const size_t kSeaLevelColumn = 6;
+
 std::string panel_commands(const std::vector<daylog::Sample>& samples, const station::Quantity& panel,
-                           bool bottom, double hours_shown)
+                           bool bottom, double hours_shown, bool sea_level)
 {
     std::string title = panel.label() + " (" + panel.unit + ")";
     std::string text = "unset label\nset title " + quoted(title) + "\n";
     text += "set ylabel " + quoted(panel.unit) + "\n";
     text += "set xlabel " + quoted(bottom ? daylog::DayLog::column_names()[0] : "") + "\n";
     text += extreme_labels(samples, panel, hours_shown);
-    // A lone sample between two gaps has no line to show it: it gets a dot.
-    return text + printed("plot %s using 1:%zu with lines lw 1.5 lc rgb '%s' notitle, \\\n"
-                          "  '' using 1:($5 > 0 ? $%zu : NaN) with points pt 7 ps 0.7 lc rgb '%s' "
-                          "notitle\n",
-                          quoted(PlotScript::kDataFile).c_str(), panel.column + 1, panel.colour,
-                          panel.column + 1, panel.colour);
+    std::string file = quoted(PlotScript::kDataFile);
+    if (!sea_level)
+        return text + "plot " + series(file, panel.column + 1, panel.colour, nullptr) + "\n";
+    return text + "set key top center horizontal opaque\nplot " +
+           series(file, panel.column + 1, panel.colour, weather::kStationPressureName) + ", \\\n  " +
+           series("''", kSeaLevelColumn, weather::kSeaLevelColour, weather::kDerivedQuantities[weather::kSeaLevel].label) +
+           "\n";
 }
 
 } // namespace
 
 PlotScript::PlotScript(const std::vector<daylog::Sample>& samples, std::string title,
-                       std::optional<daylog::DayDate> day)
-    : m_samples(samples), m_title(std::move(title))
+                       std::optional<daylog::DayDate> day, std::optional<double> height)
+    : m_samples(samples), m_title(std::move(title)), m_height(height)
 {
     if (day)
         m_day.emplace(*day);
@@ -126,8 +142,13 @@ std::string PlotScript::data() const
         bool before_gap = i + 1 == m_samples.size() || !joined(s, m_samples[i + 1]);
         if (i > 0 && after_gap)
             text += "\n";
-        text += printed("%.5f %.1f %.1f %.1f %d\n", hours(s), s.temperature, s.humidity,
+        text += printed("%.5f %.1f %.1f %.1f %d", hours(s), s.temperature, s.humidity,
                         s.pressure, after_gap && before_gap);
+        if (m_height) {
+            std::optional<double> reduced = weather::sea_level_of(s, *m_height);
+            text += reduced ? printed(" %.1f", *reduced) : " NaN";
+        }
+        text += "\n";
     }
     return text;
 }
@@ -156,7 +177,7 @@ std::string PlotScript::panels() const
     text += "set style textbox opaque noborder\nset lmargin 11\nset rmargin 4\n";
     for (size_t i = 0; i < station::kQuantityCount; i++)
         text += panel_commands(m_samples, station::kQuantities[i], i + 1 == station::kQuantityCount,
-                               hours_shown());
+                               hours_shown(), m_height && station::kQuantities[i].value == &daylog::Sample::pressure);
     return text + "unset multiplot\nunset output\n";
 }
 

@@ -1,4 +1,5 @@
-// The gnuplot script and data file that draw a day's samples in three panels.
+// The gnuplot script and data file that draw a day's samples in three panels,
+// the sea-level pressure beside the station's once the station's height is set.
 #ifndef SORAMI_PLOT_PLOT_SCRIPT_H
 #define SORAMI_PLOT_PLOT_SCRIPT_H
 
@@ -29,9 +30,10 @@ public:
     // With the day, its hours are drawn as they passed: 25 on the day that
     // repeats an hour, 23 on the day that skips one.
     PlotScript(const std::vector<daylog::Sample>& samples, std::string title,
-               std::optional<daylog::DayDate> day = std::nullopt);
+               std::optional<daylog::DayDate> day = std::nullopt, std::optional<double> height = std::nullopt);
 
-    // Hours, the three values and 1 for a sample alone between two gaps; a
+    // Hours, the three values and 1 for a sample alone between two gaps,
+    // with the height the sea-level pressure (NaN where there is none); a
     // blank line at every gap.
     std::string data() const;
     std::string script(bool svg) const;
@@ -45,6 +47,7 @@ private:
     const std::vector<daylog::Sample>& m_samples;
     std::string m_title;
     std::optional<daylog::LocalDay> m_day;
+    std::optional<double> m_height;
 };
 
 } // namespace plot
