@@ -2,6 +2,7 @@
 // run, printed as one table; with --soak, a simulated day with faults and
 // its check instead. Runs under umockdev-wrapper (bench/run starts it so).
 #include "day_run.h"
+#include "fleet_failover.h"
 #include "fleet_run.h"
 #include "mqtt_session.h"
 #include "scratch_folder.h"
@@ -402,6 +403,39 @@ int rowsOnly(void (*add)(Table&, const fs::path&))
     return 0;
 }
 
+// The cluster test's run, with its figures: the subscriber's node and the
+// publishers' node killed in turn, then the gaps asked for again.
+bool addFailoverRows(Table& table, const std::string& what,
+                     std::unique_ptr<FleetBrokers> (*make)(const std::filesystem::path&), int subscriberNode,
+                     std::vector<int> publisherNodes)
+{
+    const ScratchFolder scratch("sorami-bench", ScratchFolder::Place::memory);
+    std::unique_ptr<FleetBrokers> brokers = make(scratch.path());
+    if (std::string why = brokers->unavailable(); !why.empty()) {
+        table.add({"failover on " + what, "not run", "", "", "", why});
+        return true;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    FleetFailover fleet(scratch.path(), SORAMI_MQTT, *brokers, subscriberNode, std::move(publisherNodes));
+    std::optional<FleetFailoverFigures> f = brokers->start() ? fleet.run() : std::nullopt;
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!f) {
+        table.add({"failover on " + what, "failed", "", "", seconds(took), fleet.failure().substr(0, 200)});
+        return false;
+    }
+    table.add({"failover on " + what + ": minutes received",
+               std::to_string(f->sent - f->missing) + " of " + std::to_string(f->sent),
+               std::to_string(f->received) + " messages", "", seconds(took),
+               brokers->name() + "; 3 sorami-mqtt, a day's backlog each twice; the subscriber's node killed during "
+               "the first, the publishers' node during the second; one subscriber with QoS 1 and a persistent "
+               "session, which then asks for each day's gap once"});
+    table.add({"failover on " + what + ": lost before replay, replayed", std::to_string(f->lost),
+               std::to_string(f->replayed), "", "", "minutes the broker acknowledged and never delivered"});
+    table.add({"failover on " + what + ": duplicates, time to close the gaps", std::to_string(f->duplicates),
+               seconds(f->closingSeconds), "", "", "from the first request until the last was done"});
+    return f->missing == 0;
+}
+
 int fleetBenchmark()
 {
     printMachine();
@@ -431,8 +465,10 @@ int fleetBenchmark()
                "from the first and the second (told apart only by their temperatures); " +
                    std::to_string(f->twinDistinct) + " distinct times: a consumer cannot tell the two apart, "
                    "and Home Assistant sees one device"});
+    const bool failedOver = addFailoverRows(table, "RabbitMQ cluster", rabbitmqFleetBrokers, 1, {0, 2}) &&
+                            addFailoverRows(table, "one Mosquitto", mosquittoFleetBrokers, 0, {0});
     table.print(std::cout);
-    return f->minutesReceived == total ? 0 : 1;
+    return f->minutesReceived == total && failedOver ? 0 : 1;
 }
 
 // The station as it was before its redraw kept its glyphs (SORAMI_BEFORE,

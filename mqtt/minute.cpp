@@ -50,7 +50,10 @@ std::vector<JsonField> Minute::fields() const
     return fields;
 }
 
-std::string Minute::json() const
+std::string Minute::json(bool replayed) const
 {
-    return json_object(fields());
+    std::vector<JsonField> all = fields();
+    if (replayed)
+        all.push_back({"replayed", "true"});
+    return json_object(all);
 }

@@ -27,9 +27,10 @@ struct Minute {
     std::string iso_time() const;
     // The moment, from the day, the clock's second and the zone's offset.
     std::time_t when() const;
-    // {"time":…,"temperature":…,"humidity":…,"pressure":…}
+    // {"time":…,"temperature":…,"humidity":…,"pressure":…}, with
+    // "replayed":true after them for a minute sent again on request.
     std::vector<JsonField> fields() const;
-    std::string json() const;
+    std::string json(bool replayed = false) const;
 };
 
 #endif

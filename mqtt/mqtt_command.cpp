@@ -6,6 +6,8 @@
 #include "mqtt_options.h"
 #include "mqtt_service.h"
 #include "program_name.h"
+#include "replay_ask.h"
+#include "replay_request.h"
 #include "station_forget.h"
 #include "topic_text.h"
 
@@ -16,13 +18,15 @@ const char kPiHostName[] = "raspberrypi";
 
 std::string usage()
 {
-    return std::string("Usage: sorami-mqtt [--config FILE] [--forget STATION]\n"
+    return std::string("Usage: sorami-mqtt [--config FILE] [--forget STATION | --replay REQUEST]\n"
                        "Publishes each minute of the weather station's day log to an MQTT broker,\n"
                        "with Home Assistant discovery.\n"
                        "  -c, --config FILE  the configuration (default ") +
            MqttConfig::kDefaultPath +
            ")\n"
            "      --forget STATION  remove what the station left retained on the broker\n"
+           "      --replay REQUEST  ask the running publisher to send minutes again\n"
+           "                         ('YYYY-MM-DD' or 'YYYY-MM-DD HH:MM-HH:MM')\n"
            "  -h, --help         this help\n"
            "  -V, --version      the version\n";
 }
@@ -40,18 +44,25 @@ int MqttCommand::run(int argc, char** argv)
         report(config.error());
         return cli::Program::kBadUsage;
     }
-    std::string fault = station_fault(options.forget());
+    std::string fault;
+    if (options.replay() && !ReplayRequest::parse(*options.replay(), fault)) {
+        report("--replay: the request is " + fault);
+        return cli::Program::kBadUsage;
+    }
+    fault = station_fault(options.forget());
     if (!fault.empty()) {
         report("--forget: the station " + fault);
         return cli::Program::kBadUsage;
     }
-    if (options.forget().empty() && config.settings().station == kPiHostName)
+    const bool publishing = options.forget().empty() && !options.replay();
+    if (publishing && config.settings().station == kPiHostName)
         report(std::string("warning: the station is called \"") + kPiHostName +
                "\", as every Raspberry Pi is out of the box; give each station a name of its own "
                "(station in " + options.config() + ", or the host name)");
     mosquitto_lib_init();
-    int status = options.forget().empty() ? MqttService(config.settings()).run()
-                                          : StationForget(config.settings(), options.forget()).run();
+    int status = publishing            ? MqttService(config.settings()).run()
+                 : options.replay()    ? ReplayAsk(config.settings(), *options.replay()).run()
+                                       : StationForget(config.settings(), options.forget()).run();
     mosquitto_lib_cleanup();
     return status;
 }

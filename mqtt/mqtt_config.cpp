@@ -1,7 +1,6 @@
 #include "mqtt_config.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -46,12 +45,6 @@ std::string_view trimmed(std::string_view text)
     if (start == text.npos)
         return {};
     return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
-bool parse_port(const std::string& text, int& port)
-{
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    return error == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
 }
 
 std::string host_name()
@@ -139,6 +132,10 @@ bool MqttConfig::set(const std::string& key, const std::string& value, int numbe
         return parse_port(value, m_settings.port) ||
                fail(number, "port must be a number from 1 to 65535, not \"" + value + "\"");
     m_settings.*kTextKeys.at(key) = value;
+    if (key == "host") {
+        std::string fault = parse_broker_list(value, m_settings.brokers);
+        return fault.empty() || fail(number, "host " + fault);
+    }
     return check_value(key, value, number);
 }
 
@@ -168,6 +165,11 @@ void MqttConfig::fill_defaults()
     MqttSettings& s = m_settings;
     if (s.port == 0)
         s.port = s.tls() ? 8883 : 1883;
+    if (s.brokers.empty())
+        parse_broker_list(s.host, s.brokers);
+    for (BrokerAddress& broker : s.brokers)
+        if (broker.port == 0)
+            broker.port = s.port;
     if (s.station.empty())
         s.station = host_name();
     if (s.topic_prefix.empty())

@@ -6,10 +6,14 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "broker_list.h"
 
 struct MqttSettings {
-    std::string host = "localhost";
+    std::string host = "localhost";  // as given: one broker or a list
     int port = 0;  // 0 until chosen: 1883, or 8883 with TLS
+    std::vector<BrokerAddress> brokers;  // of host, each with its port
     std::string station;
     std::string topic_prefix;
     std::string discovery_prefix = "homeassistant";

@@ -130,7 +130,7 @@ std::string MqttConnection::tls_reason() const
     std::string reason = openssl_reason(m_lastError);
     if (!reason.empty() && reason != "certificate verify failed")
         return reason;
-    std::string diagnosis = certificate_fault(address(), m_settings.host, m_settings.ca_file);
+    std::string diagnosis = certificate_fault(address(), broker().host, m_settings.ca_file);
     return diagnosis.empty() ? reason : diagnosis;
 }
 
@@ -142,7 +142,7 @@ bool MqttConnection::open()
     if (!set_up())
         return false;
     m_lastHeard = std::chrono::steady_clock::now();
-    int code = mosquitto_connect(m_pClient, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
+    int code = mosquitto_connect(m_pClient, broker().host.c_str(), broker().port, kKeepAliveSeconds);
     return code == MOSQ_ERR_SUCCESS || fail(code);
 }
 
@@ -221,7 +221,10 @@ std::optional<int> MqttConnection::publish(const std::string& topic, const std::
 
 bool MqttConnection::subscribe(const std::string& topic)
 {
-    return m_bAccepted && mosquitto_subscribe(m_pClient, nullptr, topic.c_str(), kQos) == MOSQ_ERR_SUCCESS;
+    // At QoS 1, RabbitMQ keeps the subscription in a durable queue on the
+    // node connected to, which then refuses the client on every other node
+    // while it is down; what comes in serves only the connection it came on.
+    return m_bAccepted && mosquitto_subscribe(m_pClient, nullptr, topic.c_str(), 0) == MOSQ_ERR_SUCCESS;
 }
 
 void MqttConnection::close()
@@ -238,8 +241,22 @@ const std::string& MqttConnection::reason() const
 
 std::string MqttConnection::address() const
 {
-    const std::string& host = m_settings.host;
-    return (host.find(':') == host.npos ? host : "[" + host + "]") + ":" + std::to_string(m_settings.port);
+    return broker().text();
+}
+
+const BrokerAddress& MqttConnection::broker() const
+{
+    return m_settings.brokers[m_nBroker];
+}
+
+void MqttConnection::next_broker()
+{
+    m_nBroker = (m_nBroker + 1) % m_settings.brokers.size();
+}
+
+size_t MqttConnection::broker_count() const
+{
+    return m_settings.brokers.size();
 }
 
 void MqttConnection::on_connect(mosquitto*, void* self, int code)

@@ -53,13 +53,16 @@ public:
     bool serve_until(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
     // QoS 1; the message id, or nothing when the client cannot take it.
     std::optional<int> publish(const std::string& topic, const std::string& payload, bool retain);
-    // QoS 1; false when the client cannot take it.
+    // QoS 0, for the connection's own life; false when the client cannot take it.
     bool subscribe(const std::string& topic);
     // Says goodbye to the broker, so that it does not send the will.
     void close();
 
     const std::string& reason() const;
     std::string address() const;  // HOST:PORT, or [HOST]:PORT for an IPv6 address
+    // The next open() goes to the next broker of the list, after the last the first.
+    void next_broker();
+    size_t broker_count() const;
 
 
 private:
@@ -67,6 +70,7 @@ private:
     static void on_publish(mosquitto* client, void* self, int mid);
     static void on_message(mosquitto* client, void* self, const mosquitto_message* message);
     static void on_log(mosquitto* client, void* self, int level, const char* text);
+    const BrokerAddress& broker() const;
     std::string tls_reason() const;
     bool tls_failed(int code, int error) const;
     bool set_up();
@@ -81,6 +85,7 @@ private:
     std::string m_willTopic;
     std::string m_will;
     Events m_events;
+    size_t m_nBroker = 0;  // of m_settings.brokers
     mosquitto* m_pClient = nullptr;
     bool m_bAccepted = false;
     std::string m_sessionTopic;

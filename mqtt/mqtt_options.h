@@ -3,6 +3,7 @@
 #ifndef SORAMI_MQTT_MQTT_OPTIONS_H
 #define SORAMI_MQTT_MQTT_OPTIONS_H
 
+#include <optional>
 #include <string>
 
 #include "command_line.h"
@@ -21,10 +22,13 @@ public:
     // The default file may be missing; a file named on the command line may not.
     bool config_required() const;
     const std::string& forget() const;  // the station to forget; empty to publish
+    // The minutes to ask the running publisher for again, if that is the task.
+    const std::optional<std::string>& replay() const;
 
 private:
     std::string m_config;
     std::string m_forget;
+    std::optional<std::string> m_replay;
 };
 
 #endif

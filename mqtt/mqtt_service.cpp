@@ -1,5 +1,6 @@
 #include "mqtt_service.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -39,11 +40,12 @@ MqttService::MqttService(const MqttSettings& settings)
       m_connection(settings, m_topics.availability(), StationTopics::kOffline,
                    {[this] { on_connected(); }, [this](int mid) { m_publisher.on_acknowledged(mid); },
                     [this](const std::string& topic, const std::string& payload, bool retained) {
-                        m_publisher.on_message(topic, payload, retained);
+                        on_message(topic, payload, retained);
                     },
                     [this] { on_taken_over(); }},
                    m_topics.session()),
-      m_publisher(m_follower, m_store, m_connection, m_topics, start_position(m_store, m_follower), m_height.metres())
+      m_publisher(m_follower, m_store, m_connection, m_topics, start_position(m_store, m_follower), m_height.metres()),
+      m_replay(settings.log_dir, m_connection, m_topics)
 {
 }
 
@@ -88,6 +90,10 @@ int MqttService::run()
 
 int MqttService::poll_timeout() const
 {
+    if (m_connection.is_open() && m_replay.busy())
+        return int(std::clamp(std::chrono::ceil<std::chrono::milliseconds>(m_replay.next_due() - Clock::now()),
+                              0ms, kTick)
+                       .count());
     if (m_connection.is_open())
         return int(kTick.count());
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_nextAttempt - Clock::now());
@@ -110,6 +116,7 @@ void MqttService::step()
     }
     if (m_connection.is_open())
         serve_connection(fds[2].revents);
+    m_replay.send_due();
     m_publisher.save();
 }
 
@@ -134,7 +141,17 @@ void MqttService::on_connected()
     m_bConnected = true;
     m_connectedAt = Clock::now();
     m_lastFailure.clear();
+    m_nFailedInTurn = 0;
     m_publisher.on_connected();
+    m_replay.on_connected();
+}
+
+void MqttService::on_message(const std::string& topic, const std::string& payload, bool retained)
+{
+    if (topic == m_topics.replay())
+        m_replay.on_request(payload, retained);
+    else
+        m_publisher.on_message(topic, payload, retained);
 }
 
 // A connection that was lost waits its turn like one that never came up, so
@@ -144,9 +161,10 @@ void MqttService::on_connected()
 void MqttService::connection_ended()
 {
     if (!m_bConnected)
-        return retry_later("cannot connect to " + m_connection.address() + ": " + m_connection.reason(), m_bTakenOver);
+        return try_next("cannot connect to " + m_connection.address() + ": " + m_connection.reason());
     m_bConnected = false;
     m_publisher.on_lost();
+    m_replay.on_lost();
     if (Clock::now() - m_connectedAt >= RetryDelay::kLongest) {
         m_delay.reset();
         m_bTakenOver = false;
@@ -164,14 +182,35 @@ void MqttService::on_taken_over()
     m_bTakenOver = true;
 }
 
+// A broker that cannot be reached hands over at once to the next of the
+// list; only when each has failed in turn does the wait come, as with one.
+void MqttService::try_next(const std::string& what)
+{
+    m_connection.next_broker();
+    if (++m_nFailedInTurn >= m_connection.broker_count())
+        return retry_later(what, m_bTakenOver);
+    if (!m_bTakenOver)
+        tell_failure(what + "; trying " + m_connection.address());
+    m_nextAttempt = Clock::now();
+}
+
 void MqttService::retry_later(const std::string& what, bool quiet)
 {
+    m_nFailedInTurn = 0;
     std::chrono::seconds delay = m_delay.next();
     std::string line = what + "; retrying in " + std::to_string(delay.count()) + " s";
-    if (line != m_lastFailure && !quiet)
-        report(line);
-    m_lastFailure = line;
+    if (!quiet)
+        tell_failure(line);
     m_nextAttempt = Clock::now() + m_delay.with_jitter(delay);
+}
+
+// Told once while it stays the same for its broker.
+void MqttService::tell_failure(const std::string& line)
+{
+    std::string& last = m_lastFailure[m_connection.address()];
+    if (line != last)
+        report(line);
+    last = line;
 }
 
 // "offline" as the last word, and a goodbye so that the broker keeps the

@@ -5,11 +5,13 @@
 #define SORAMI_MQTT_MQTT_SERVICE_H
 
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "day_follower.h"
 #include "folder_watch.h"
 #include "minute_publisher.h"
+#include "minute_replay.h"
 #include "mqtt_config.h"
 #include "mqtt_connection.h"
 #include "position_store.h"
@@ -36,9 +38,12 @@ private:
     void serve_connection(short events);
     void connect_if_due();
     void on_connected();
+    void on_message(const std::string& topic, const std::string& payload, bool retained);
     void connection_ended();
     void on_taken_over();
+    void try_next(const std::string& what);
     void retry_later(const std::string& what, bool quiet);
+    void tell_failure(const std::string& line);
     void stop();
 
     const MqttSettings& m_settings;
@@ -49,11 +54,13 @@ private:
     FolderWatch m_watch;
     MqttConnection m_connection;
     MinutePublisher m_publisher;
+    MinuteReplay m_replay;
     RetryDelay m_delay;
     Clock::time_point m_nextAttempt = Clock::now();
     Clock::time_point m_connectedAt;
     bool m_bTakenOver = false;  // told once, until a connection lasts again
-    std::string m_lastFailure;  // told once while it stays the same
+    std::map<std::string, std::string> m_lastFailure;  // by broker, told once while it stays the same
+    size_t m_nFailedInTurn = 0;  // brokers that failed since the last wait
     int m_nSignalFd = -1;
     bool m_bStop = false;
     bool m_bConnected = false;

@@ -90,6 +90,16 @@ std::string StationTopics::session() const
     return m_prefix + "/session";
 }
 
+std::string StationTopics::replay() const
+{
+    return m_prefix + "/replay";
+}
+
+std::string StationTopics::replay_reply() const
+{
+    return m_prefix + "/replay/reply";
+}
+
 std::string StationTopics::birth() const
 {
     return m_discoveryPrefix + "/status";

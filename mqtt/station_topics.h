@@ -32,6 +32,8 @@ public:
     std::string availability() const;  // retained, online or offline
     std::string archive() const;       // every minute, QoS 1
     std::string session() const;       // retained, the token of the connection
+    std::string replay() const;        // where minutes are asked for again
+    std::string replay_reply() const;  // what became of each such request
     std::string birth() const;         // where Home Assistant says "online" when it starts
     std::vector<RetainedMessage> discovery() const;
     // Every topic that may hold a retained message of the station, the

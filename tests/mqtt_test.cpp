@@ -838,6 +838,146 @@ TEST_F(MqttTest, HomeAssistantGetsTheConfigsAgainWhenItStarts)
     EXPECT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 12; }, kWait));
 }
 
+// ---- several brokers, and minutes asked for again ----
+
+TEST_F(MqttTest, GoesOnToTheNextBrokerOfItsListWhenOneIsAway)
+{
+    MosquittoBroker second(m_scratch.path() / "broker2", {{kUser, kPassword}, {kWatcher, kWatcherPassword}},
+                           m_certificates);
+    ASSERT_TRUE(second.start()) << read_whole_file(second.log());
+    const fs::path today = dayFile("20261222");
+    write_file(today, kLogHeader + line(10, 0));
+    MqttSubscriber onFirst = subscribe();
+    MqttSubscriber onSecond(second.port(), kWatcher, kWatcherPassword);
+    const std::string first = "127.0.0.1:" + std::to_string(m_broker.port());
+    const std::string other = "127.0.0.1:" + std::to_string(second.port());
+    startPublisher(configWith("host = 127.0.0.1, 127.0.0.1:" + std::to_string(second.port())));
+    ASSERT_TRUE(waitForArchive(onFirst, tokyo("2026-12-22", "10:00"))) << errors();
+
+    m_broker.stop();
+    append(today, line(10, 1));
+    // The lost one is tried again after the wait, then the next at once.
+    ASSERT_TRUE(waitForErrors("connection to " + first + " lost: closed by the other end; retrying in 1 s\n"
+                              "sorami-mqtt: cannot connect to " + first + ": connection refused; trying " + other +
+                              "\nsorami-mqtt: connected to " + other + "\n"))
+        << errors();
+    ASSERT_TRUE(waitForArchive(onSecond, tokyo("2026-12-22", "10:01"))) << errors();
+    EXPECT_TRUE(waitForPosition("20261222 36060\n")) << errors();
+}
+
+// The replies to one request, as the station's publisher sent them.
+std::vector<json> replies(const MqttSubscriber::Messages& messages, const std::string& request)
+{
+    std::vector<json> found;
+    for (const ReceivedMessage& m : messages)
+        if (json parsed = m.topic == "sorami/pi/replay/reply" ? json::parse(m.payload) : json(); parsed.is_object() &&
+            parsed["request"] == request)
+            found.push_back(parsed);
+    return found;
+}
+
+std::vector<std::string> replayedTimes(const MqttSubscriber& subscriber)
+{
+    std::vector<std::string> times;
+    for (const std::string& payload : subscriber.payloads(kArchive))
+        if (json minute = json::parse(payload); minute.value("replayed", false))
+            times.push_back(minute["time"]);
+    return times;
+}
+
+TEST_F(MqttTest, SendsAskedMinutesAgainFromTheDayFileMarkedAsReplayed)
+{
+    std::string lines;
+    for (int minute = 0; minute < 10; minute++)
+        lines += line(10, minute);
+    write_file(dayFile("20261221"), kLogHeader + lines);
+    write_file(dayFile("20261222"), kLogHeader + line(0, 0));
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "00:00"))) << errors();
+
+    ASSERT_TRUE(subscriber.publish("sorami/pi/replay", "2026-12-21 10:02-10:04"));
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return replies(m, "2026-12-21 10:02-10:04").size() == 2; }, kWait))
+        << errors();
+    EXPECT_EQ(replies(subscriber.messages(), "2026-12-21 10:02-10:04"),
+              (std::vector<json>{{{"request", "2026-12-21 10:02-10:04"}, {"status", "taken"}, {"minutes", 3}},
+                                 {{"request", "2026-12-21 10:02-10:04"}, {"status", "done"}, {"minutes", 3}}}));
+    EXPECT_EQ(replayedTimes(subscriber), (std::vector<std::string>{tokyo("2026-12-21", "10:02"), tokyo("2026-12-21", "10:03"),
+                                                                    tokyo("2026-12-21", "10:04")}));
+
+    // The owner's command line: the whole day, then told of its end.
+    auto ask = launch("ask", config(), {"--replay", "2026-12-21"});
+    EXPECT_EQ(ask->wait(kWait), 0) << errors("ask");
+    EXPECT_NE(errors("ask").find("replayed 10 minutes of 2026-12-21 on sorami/pi/archive\n"), std::string::npos)
+        << errors("ask");
+    EXPECT_EQ(replayedTimes(subscriber).size(), 13u);
+    auto refused = launch("refused", config(), {"--replay", "2026-12-20"});
+    EXPECT_EQ(refused->wait(kWait), 1) << errors("refused");
+    EXPECT_NE(errors("refused").find("cannot replay 2026-12-20 on 127.0.0.1:" + std::to_string(m_broker.port()) +
+                                     ": no day file 20261220.csv\n"),
+              std::string::npos)
+        << errors("refused");
+}
+
+struct RefusedReplay {
+    const char* name;
+    std::string request;
+    const char* echoed;  // the request as the reply gives it
+    const char* reason;
+};
+
+TEST_F(MqttTest, RefusesWhatItCannotServeAndSaysWhy)
+{
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0) + line(10, 1));
+    // Left retained before the publisher came, it would be served at every connection.
+    ChildProcess retained({"mosquitto_pub", "-p", std::to_string(m_broker.port()), "-u", kWatcher, "-P",
+                           kWatcherPassword, "-q", "1", "-r", "-t", "sorami/pi/replay", "-m", "2026-12-22"});
+    ASSERT_EQ(retained.wait(kWait), 0);
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:01"))) << errors();
+
+    const char* form = "not of the form \"YYYY-MM-DD\" or \"YYYY-MM-DD HH:MM-HH:MM\"";
+    const RefusedReplay refusals[] = {
+        {"Backwards", "2026-12-22 10:05-10:01", "2026-12-22 10:05-10:01", "the range ends before it begins"},
+        {"NoDayFile", "2026-12-21", "2026-12-21", "no day file 20261221.csv"},
+        {"NoSuchDay", "2026-02-30", "2026-02-30", form},
+        {"NoSuchMinute", "2026-12-22 10:00-24:00", "2026-12-22 10:00-24:00", form},
+        {"HalfARange", "2026-12-22 10:00", "2026-12-22 10:00", form},
+        {"Words", "yesterday", "yesterday", form},
+        // Not echoed: only short text goes back.
+        {"Long", std::string(100, '2'), "", form},
+        {"NotText", "2026-12-22\x01", "", form},
+    };
+    for (const RefusedReplay& refusal : refusals)
+        ASSERT_TRUE(subscriber.publish("sorami/pi/replay", refusal.request));
+    for (const RefusedReplay& refusal : refusals)
+        EXPECT_TRUE(subscriber.waitFor(
+            [&](const auto& m) {
+                return !replies(m, refusal.echoed).empty() &&
+                       replies(m, refusal.echoed).back() ==
+                           json{{"request", refusal.echoed}, {"status", "refused"}, {"reason", refusal.reason}};
+            },
+            kWait))
+            << refusal.name;
+    EXPECT_EQ(replies(subscriber.messages(), "2026-12-22"),
+              std::vector<json>{(json{{"request", "2026-12-22"},
+                                      {"status", "refused"},
+                                      {"reason", "a retained request is not served; send it without retain"}})});
+
+    // Four whole days at a time at most: the fifth is turned away until they are done.
+    std::string day;
+    for (int minute = 0; minute < 24 * 60; minute++)
+        day += line(minute / 60, minute % 60);
+    write_file(dayFile("20261220"), kLogHeader + day);
+    for (int i = 0; i < 5; i++)
+        ASSERT_TRUE(subscriber.publish("sorami/pi/replay", "2026-12-20 00:00-23:5" + std::to_string(i)));
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return !replies(m, "2026-12-20 00:00-23:54").empty(); }, kWait));
+    EXPECT_EQ(replies(subscriber.messages(), "2026-12-20 00:00-23:54")[0]["reason"],
+              "busy with 4 requests; ask again later");
+    EXPECT_EQ(replies(subscriber.messages(), "2026-12-20 00:00-23:53")[0]["status"], "taken");
+}
+
 // ---- each way to fail, with its message ----
 
 struct FailingStart {
@@ -872,6 +1012,13 @@ const FailingStart kFailingStarts[] = {
     {"PrefixOfTheBroker", "topic_prefix = $SYS/x", "{DIR}/mqtt.conf:9: topic_prefix cannot begin with '$'", 2},
     {"PrefixEndingInASlash", "topic_prefix = trail/", "{DIR}/mqtt.conf:9: topic_prefix cannot end with '/'", 2},
     {"PrefixWithAnEmptyLevel", "topic_prefix = a//b", "{DIR}/mqtt.conf:9: topic_prefix cannot have an empty level", 2},
+    {"EveryBrokerOfTheListAway", "host = 127.0.0.1:{FREE}, localhost\nport = {FREE}",
+     "cannot connect to 127.0.0.1:{FREE}: connection refused; trying localhost:{FREE}\n"
+     "sorami-mqtt: cannot connect to localhost:{FREE}: connection refused; retrying in 1 s", std::nullopt},
+    {"EmptyBrokerInTheList", "host = 127.0.0.1, , example.org", "{DIR}/mqtt.conf:2: host has an empty entry in its list", 2},
+    {"BadPortInTheList", "host = example.org:1883, 127.0.0.1:70000",
+     "{DIR}/mqtt.conf:2: host port must be a number from 1 to 65535, not \"70000\"", 2},
+    {"Ipv6BrokerWithoutItsBracket", "host = [::1:1883", "{DIR}/mqtt.conf:2: host \"[::1:1883\" has no ']'", 2},
     {"DiscoveryPrefixEndingInASlash", "discovery_prefix = homeassistant/",
      "{DIR}/mqtt.conf:9: discovery_prefix cannot end with '/'", 2},
 };

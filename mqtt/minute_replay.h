@@ -1,0 +1,55 @@
+// Minutes sent again from the day files on request, for a consumer that
+// found a gap in the archive: a request on PREFIX/replay names a day and a
+// range of minutes, which go to the archive again at QoS 1, each marked as
+// replayed, at a bounded rate; PREFIX/replay/reply says what became of each
+// request. Few requests are taken at a time, each a day at most, so that no
+// client can make the station read more than a few day files.
+#ifndef SORAMI_MQTT_MINUTE_REPLAY_H
+#define SORAMI_MQTT_MINUTE_REPLAY_H
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "minute.h"
+#include "mqtt_connection.h"
+#include "station_topics.h"
+
+class MinuteReplay {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr size_t kMostRequests = 4;  // taken and not yet done
+    static constexpr size_t kBurst = 10;        // minutes sent at a time
+    static constexpr std::chrono::milliseconds kBurstEvery{100};  // so 100 minutes a second
+
+    MinuteReplay(std::string folder, MqttConnection& connection, const StationTopics& topics);
+
+    void on_connected();
+    // A lost connection drops what was asked: the replies said nothing
+    // about it being done, and the consumer asks again.
+    void on_lost();
+    void on_request(const std::string& payload, bool retained);
+    // Sends the minutes now due; when the next are, if any.
+    void send_due();
+    bool busy() const;
+    Clock::time_point next_due() const;
+
+private:
+    struct Job {
+        std::string request;
+        std::vector<Minute> minutes;
+        size_t sent = 0;
+    };
+    std::string refusal(const std::string& payload, bool retained, std::vector<Minute>& minutes) const;
+    void reply(const std::string& request, const char* status, const std::string& detail);
+
+    std::string m_folder;
+    MqttConnection& m_connection;
+    const StationTopics& m_topics;
+    std::deque<Job> m_jobs;
+    Clock::time_point m_nextDue;
+};
+
+#endif
