@@ -158,7 +158,9 @@ TEST(DayLog, ReadsWhatAnEditorSaved)
         {"20261202.csv", kLogHeaderLine + "\n" + lines + "\n", 2, 0},
         {"20261203.csv", bom + kLogHeaderLine + "\n" + lines, 2, 0},
         {"20261204.csv", kLogHeader + "0:00:00,20.0,50.0,1000.0\r\n0:01:00,20", 1, 1},
-        {"20991231.csv", kLogHeader + "0:00:00,20.0,50.0,1000.0\r\n0:01:00,20.1,50.0,1000.0", 1, 0},
+        // A day still to come, whose end a 32-bit time_t holds too (the armhf
+        // tests keep one).
+        {"20371231.csv", kLogHeader + "0:00:00,20.0,50.0,1000.0\r\n0:01:00,20.1,50.0,1000.0", 1, 0},
     };
     for (const auto& c : cases) {
         std::ofstream(scratch.path() / c.name, std::ios::binary) << c.text;
