@@ -99,6 +99,8 @@ TEST(DayLog, SaysWhatKindOfFileItCouldNotRead)
 // scratch folder; the asker is a user of the tests' making, not root.
 TEST(LogFolder, IsThePisWhereItIsOrMayBeMadeElseTheUsersOwn)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the cases give the pi home owners of their own";
     ScratchFolder scratch("sorami-log-folder");
     const std::filesystem::path homes = scratch.path();
     const uid_t user = 4242;
