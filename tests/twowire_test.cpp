@@ -158,7 +158,18 @@ const BlockRead kBlockReads[] = {
     {"ThirtyTwoRegisters", 0xE0, 32, 0xE0},
 };
 
-class BlockReads : public TwoWire, public testing::WithParamInterface<BlockRead> {};
+// The sensor's clock stands still past its start-up, so that the status
+// register (0xF3) reads the same before and during the transfer.
+class BlockReads : public TwoWire, public testing::WithParamInterface<BlockRead> {
+protected:
+    BlockReads()
+    {
+        m_bus.sensor().useClock([this] { return m_now; });
+        m_now += std::chrono::seconds(1);
+    }
+
+    emu::SimBme280::Clock::time_point m_now{};
+};
 
 TEST_P(BlockReads, FetchConsecutiveRegistersInOneTransfer)
 {
