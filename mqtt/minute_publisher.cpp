@@ -73,7 +73,7 @@ bool MinutePublisher::send_archive(const Minute& minute)
 {
     std::optional<int> mid = m_connection.publish(m_topics.archive(), minute.json(), false);
     if (mid) {
-        m_inFlight.push_back({*mid, minute.position(), false});
+        m_inFlight.push_back({*mid, minute.position(), false, std::chrono::steady_clock::now()});
         m_sent.advance(minute.position());
     }
     return mid.has_value();
@@ -114,4 +114,9 @@ void MinutePublisher::say_offline()
 bool MinutePublisher::offline_acknowledged() const
 {
     return !m_offlineMid || m_bOfflineAcknowledged;
+}
+
+bool MinutePublisher::stalled() const
+{
+    return !m_inFlight.empty() && std::chrono::steady_clock::now() - m_inFlight.front().sent >= kAcknowledgeTime;
 }

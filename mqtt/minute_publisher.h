@@ -9,6 +9,7 @@
 #ifndef SORAMI_MQTT_MINUTE_PUBLISHER_H
 #define SORAMI_MQTT_MINUTE_PUBLISHER_H
 
+#include <chrono>
 #include <deque>
 #include <optional>
 
@@ -24,6 +25,9 @@ public:
     // Archive messages on their way at a time, so that a long outage is
     // sent again in steps rather than queued whole.
     static constexpr size_t kWindow = 100;
+    // As long as the connection's keepalive: a minute on its way longer
+    // than that will not be acknowledged on this connection.
+    static constexpr std::chrono::seconds kAcknowledgeTime{60};
 
     MinutePublisher(DayFollower& follower, PositionStore& store, MqttConnection& connection,
                     const StationTopics& topics, DayPositions acknowledged, std::optional<double> height);
@@ -40,12 +44,15 @@ public:
     // Announces the clean stop; done once the broker has it.
     void say_offline();
     bool offline_acknowledged() const;
+    // The oldest minute on its way has waited kAcknowledgeTime.
+    bool stalled() const;
 
 private:
     struct InFlight {
         int mid;
         LogPosition position;
         bool acknowledged;
+        std::chrono::steady_clock::time_point sent;
     };
     void announce();
     bool send_archive(const Minute& minute);

@@ -234,6 +234,12 @@ void MqttConnection::close()
     drop();
 }
 
+void MqttConnection::leave(const std::string& reason)
+{
+    close();
+    m_reason = reason;
+}
+
 const std::string& MqttConnection::reason() const
 {
     return m_reason;

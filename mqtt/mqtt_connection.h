@@ -57,6 +57,9 @@ public:
     bool subscribe(const std::string& topic);
     // Says goodbye to the broker, so that it does not send the will.
     void close();
+    // Closes a connection that the broker keeps but does not serve; the
+    // reason is the connection's.
+    void leave(const std::string& reason);
 
     const std::string& reason() const;
     std::string address() const;  // HOST:PORT, or [HOST]:PORT for an IPv6 address

@@ -116,6 +116,7 @@ void MqttService::step()
     }
     if (m_connection.is_open())
         serve_connection(fds[2].revents);
+    leave_if_stalled();
     m_replay.send_due();
     m_publisher.save();
 }
@@ -171,6 +172,19 @@ void MqttService::connection_ended()
     }
     bool quiet = m_bTakenOver;
     retry_later("connection to " + m_connection.address() + " lost: " + m_connection.reason(), quiet);
+}
+
+// A broker that keeps the connection but leaves a minute unacknowledged
+// (RabbitMQ 4 does not answer an MQTT 3.1.1 publish that a queue on a node
+// that is down refused; a frozen broker) is left: the next connection sends
+// again what was not acknowledged, as MQTT has a client do.
+void MqttService::leave_if_stalled()
+{
+    if (!m_bConnected || !m_publisher.stalled())
+        return;
+    m_connection.leave("the broker has not acknowledged a minute sent " +
+                       std::to_string(MinutePublisher::kAcknowledgeTime.count()) + " s ago");
+    connection_ended();
 }
 
 // Told when the next connection finds another client's token.

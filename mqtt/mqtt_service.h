@@ -40,6 +40,7 @@ private:
     void on_connected();
     void on_message(const std::string& topic, const std::string& payload, bool retained);
     void connection_ended();
+    void leave_if_stalled();
     void on_taken_over();
     void try_next(const std::string& what);
     void retry_later(const std::string& what, bool quiet);

@@ -637,6 +637,27 @@ TEST_F(MqttTest, SaysAFolderThatCannotBeListed)
     EXPECT_TRUE(waitForErrors("cannot read the folder: " + std::string(strerror(EOVERFLOW)))) << errors();
 }
 
+// A broker that keeps the connection but acknowledges nothing (here a
+// frozen one; RabbitMQ 4 with the queue's node down) is left after the
+// acknowledgement time, and the minute goes again on the next connection.
+TEST_F(MqttTest, AMinuteThatTheBrokerLeavesUnacknowledgedGoesAgainOnANewConnection)
+{
+    const fs::path today = dayFile("20261222");
+    MqttSubscriber subscriber = subscribe();
+    ASSERT_TRUE(publishFrom(today, subscriber, 10, 0)) << errors();
+    ASSERT_TRUE(waitForPosition("20261222 36000\n")) << errors();
+
+    ::kill(m_broker.pid(), SIGSTOP);
+    append(today, line(10, 1));
+    const bool left = waitForErrors("connection to 127.0.0.1:" + std::to_string(m_broker.port()) +
+                                        " lost: the broker has not acknowledged a minute sent 60 s ago; retrying in 1 s\n",
+                                    150s);
+    ::kill(m_broker.pid(), SIGCONT);
+    ASSERT_TRUE(left) << errors();
+    ASSERT_TRUE(waitForPosition("20261222 36060\n")) << errors();
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "10:01"))) << errors();
+}
+
 TEST_F(MqttTest, NoMinuteIsLostWhileTheBrokerOrThePublisherIsAway)
 {
     const fs::path today = dayFile("20261222");

@@ -119,11 +119,13 @@ bool FleetFailover::fail(const std::string& where)
 }
 
 // A cluster just formed may take a while before one node routes to another
-// node's queues: the run begins once it does.
-bool FleetFailover::probeRouting()
+// node's queues, and a subscriber whose broker restarted has subscribed
+// again only once a message sent through the nodes reaches it: each probe
+// has a text of its own.
+bool FleetFailover::probeRouting(const std::vector<int>& nodes)
 {
-    for (int node : m_publisherNodes) {
-        const std::string probe = "probe " + std::to_string(node);
+    for (int node : nodes) {
+        const std::string probe = "probe " + std::to_string(++m_nProbes) + " through node " + std::to_string(node);
         if (!poll_until(
                 [&] {
                     run_to_end({"mosquitto_pub", "-p", std::to_string(m_brokers.port(node)), "-u", "guest", "-P",
@@ -243,13 +245,16 @@ bool FleetFailover::askForTheGaps()
            fail("the replays were not done");
 }
 
-// Every station's last minute of the last day sent in the run, not on request.
+// Every station's state says the last minute of the last day: each
+// publisher has caught up with its files. The state is retained, so that
+// it comes also to a subscriber that subscribed again after it was sent.
 bool FleetFailover::publishersAtTheEnd() const
 {
+    const std::string last = std::string(kDays[1]).insert(6, "-").insert(4, "-") + "T" + clock(kMinutesADay - 1);
     std::set<std::string> ended;
-    for (const Received& minute : received())
-        if (!minute.replayed && minute.day == kDays[1] && minute.minute == clock(kMinutesADay - 1))
-            ended.insert(minute.station);
+    for (const ReceivedMessage& m : m_subscriber->messages())
+        if (m.topic.ends_with("/state") && std::string(json::parse(m.payload)["time"]).starts_with(last))
+            ended.insert(m.topic);
     return ended.size() == std::size(kStations);
 }
 
@@ -266,7 +271,7 @@ std::optional<FleetFailoverFigures> FleetFailover::run()
     std::ofstream(m_folder / "password") << "guest\n";
     fs::permissions(m_folder / "password", fs::perms(0600));
     m_subscriber = std::make_unique<MqttSubscriber>(m_brokers.port(m_nSubscriberNode), "guest", "guest", "sorami/#");
-    if (!probeRouting())
+    if (!probeRouting(m_publisherNodes))
         return std::nullopt;
     for (const char* station : kStations)
         startPublisher(station);
@@ -286,6 +291,8 @@ std::optional<FleetFailoverFigures> FleetFailover::run()
     std::this_thread::sleep_for(3s);
     if (!m_brokers.restart(m_nSubscriberNode))
         return fail("the subscriber's node does not start again"), std::nullopt;
+    if (!probeRouting(m_publisherNodes))
+        return std::nullopt;
 
     // The publishers' node killed during the second.
     for (const char* station : kStations)
@@ -300,6 +307,10 @@ std::optional<FleetFailoverFigures> FleetFailover::run()
     }
     if (!poll_until([&] { return publishersAtTheEnd(); }, kLong))
         return fail("the publishers do not send their last minute"), std::nullopt;
+    // Restarted, one Mosquitto has the subscriber again only once it has
+    // subscribed again.
+    if (!probeRouting({m_nSubscriberNode}))
+        return std::nullopt;
 
     FleetFailoverFigures figures;
     figures.lost = missingCount();

@@ -64,7 +64,7 @@ private:
     using Gaps = std::vector<std::pair<std::pair<std::string, std::string>, std::vector<int>>>;
 
     bool fail(const std::string& where);
-    bool probeRouting();
+    bool probeRouting(const std::vector<int>& nodes);
     void startPublisher(const std::string& station);
     void writeDay(const std::string& station, const std::string& day) const;
     std::vector<Received> received() const;
@@ -84,4 +84,5 @@ private:
     std::unique_ptr<MqttSubscriber> m_subscriber;
     std::vector<std::unique_ptr<class ChildProcess>> m_publishers;
     std::string m_failure;
+    int m_nProbes = 0;
 };
