@@ -22,24 +22,35 @@ StationForget::StationForget(const MqttSettings& settings, const std::string& st
 
 int StationForget::run()
 {
+    MqttConnection connection(m_settings, "", "",
+                              {[this] { m_bConnected = true; }, [this](int) { m_nPending--; }, nullptr, nullptr});
+    int status = 0;
+    for (size_t n = 0; n < connection.broker_count(); n++, connection.next_broker())
+        if (!forget_on(connection))
+            status = 1;
+    return status;
+}
+
+bool StationForget::forget_on(MqttConnection& connection)
+{
     const StationTopics topics(m_settings);
-    bool connected = false;
-    int pending = 0;
+    m_bConnected = false;
+    m_nPending = 0;
     bool all_sent = true;
-    MqttConnection connection(m_settings, "", "", {[&] { connected = true; }, [&](int) { pending--; }, nullptr, nullptr});
     const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
-    if (connection.open() && connection.serve_until([&] { return connected; }, deadline)) {
+    if (connection.open() && connection.serve_until([this] { return m_bConnected; }, deadline)) {
         for (const std::string& topic : topics.retained()) {
             all_sent = all_sent && connection.publish(topic, "", true);
-            pending++;
+            m_nPending++;
         }
     }
-    if (!connected || !all_sent || !connection.serve_until([&] { return pending == 0; }, deadline)) {
+    if (!m_bConnected || !all_sent || !connection.serve_until([this] { return m_nPending == 0; }, deadline)) {
         report("cannot forget station " + m_settings.station + " on " + connection.address() + ": " +
                (connection.reason().empty() ? "no answer" : connection.reason()));
-        return 1;
+        connection.close();
+        return false;
     }
     connection.close();
     report("forgot station " + m_settings.station + " on " + connection.address());
-    return 0;
+    return true;
 }

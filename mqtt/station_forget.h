@@ -1,12 +1,15 @@
 // Removes what a station left retained on the broker (its availability, its
 // state and its Home Assistant configs) by empty retained messages, so that
-// a renamed or retired station leaves no ghost device behind.
+// a renamed or retired station leaves no ghost device behind. It does so on
+// each broker of the list: the nodes of a RabbitMQ cluster keep their
+// retained messages each on its own.
 #ifndef SORAMI_MQTT_STATION_FORGET_H
 #define SORAMI_MQTT_STATION_FORGET_H
 
 #include <string>
 
 #include "mqtt_config.h"
+#include "mqtt_connection.h"
 
 class StationForget {
 public:
@@ -14,11 +17,15 @@ public:
     // default topic prefix sorami/STATION and a client id of its own.
     StationForget(const MqttSettings& settings, const std::string& station);
 
-    // The exit status: 0 once the broker took every removal.
+    // The exit status: 0 once each broker took every removal.
     int run();
 
 private:
+    bool forget_on(MqttConnection& connection);
+
     MqttSettings m_settings;
+    bool m_bConnected = false;
+    int m_nPending = 0;
 };
 
 #endif
