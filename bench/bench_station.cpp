@@ -416,7 +416,9 @@ bool addFailoverRows(Table& table, const std::string& what,
         return true;
     }
     const auto start = std::chrono::steady_clock::now();
-    FleetFailover fleet(scratch.path(), SORAMI_MQTT, *brokers, subscriberNode, std::move(publisherNodes));
+    // Ten publishers, as a small fleet has.
+    const int stations = 10;
+    FleetFailover fleet(scratch.path(), SORAMI_MQTT, *brokers, subscriberNode, std::move(publisherNodes), stations);
     std::optional<FleetFailoverFigures> f = brokers->start() ? fleet.run() : std::nullopt;
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!f) {
@@ -426,7 +428,7 @@ bool addFailoverRows(Table& table, const std::string& what,
     table.add({"failover on " + what + ": minutes received",
                std::to_string(f->sent - f->missing) + " of " + std::to_string(f->sent),
                std::to_string(f->received) + " messages", "", seconds(took),
-               brokers->name() + "; 3 sorami-mqtt, a day's backlog each twice; the subscriber's node killed during "
+               brokers->name() + "; " + std::to_string(stations) + " sorami-mqtt, a day's backlog each twice; the subscriber's node killed during "
                "the first, the publishers' node during the second; one subscriber with QoS 1 and a persistent "
                "session, which then asks for each day's gap once"});
     table.add({"failover on " + what + ": lost before replay, replayed", std::to_string(f->lost),

@@ -24,7 +24,6 @@ using json = nlohmann::json;
 
 namespace {
 
-const char kStations[][8] = {"north", "south", "east"};
 const char kDays[][9] = {"20261221", "20261222"};
 // Long enough for a publisher's longest wait between attempts, and more.
 const auto kLong = 120s;
@@ -103,10 +102,12 @@ std::unique_ptr<FleetBrokers> mosquittoFleetBrokers(const fs::path& folder)
 }
 
 FleetFailover::FleetFailover(const fs::path& folder, std::string program, FleetBrokers& brokers,
-                             int subscriberNode, std::vector<int> publisherNodes)
+                             int subscriberNode, std::vector<int> publisherNodes, int stations)
     : m_folder(folder), m_program(std::move(program)), m_brokers(brokers), m_nSubscriberNode(subscriberNode),
       m_publisherNodes(std::move(publisherNodes))
 {
+    for (int n = 1; n <= stations; n++)
+        m_stations.push_back("station" + std::to_string(n));
 }
 
 FleetFailover::~FleetFailover() = default;
@@ -196,7 +197,7 @@ FleetFailover::Gaps FleetFailover::missing() const
     for (const Received& minute : received())
         had.insert({minute.station, minute.day, minute.minute});
     Gaps gaps;
-    for (const char* station : kStations)
+    for (const std::string& station : m_stations)
         for (const char* day : kDays) {
             std::vector<int> minutes;
             for (int minute = 0; minute < kMinutesADay; minute++)
@@ -255,13 +256,13 @@ bool FleetFailover::publishersAtTheEnd() const
     for (const ReceivedMessage& m : m_subscriber->messages())
         if (m.topic.ends_with("/state") && std::string(json::parse(m.payload)["time"]).starts_with(last))
             ended.insert(m.topic);
-    return ended.size() == std::size(kStations);
+    return ended.size() == m_stations.size();
 }
 
 std::string FleetFailover::publisherErrors() const
 {
     std::string text;
-    for (const char* station : kStations)
+    for (const std::string& station : m_stations)
         text += read_whole_file(stationPath(station) / "stderr");
     return text;
 }
@@ -273,17 +274,17 @@ std::optional<FleetFailoverFigures> FleetFailover::run()
     m_subscriber = std::make_unique<MqttSubscriber>(m_brokers.port(m_nSubscriberNode), "guest", "guest", "sorami/#");
     if (!probeRouting(m_publisherNodes))
         return std::nullopt;
-    for (const char* station : kStations)
+    for (const std::string& station : m_stations)
         startPublisher(station);
     // A publisher that finds day files at its first start sends only the
     // latest minute: the backlogs come once each has started, and connected.
-    for (const char* station : kStations)
+    for (const std::string& station : m_stations)
         if (!poll_until([&] { return read_whole_file(stationPath(station) / "stderr").find("connected to") != std::string::npos; },
                         kLong))
             return fail(std::string(station) + "'s publisher does not connect"), std::nullopt;
 
     // The subscriber's node killed during the first day's backlog.
-    for (const char* station : kStations)
+    for (const std::string& station : m_stations)
         writeDay(station, kDays[0]);
     if (!poll_until([&] { return receivedOf(kDays[0]) >= 300; }, kLong))
         return fail("the first day's minutes do not come"), std::nullopt;
@@ -295,7 +296,7 @@ std::optional<FleetFailoverFigures> FleetFailover::run()
         return std::nullopt;
 
     // The publishers' node killed during the second.
-    for (const char* station : kStations)
+    for (const std::string& station : m_stations)
         writeDay(station, kDays[1]);
     if (!poll_until([&] { return receivedOf(kDays[1]) >= 300; }, kLong))
         return fail("the second day's minutes do not come"), std::nullopt;
@@ -322,7 +323,7 @@ std::optional<FleetFailoverFigures> FleetFailover::run()
     figures.closingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asking).count();
     figures.missing = missingCount();
     const std::vector<Received> all = received();
-    figures.sent = std::size(kStations) * std::size(kDays) * kMinutesADay;
+    figures.sent = m_stations.size() * std::size(kDays) * kMinutesADay;
     figures.received = all.size();
     figures.replayed = size_t(std::count_if(all.begin(), all.end(), [](const Received& r) { return r.replayed; }));
     figures.duplicates = all.size() - (figures.sent - figures.missing);

@@ -47,7 +47,7 @@ public:
     static constexpr int kMinutesADay = 24 * 60;
 
     FleetFailover(const std::filesystem::path& folder, std::string program, FleetBrokers& brokers,
-                  int subscriberNode, std::vector<int> publisherNodes);
+                  int subscriberNode, std::vector<int> publisherNodes, int stations = 3);
     ~FleetFailover();
 
     // The figures, or nothing with failure() saying where the run stopped.
@@ -81,6 +81,7 @@ private:
     FleetBrokers& m_brokers;
     int m_nSubscriberNode;
     std::vector<int> m_publisherNodes;
+    std::vector<std::string> m_stations;  // each a publisher with its day files
     std::unique_ptr<MqttSubscriber> m_subscriber;
     std::vector<std::unique_ptr<class ChildProcess>> m_publishers;
     std::string m_failure;
