@@ -89,6 +89,12 @@ std::string clock(int minute)
     return text;
 }
 
+// YYYYMMDD as YYYY-MM-DD.
+std::string isoDay(const std::string& day)
+{
+    return day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2);
+}
+
 } // namespace
 
 std::unique_ptr<FleetBrokers> rabbitmqFleetBrokers(const fs::path& folder)
@@ -224,7 +230,7 @@ bool FleetFailover::askForTheGaps()
     std::vector<std::string> asked;
     for (const auto& [where, minutes] : missing()) {
         const auto& [station, day] = where;
-        const std::string request = day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2) + " " +
+        const std::string request = isoDay(day) + " " +
                                     clock(minutes.front()) + "-" + clock(minutes.back());
         if (!m_subscriber->publish("sorami/" + station + "/replay", request))
             return fail("the subscriber cannot ask for " + request);
@@ -251,7 +257,7 @@ bool FleetFailover::askForTheGaps()
 // it comes also to a subscriber that subscribed again after it was sent.
 bool FleetFailover::publishersAtTheEnd() const
 {
-    const std::string last = std::string(kDays[1]).insert(6, "-").insert(4, "-") + "T" + clock(kMinutesADay - 1);
+    const std::string last = isoDay(kDays[1]) + "T" + clock(kMinutesADay - 1);
     std::set<std::string> ended;
     for (const ReceivedMessage& m : m_subscriber->messages())
         if (m.topic.ends_with("/state") && std::string(json::parse(m.payload)["time"]).starts_with(last))
