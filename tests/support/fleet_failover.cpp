@@ -230,8 +230,7 @@ bool FleetFailover::askForTheGaps()
     std::vector<std::string> asked;
     for (const auto& [where, minutes] : missing()) {
         const auto& [station, day] = where;
-        const std::string request = isoDay(day) + " " +
-                                    clock(minutes.front()) + "-" + clock(minutes.back());
+        const std::string request = isoDay(day) + " " + clock(minutes.front()) + "-" + clock(minutes.back());
         if (!m_subscriber->publish("sorami/" + station + "/replay", request))
             return fail("the subscriber cannot ask for " + request);
         asked.push_back("sorami/" + station + "/replay/reply\n" + request);
