@@ -31,7 +31,7 @@ if(NOT DEFINED ENV{SORAMI_CROSS_DIR} AND EXISTS ${_sorami_lib}/libumockdev.so.0)
     file(WRITE ${_sorami_dir}/umockdev-1.0.pc
       "Name: umockdev\nDescription: umockdev of the target, header of the build machine\n"
       "Version: 0.17\nRequires: glib-2.0 gobject-2.0\n"
-      "Cflags: -I/usr/include/umockdev-1.0\nLibs: -L${_sorami_dir} -lumockdev\n")
+      "Cflags: -I/usr/include/umockdev-1.0\nLibs: -lumockdev\n")
     file(CREATE_LINK ${_sorami_lib}/libumockdev.so.0 ${_sorami_dir}/libumockdev.so SYMBOLIC)
     set(ENV{PKG_CONFIG_PATH} ${_sorami_dir})
   endif()
@@ -49,6 +49,11 @@ if(NOT DEFINED ENV{SORAMI_CROSS_DIR} AND EXISTS ${_sorami_lib}/libumockdev.so.0)
         ${_sorami_dir}/libumockdev-preload.so.0 SYMBOLIC)
     endif()
   endif()
+endif()
+# The link is found as a library of the search path rather than by a -L in
+# the pkg-config file, which cannot hold a folder with a space in its name.
+if(EXISTS $ENV{SORAMI_CROSS_DIR}/libumockdev.so)
+  list(APPEND CMAKE_LIBRARY_PATH $ENV{SORAMI_CROSS_DIR})
 endif()
 if(EXISTS $ENV{SORAMI_CROSS_DIR}/libumockdev-preload.so.0)
   list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -E LD_LIBRARY_PATH=$ENV{SORAMI_CROSS_DIR})
