@@ -5,10 +5,16 @@
 function(sorami_started_program target)
   set(path $<TARGET_FILE:${target}>)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    # Each word quoted for the shell: the emulator's LD_LIBRARY_PATH names
+    # the build folder, which may hold a space.
+    set(emulator "")
+    foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+      string(REPLACE "'" "'\\''" word "${word}")
+      string(APPEND emulator "'${word}' ")
+    endforeach()
     set(path ${CMAKE_CURRENT_BINARY_DIR}/emulated/${target})
     file(GENERATE OUTPUT ${path}
-      CONTENT "#!/bin/sh\nexec ${emulator} '$<TARGET_FILE:${target}>' \"$@\"\n"
+      CONTENT "#!/bin/sh\nexec ${emulator}'$<TARGET_FILE:${target}>' \"$@\"\n"
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                        WORLD_READ WORLD_EXECUTE)
   endif()
