@@ -44,13 +44,11 @@ bool StationForget::forget_on(MqttConnection& connection)
             m_nPending++;
         }
     }
-    if (!m_bConnected || !all_sent || !connection.serve_until([this] { return m_nPending == 0; }, deadline)) {
-        report("cannot forget station " + m_settings.station + " on " + connection.address() + ": " +
-               (connection.reason().empty() ? "no answer" : connection.reason()));
-        connection.close();
-        return false;
-    }
+    const bool done = m_bConnected && all_sent &&
+                      connection.serve_until([this] { return m_nPending == 0; }, deadline);
+    const std::string reason = connection.reason().empty() ? "no answer" : connection.reason();
     connection.close();
-    report("forgot station " + m_settings.station + " on " + connection.address());
-    return true;
+    report(done ? "forgot station " + m_settings.station + " on " + connection.address()
+                : "cannot forget station " + m_settings.station + " on " + connection.address() + ": " + reason);
+    return done;
 }
