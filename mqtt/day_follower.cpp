@@ -1,9 +1,9 @@
 #include "day_follower.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
+#include "day_format.h"
 #include "local_day.h"
 #include "program_name.h"
 
@@ -91,11 +91,8 @@ void DayFollower::note_once(const std::string& name, const std::string& note)
 void DayFollower::note_ahead(const DayFile& file, const daylog::Sample* held)
 {
     std::string note = "its day lies ahead of the clock; its minutes wait for it";
-    if (held) {
-        char time[16];
-        snprintf(time, sizeof time, "%d:%02d:%02d", held->second / 3600, held->second / 60 % 60, held->second % 60);
-        note = time + std::string(" lies ahead of the clock; it and the minutes after it wait for it");
-    }
+    if (held)
+        note = daylog::time_of_day(held->second) + " lies ahead of the clock; it and the minutes after it wait for it";
     note_once(file.name(), note);
 }
 
@@ -142,7 +139,9 @@ std::vector<Minute> DayFollower::after(const DayPositions& done, size_t limit)
             break;
         }
         const std::vector<daylog::Sample>& samples = file->log().samples();
-        auto next = std::upper_bound(samples.begin(), samples.end(), done.done_through(found[i]),
+        // Minutes of a clock that ran ahead, sent before it was set back,
+        // hold back none of the day's own.
+        auto next = std::upper_bound(samples.begin(), samples.end(), file->log().done_through(done.done_through(found[i])),
                                      [](int second, const daylog::Sample& s) { return second < s.elapsed; });
         for (; next != samples.end() && minutes.size() < limit; ++next) {
             if (start + next->elapsed > now + kAheadTolerance) {

@@ -161,3 +161,8 @@ int DaySummary::minutes_of_day() const
 {
     return m_log.day_length() / 60;
 }
+
+const std::vector<daylog::ClockStep>& DaySummary::clock_steps() const
+{
+    return m_log.clock_steps();
+}

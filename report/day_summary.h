@@ -55,6 +55,8 @@ public:
     int lines() const;    // after the header
     int skipped() const;
     int skipped(daylog::LineFault fault) const;
+    // Where a clock that ran ahead was set back (its lines are skipped).
+    const std::vector<daylog::ClockStep>& clock_steps() const;
 
 private:
     void summarise(std::optional<double> height);

@@ -15,7 +15,8 @@ const char* const kSkipReasons[] = {"",
                                     "数値が正しくない行",
                                     "センサーの範囲外の値の行",
                                     "途中で切れた行",
-                                    "時刻が前の行と同じか前の行"};
+                                    "時刻が前の行と同じか前の行",
+                                    "時計が進んでいた間の行"};
 static_assert(std::size(kSkipReasons) == size_t(daylog::LineFault::kinds));
 
 std::string fault_reason(const DaySummary& summary)
@@ -46,6 +47,9 @@ std::string skip_note(const DaySummary& summary)
         note += separator + std::string(kSkipReasons[kind]) + " " + std::to_string(n);
         separator = "、";
     }
+    for (const daylog::ClockStep& step : summary.clock_steps())
+        note += "。" + clock_time(step.first_ahead.second) + "〜" + clock_time(step.last_ahead.second) +
+                "の行は、時計が" + clock_time(step.back_to.second) + "に戻される前のものです";
     return note + ")";
 }
 

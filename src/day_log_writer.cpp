@@ -127,22 +127,32 @@ int elapsed_of(const daylog::LocalDay& day, int second, std::optional<int> offse
     return passes.front();
 }
 
+// How a sample stands to the file's last line in true time.
+enum class Order { later, not_later, set_back };
+
 // Strictly in order of true time: the clock going back by the zone's own
-// change at the end of summer time goes on, any other step back does not.
-bool is_later(const std::string& path, int last, const daylog::Sample& sample)
+// change at the end of summer time goes on, and so does a clock that ran
+// ahead and was set back by more than a clock's drift; a smaller step back
+// waits until the clock has passed the last line.
+Order order_of(const std::string& path, int last, const daylog::Sample& sample)
 {
     const std::optional<daylog::DayDate> date =
         daylog::DayDate::from_file_name(std::filesystem::path(path).filename().native());
     if (!date)
-        return sample.second > last;
+        return sample.second > last ? Order::later : Order::not_later;
     const daylog::LocalDay day(*date);
-    return elapsed_of(day, sample.second, sample.utc_offset, path) >
-           elapsed_of(day, last, std::nullopt, path);
+    const int elapsed = elapsed_of(day, sample.second, sample.utc_offset, path);
+    const int last_elapsed = elapsed_of(day, last, std::nullopt, path);
+    if (elapsed > last_elapsed)
+        return Order::later;
+    return last_elapsed - elapsed > daylog::kClockDrift ? Order::set_back : Order::not_later;
 }
 
 // Under the lock: the header goes into an empty file, whoever made it, and
-// no minute is written twice or after a later one.
-std::string write_locked(int fd, const std::string& path, const daylog::Sample& sample)
+// no minute is written twice or after a later one but where the clock was
+// set back, whose last line is then in `set_back_from`.
+std::string write_locked(int fd, const std::string& path, const daylog::Sample& sample,
+                         std::optional<int>& set_back_from)
 {
     struct stat info;
     if (fstat(fd, &info) != 0)
@@ -154,9 +164,14 @@ std::string write_locked(int fd, const std::string& path, const daylog::Sample& 
     char buffer[kTailBytes];
     const std::string_view tail = read_tail(fd, info.st_size, buffer);
     const std::optional<int> last = last_time(tail, off_t(tail.size()) == info.st_size);
-    if (last && !is_later(path, *last, sample))
+    const Order order = last ? order_of(path, *last, sample) : Order::later;
+    if (order == Order::not_later)
         return "";
-    return append_whole(fd, info.st_size, std::string(unfinished_end(tail, info.st_size)) + data_line(sample));
+    const std::string failure =
+        append_whole(fd, info.st_size, std::string(unfinished_end(tail, info.st_size)) + data_line(sample));
+    if (failure.empty() && order == Order::set_back)
+        set_back_from = last;
+    return failure;
 }
 
 } // namespace
@@ -181,8 +196,16 @@ std::string CDayLogWriter::write(const std::string& path, const daylog::Sample& 
         return strerror(errno);
     if (created)
         fchmod(fd, 0755); // whatever the umask
-    const std::string failure = lock(fd) ? write_locked(fd, path, sample) : "locked by another process";
+    std::optional<int> set_back_from;
+    const std::string failure =
+        lock(fd) ? write_locked(fd, path, sample, set_back_from) : "locked by another process";
     close(fd);
+    if (set_back_from)
+        tell(cli::printable("day log " + path + ": the clock went back from " +
+                            daylog::time_of_day(*set_back_from) + " to " + daylog::time_of_day(sample.second) +
+                            "; the minutes go on from there, and readers skip the lines that the clock wrote "
+                            "ahead, kept in the file"),
+             false);
     return failure;
 }
 
@@ -194,9 +217,13 @@ void CDayLogWriter::report(const std::string& path, const std::string& failure)
     if (failing == m_bFailing)
         return;
     m_bFailing = failing;
-    const std::string line = cli::printable(
-        "day log " + path + (failing ? " not written: " + failure : std::string(" works again")));
+    tell(cli::printable("day log " + path + (failing ? " not written: " + failure : std::string(" works again"))),
+         failing);
+}
+
+void CDayLogWriter::tell(const std::string& line, bool urgent)
+{
     printf("%s\n", line.c_str());
     if (m_listener)
-        m_listener(line, failing);
+        m_listener(line, urgent);
 }

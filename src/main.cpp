@@ -108,10 +108,11 @@ private:
     const Gdk::Color m_white{"white"};
     const Gdk::Color m_black{"black"};
     CPanelText m_text{kTimeTemplate};
-    // A log that stops being written is said on the desktop too.
+    // A log that stops being written, or a clock set back, is said on the
+    // desktop too.
     CDesktopNotice m_notice;
-    CDayLogWriter m_logWriter{daylog::log_dir(), [this](const std::string& line, bool failing) {
-                                  m_notice.show(line, failing);
+    CDayLogWriter m_logWriter{daylog::log_dir(), [this](const std::string& line, bool urgent) {
+                                  m_notice.show(line, urgent);
                               }};
     gint64 m_nLoggedMinute = -1;
 };

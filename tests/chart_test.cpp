@@ -452,16 +452,23 @@ TEST_F(ChartTest, ADateNamesTheDayFileOfTheStation)
               "sorami-chart: /home/pi/weather/20240316.csv: No such file or directory\n");
 }
 
-// A clock stepped back writes a minute again or an earlier one; drawn, they
-// would make spikes and loops.
+// A clock that drifted back writes a minute again or an earlier one; drawn,
+// they would make spikes and loops. One set back by hours after running
+// ahead leaves lines ahead of the day, which are named.
 TEST_F(ChartTest, NotesRepeatedAndEarlierTimesAmongTheSkippedLines)
 {
-    write(work("day.csv"), std::string(kLogHeader) + readings(0, 123) + reading(121) + reading(100) +
+    write(work("day.csv"), std::string(kLogHeader) + readings(0, 123) + reading(121) + reading(122) +
                                readings(123, 200));
     Outcome run = chart({"day.csv"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "sorami-chart: note: day.csv: skipped 2 of 202 lines (2 with a repeated or "
                        "earlier time)\n");
+    write(work("20240315.csv"), std::string(kLogHeader) + readings(0, 123) + readings(1300, 1302) +
+                                    readings(123, 200));
+    Outcome set_back = chart({"20240315.csv"});
+    EXPECT_EQ(set_back.status, 0) << set_back.err;
+    EXPECT_EQ(set_back.err, "sorami-chart: note: 20240315.csv: skipped 2 of 202 lines (2 from a clock that ran "
+                            "ahead; 21:40:00 to 21:41:00 before the clock went back to 2:03:00)\n");
 }
 
 struct UsageCase {

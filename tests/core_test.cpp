@@ -16,6 +16,7 @@
 #include "day_log.h"
 #include "log_folder.h"
 #include "log_line.h"
+#include "named_cases.h"
 #include "plot_script.h"
 #include "printable.h"
 #include "scratch_folder.h"
@@ -178,6 +179,76 @@ TEST(DayLog, ReadsWhatAnEditorSaved)
     EXPECT_EQ(daylog::DayLog::header_length(bom + kLogHeaderLine), 0u);
 }
 
+// A minute's line of a day file, from its minute of the day.
+std::string minute_line(int minute)
+{
+    return daylog::format_line(minute / 60, minute % 60, 0, 20.0, 50.0, 1000.0);
+}
+
+struct StepCase {
+    const char* name;
+    std::vector<int> written;  // minutes of the day, in the file's order
+    std::vector<int> taken;
+    int clock_ahead;
+    int out_of_order;
+    // Where a reader that went through a minute of the file goes on from.
+    int done;
+    int goes_on_after;
+};
+
+// 22:06, then 23:58 and 23:59 of a clock that ran ahead; set right at 22:07.
+const StepCase kStepCases[] = {
+    {"set_back_by_hours", {1326, 1438, 1439, 1327, 1328}, {1326, 1327, 1328}, 2, 0, 1439, 1326},
+    {"set_back_before_any_line_of_its_own", {600, 601, 300, 301}, {300, 301}, 2, 0, 601, 299},
+    // Five hours ahead from 15:00 to 15:04; the day's own 20:00 comes again.
+    {"the_true_run_passes_the_lines_ahead",
+     {899, 1200, 1201, 1202, 1203, 1204, 905, 906, 1199, 1200, 1201},
+     {899, 905, 906, 1199, 1200, 1201}, 5, 0, 1201, 1201},
+    {"a_drift_back_is_no_step", {600, 602, 600, 601, 603}, {600, 602, 603}, 0, 2, 602, 602},
+    // The minute it went back to is the new clock's, not the one before.
+    {"three_minutes_back_is_a_step", {600, 603, 600, 601}, {600, 601}, 2, 0, 603, 599},
+    {"two_steps", {100, 900, 101, 500, 102}, {100, 101, 102}, 2, 0, 900, 100},
+};
+
+class DayLogStep : public testing::TestWithParam<StepCase> {};
+
+// The clock after a step back of more than a clock's drift is the right
+// one: the lines at or after its time were written ahead and are skipped,
+// named; the minutes after the step are the day's.
+TEST_P(DayLogStep, SkipsTheLinesOfAClockThatRanAheadAndNamesThem)
+{
+    const StepCase& c = GetParam();
+    ScratchFolder scratch("sorami-day-log-step");
+    std::string text = kLogHeader;
+    for (int minute : c.written)
+        text += minute_line(minute);
+    std::ofstream(scratch.path() / "20261222.csv", std::ios::binary) << text;
+    daylog::DayLog log;
+    ASSERT_TRUE(log.load(scratch.path() / "20261222.csv")) << log.error();
+    std::vector<int> taken;
+    for (const daylog::Sample& sample : log.samples())
+        taken.push_back(sample.elapsed / 60);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(log.skipped(daylog::LineFault::clock_ahead), c.clock_ahead) << log.skip_note();
+    EXPECT_EQ(log.skipped(daylog::LineFault::out_of_order), c.out_of_order) << log.skip_note();
+    EXPECT_EQ(log.done_through(c.done * 60) / 60, c.goes_on_after) << log.done_through(c.done * 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DayLogStep, testing::ValuesIn(kStepCases), emu::byName);
+
+TEST(DayLog, SaysWhereTheClockWentBack)
+{
+    ScratchFolder scratch("sorami-day-log-step");
+    std::ofstream(scratch.path() / "20261222.csv", std::ios::binary)
+        << kLogHeader + minute_line(1326) + minute_line(1438) + minute_line(1439) + minute_line(1327);
+    daylog::DayLog log;
+    ASSERT_TRUE(log.load(scratch.path() / "20261222.csv")) << log.error();
+    EXPECT_EQ(log.skip_note(), "skipped 2 of 4 lines (2 from a clock that ran ahead; 23:58:00 to 23:59:00 "
+                               "before the clock went back to 22:07:00)");
+    ASSERT_EQ(log.clock_steps().size(), 1u);
+    EXPECT_EQ(log.clock_steps()[0].lines, 2);
+}
+
 class AutumnDay : public testing::Test {
 protected:
     daylog::DayLog loaded(const std::string& name, const std::string& text) const
@@ -193,7 +264,8 @@ protected:
 };
 
 // The repeated hour comes after the first, each line with the offset of its
-// pass; a step back within either pass is still one.
+// pass; a drift back within either pass is still one, and a clock set back
+// by more is set right there.
 TEST_F(AutumnDay, TheReaderTakesTheRepeatedHourInTrueTimeWithItsOffsets)
 {
     const daylog::DayLog log = loaded(kAutumnDayFile, kLogHeader + autumn_day_lines());
@@ -208,9 +280,15 @@ TEST_F(AutumnDay, TheReaderTakesTheRepeatedHourInTrueTimeWithItsOffsets)
     }
     EXPECT_EQ(log.day_length(), 90000);
     std::string stepped = kLogHeader;
-    for (int minute : {170, 179, 180, 200, 190, 201, 185})  // 2:50, 2:59, 2:00, 2:20, 2:10, 2:21, 2:05
+    for (int minute : {170, 179, 180, 200, 199, 201, 200})  // 2:50, 2:59, 2:00, 2:20, 2:19, 2:21, 2:20
         stepped += autumn_line(minute);
     EXPECT_EQ(loaded(kAutumnDayFile, stepped).skipped(daylog::LineFault::out_of_order), 2);
+    // Set back by twenty minutes within the second pass: a clock set right.
+    const daylog::DayLog set_back = loaded(kAutumnDayFile, kLogHeader + autumn_line(179) + autumn_line(200) +
+                                                               autumn_line(180) + autumn_line(181));
+    EXPECT_EQ(set_back.skipped(daylog::LineFault::clock_ahead), 1) << set_back.skip_note();
+    ASSERT_EQ(set_back.samples().size(), 3u);
+    EXPECT_EQ(set_back.samples().back().utc_offset, kWinterOffset);
 }
 
 // Without its day in its name a file has no zone rules to go by: its lines

@@ -92,12 +92,12 @@ TEST_F(LogWriter, ANewFileGetsTheHeaderAndModeAndSoDoesAnEmptyOne)
     EXPECT_EQ(day_text(), kLogHeader + line(9, 6));
 }
 
-// A clock stepped back (NTP correcting a Pi without a clock, the end of
-// daylight saving time), or another station that wrote the minute first.
+// A clock that drifted back by a minute or two (NTP correcting it), or
+// another station that wrote the minute first.
 TEST_F(LogWriter, OnlyAMinuteLaterThanTheLastLineIsWritten)
 {
     CDayLogWriter other{dir().string()};
-    for (const daylog::Sample& sample : {at(12, 2), at(12, 1), at(12, 2), at(12, 3), at(2, 59), at(12, 4)})
+    for (const daylog::Sample& sample : {at(12, 2), at(12, 1), at(12, 2), at(12, 3), at(12, 1), at(12, 4)})
         append(sample);
     append(at(12, 4), other);
     append(at(12, 5), other);
@@ -160,24 +160,28 @@ const AutumnCase kAutumnCases[] = {
      {{2, 30, kSummerOffset}, {2, 10, kWinterOffset}},
      {{2, 30, kSummerOffset}, {2, 10, kWinterOffset}}},
     {"back_within_the_second_pass",
-     {{2, 59, kSummerOffset}, {2, 30, kWinterOffset}, {2, 10, kWinterOffset}, {2, 31, kWinterOffset}},
+     {{2, 59, kSummerOffset}, {2, 30, kWinterOffset}, {2, 29, kWinterOffset}, {2, 31, kWinterOffset}},
      {{2, 59, kSummerOffset}, {2, 30, kWinterOffset}, {2, 31, kWinterOffset}}},
     {"back_within_the_first_pass",
-     {{2, 30, kSummerOffset}, {2, 10, kSummerOffset}, {2, 31, kSummerOffset}},
+     {{2, 30, kSummerOffset}, {2, 28, kSummerOffset}, {2, 31, kSummerOffset}},
      {{2, 30, kSummerOffset}, {2, 31, kSummerOffset}}},
-    {"an_hour_back_without_the_change",
-     {{2, 59, kSummerOffset}, {2, 0, kSummerOffset}, {4, 0, kWinterOffset}, {3, 0, kWinterOffset}},
-     {{2, 59, kSummerOffset}, {4, 0, kWinterOffset}}},
     {"back_into_summer_time",
-     {{2, 59, kSummerOffset}, {2, 0, kWinterOffset}, {2, 10, kWinterOffset}, {2, 50, kSummerOffset}},
-     {{2, 59, kSummerOffset}, {2, 0, kWinterOffset}, {2, 10, kWinterOffset}}},
+     {{2, 59, kSummerOffset}, {2, 0, kWinterOffset}, {2, 1, kWinterOffset}, {2, 59, kSummerOffset}},
+     {{2, 59, kSummerOffset}, {2, 0, kWinterOffset}, {2, 1, kWinterOffset}}},
+    // Further back than a clock's drift: a clock that ran ahead, set right.
+    {"set_back_within_the_second_pass",
+     {{2, 59, kSummerOffset}, {2, 30, kWinterOffset}, {2, 10, kWinterOffset}, {2, 11, kWinterOffset}},
+     {{2, 59, kSummerOffset}, {2, 30, kWinterOffset}, {2, 10, kWinterOffset}, {2, 11, kWinterOffset}}},
+    {"an_hour_back_without_the_change",
+     {{2, 59, kSummerOffset}, {2, 0, kSummerOffset}, {2, 1, kSummerOffset}},
+     {{2, 59, kSummerOffset}, {2, 0, kSummerOffset}, {2, 1, kSummerOffset}}},
 };
 
 class LogWriterAutumn : public LogWriter, public testing::WithParamInterface<AutumnCase> {};
 
 // The clock going back by the zone's own hour at its own change goes on in
-// true time; every other step back is refused as on any day.
-TEST_P(LogWriterAutumn, WritesTheRepeatedHourAndRefusesEveryOtherStepBack)
+// true time; every other step back is taken as on any day.
+TEST_P(LogWriterAutumn, WritesTheRepeatedHourAndTakesEveryOtherStepBackAsOnAnyDay)
 {
     const TimeZone zone(kAutumnZone);
     std::string expected = kLogHeader;
@@ -192,6 +196,47 @@ TEST_P(LogWriterAutumn, WritesTheRepeatedHourAndRefusesEveryOtherStepBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LogWriterAutumn, testing::ValuesIn(kAutumnCases), emu::byName);
+
+struct StepBackCase {
+    const char* name;
+    std::vector<daylog::Sample> written;  // after 22:06 and 23:59 of a clock that ran ahead
+    std::string logged;
+    std::string said;
+};
+
+const StepBackCase kStepBackCases[] = {
+    {"by_two_hours", {at(22, 7), at(22, 8), at(22, 8)}, line(22, 7) + line(22, 8),
+     "the clock went back from 23:59:00 to 22:07:00"},
+    {"by_three_minutes", {at(23, 56), at(23, 57)}, line(23, 56) + line(23, 57),
+     "the clock went back from 23:59:00 to 23:56:00"},
+    {"by_a_drift_of_two_minutes", {at(23, 57), at(23, 58), at(23, 59)}, "", ""},
+};
+
+class LogWriterStepBack : public LogWriter, public testing::WithParamInterface<StepBackCase> {};
+
+// A clock that ran ahead for a while and was set back by more than a
+// clock's drift: the day goes on after the lines written ahead, which stay,
+// and the step is said once, with the file and the minute.
+TEST_P(LogWriterStepBack, GoesOnAfterTheLinesOfAClockThatRanAheadAndSaysSoOnce)
+{
+    const StepBackCase& c = GetParam();
+    fs::create_directories(dir());
+    const std::string ahead = kLogHeader + line(22, 6) + line(23, 59);
+    std::ofstream(day(), std::ios::binary) << ahead;
+    std::string said;
+    for (const daylog::Sample& sample : c.written)
+        said += append(sample);
+    EXPECT_EQ(day_text(), ahead + c.logged);
+    if (c.said.empty()) {
+        EXPECT_EQ(said, "");
+        return;
+    }
+    EXPECT_EQ(said, "day log " + day().string() + ": " + c.said +
+                        "; the minutes go on from there, and readers skip the lines that the clock wrote "
+                        "ahead, kept in the file\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogWriterStepBack, testing::ValuesIn(kStepBackCases), emu::byName);
 
 // A last line of another form does not stop the log.
 TEST_F(LogWriter, ALastLineWithoutATimeIsFollowedAnyway)
@@ -368,6 +413,31 @@ TEST_F(LogWriterStation, AClockSteppedBackWritesNoEarlierMinute)
     std::this_thread::sleep_for(2s);
     close(earlier);
     EXPECT_EQ(day(), kLogHeader + line(12, 2));
+}
+
+// A clock that ran hours ahead and was set right: the day's minutes go on
+// after the lines it wrote ahead, and the station says so once, on the
+// desktop too.
+TEST_F(LogWriterStation, AClockSetBackByHoursLogsOnAndSaysSoOnce)
+{
+    const std::string ahead = kLogHeader + line(22, 6) + line(23, 59);
+    write_file(weather() / kDayFile, ahead);
+    NotificationServer desktop(m_scratch.path());
+    ASSERT_TRUE(desktop.start());
+    Run& run = start({"FAKETIME=2026-12-22 22:07:00", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                      "DBUS_SESSION_BUS_ADDRESS=" + desktop.address()});
+    ASSERT_TRUE(wait_for(weather() / kDayFile, line(22, 7), 10s)) << day();
+    std::this_thread::sleep_for(2s);
+    close(run);
+    EXPECT_EQ(day(), ahead + line(22, 7));
+    const std::string said = "day log /home/pi/weather/20261222.csv: the clock went back from 23:59:00 to "
+                             "22:07:00; the minutes go on from there, and readers skip the lines that the "
+                             "clock wrote ahead, kept in the file";
+    EXPECT_EQ(count_of(read_whole_file(run.output), said + "\n"), 1) << read_whole_file(run.output);
+    const std::vector<NotificationServer::Notice> notices = desktop.notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].body, said);
+    EXPECT_EQ(notices[0].urgency, 1);
 }
 
 // Berlin's clock going from 02:59 CEST to 02:00 CET: the hour it shows again

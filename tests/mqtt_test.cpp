@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "day_format.h"
 #include "loopback.h"
 #include "mosquitto_broker.h"
 #include "mqtt_subscriber.h"
@@ -493,23 +494,50 @@ TEST_F(MqttTest, ReadsOnPastJunkAndAgainWhenTheFileIsCutOrReplaced)
     EXPECT_EQ(subscriber.payloads(kArchive).size(), 4u) << "a minute was published twice";
 }
 
+// A zone whose clock shows about 11:00 now, so that a test keeps to one day:
+// its name, today's date there and the minute of the day five minutes ago.
+struct ElevenOClock {
+    std::string zone;
+    std::string day;     // YYYYMMDD
+    std::string iso;     // YYYY-MM-DD
+    std::string offset;  // +HH:MM
+    int minute;
+
+    ElevenOClock()
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc;
+        gmtime_r(&now, &utc);
+        const int west = utc.tm_hour - 11;  // hours behind UTC
+        zone = west == 0 ? "Etc/GMT" : "Etc/GMT" + std::string(west > 0 ? "+" : "-") + std::to_string(std::abs(west));
+        const std::time_t local_now = now - west * 3600;
+        std::tm local;
+        gmtime_r(&local_now, &local);
+        char text[16];
+        strftime(text, sizeof text, "%Y%m%d", &local);
+        day = text;
+        strftime(text, sizeof text, "%Y-%m-%d", &local);
+        iso = text;
+        offset = west == 0 ? "+00:00" : (west > 0 ? "-" : "+") + std::string(std::abs(west) < 10 ? "0" : "") + std::to_string(std::abs(west)) + ":00";
+        minute = local.tm_hour * 60 + local.tm_min - 5;
+    }
+
+    // The local time of a minute of the day, as the publisher sends it.
+    std::string time(int of_day) const
+    {
+        char text[32];
+        snprintf(text, sizeof text, "T%02d:%02d:00", of_day / 60, of_day % 60);
+        return iso + text + offset;
+    }
+};
+
 // A minute of today's file ahead of the clock (a clock that ran ahead and was
-// set right) waits, said once, and is not taken for the latest. The zone is
-// one whose clock shows about 11:00 now, so that the test keeps to one day.
+// set right) waits, said once, and is not taken for the latest.
 TEST_F(MqttTest, AMinuteAheadOfTheClockWaitsAndIsNotTheLatest)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc;
-    gmtime_r(&now, &utc);
-    const int west = utc.tm_hour - 11;  // hours behind UTC
-    const std::string zone = west == 0 ? "Etc/GMT" : "Etc/GMT" + std::string(west > 0 ? "+" : "-") + std::to_string(std::abs(west));
-    const std::time_t local_now = now - west * 3600;
-    std::tm local;
-    gmtime_r(&local_now, &local);
-    char day[16], iso[16];
-    strftime(day, sizeof day, "%Y%m%d", &local);
-    strftime(iso, sizeof iso, "%Y-%m-%d", &local);
-    const int minute = local.tm_hour * 60 + local.tm_min - 5;
+    const ElevenOClock now;
+    const int minute = now.minute;
+    const std::string& day = now.day;
     // Three steady hours up to it, then a pressure ahead of the clock that
     // the tendency must not take either.
     std::string text = kLogHeader;
@@ -517,13 +545,10 @@ TEST_F(MqttTest, AMinuteAheadOfTheClockWaitsAndIsNotTheLatest)
         text += line(before / 60, before % 60);
     write_file(dayFile(day), text + readingLine(minute / 60 + 3, minute % 60, 21.5, 48.5, 1030.0));
     fs::create_directories(path("state"));
-    write_file(path("state/position"), std::string(day) + " " + std::to_string((minute - 1) * 60) + "\n");
+    write_file(path("state/position"), day + " " + std::to_string((minute - 1) * 60) + "\n");
     MqttSubscriber subscriber = subscribe();
-    startPublisher(config(), zone);
-    const std::string offset = west == 0 ? "+00:00" : (west > 0 ? "-" : "+") + std::string(std::abs(west) < 10 ? "0" : "") + std::to_string(std::abs(west)) + ":00";
-    char time[32];
-    snprintf(time, sizeof time, "T%02d:%02d:00", minute / 60, minute % 60);
-    const std::string first = iso + std::string(time) + offset;
+    startPublisher(config(), now.zone);
+    const std::string first = now.time(minute);
     ASSERT_TRUE(waitForArchive(subscriber, first)) << errors();
     char ahead[64];
     snprintf(ahead, sizeof ahead, ".csv: %d:%02d:00 lies ahead of the clock", minute / 60 + 3, minute % 60);
@@ -537,6 +562,41 @@ TEST_F(MqttTest, AMinuteAheadOfTheClockWaitsAndIsNotTheLatest)
     EXPECT_EQ(state["time"], first);
     EXPECT_EQ(state["pressure_tendency"], 0.0);
     EXPECT_EQ(state["pressure_tendency_characteristic"], "steady");
+}
+
+// The clock ran five hours ahead and the publisher sent what it wrote then;
+// set right, the station goes on from the true minute: those minutes are
+// sent, the latest as now, and the lines written ahead are named.
+TEST_F(MqttTest, AfterAClockSetBackByHoursTheDaysOwnMinutesGoOut)
+{
+    const ElevenOClock now;
+    const int minute = now.minute;
+    const int ahead = minute + 300;
+    auto at = [](int of_day) { return line(of_day / 60, of_day % 60); };
+    write_file(dayFile(now.day), kLogHeader + at(minute) + at(ahead) + at(ahead + 1));
+    fs::create_directories(path("state"));
+    write_file(path("state/position"), now.day + " " + std::to_string((ahead + 1) * 60) + "\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config(), now.zone);
+    // The latest state is that minute's.
+    auto state_at = [&](int of_day) {
+        return subscriber.waitFor(
+            [&](const MqttSubscriber::Messages& messages) {
+                auto last = std::find_if(messages.rbegin(), messages.rend(),
+                                         [](const ReceivedMessage& m) { return m.topic == kState; });
+                return last != messages.rend() && json::parse(last->payload)["time"] == now.time(of_day);
+            },
+            kWait);
+    };
+    ASSERT_TRUE(state_at(minute)) << errors();
+    append(dayFile(now.day), at(minute + 1) + at(minute + 2));
+    ASSERT_TRUE(waitForArchive(subscriber, now.time(minute + 2))) << errors();
+    EXPECT_EQ(archiveTimes(subscriber), (std::vector<std::string>{now.time(minute + 1), now.time(minute + 2)}));
+    EXPECT_TRUE(state_at(minute + 2)) << errors();
+    const std::string named = "2 from a clock that ran ahead; " + daylog::time_of_day(ahead * 60) + " to " +
+                              daylog::time_of_day((ahead + 1) * 60) + " before the clock went back to " +
+                              daylog::time_of_day((minute + 1) * 60);
+    EXPECT_TRUE(waitForErrors(named)) << errors();
 }
 
 // A file an editor saved, with a byte-order mark and LF ends, is read on

@@ -574,6 +574,27 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     EXPECT_EQ(table_row(page("2026-03.html"), kToday), today_row);
 }
 
+// A clock that ran five hours ahead from 10:00 and was set right at 10:05:
+// the day's own minutes are shown, the latest as now, and the lines written
+// ahead are named, not taken for the afternoon.
+TEST_F(ReportTest, AClockSetBackByHoursShowsTheDaysOwnMinutesAndNamesTheLinesAhead)
+{
+    m_days.write(kToday, 0, 600);
+    for (int minute = 900; minute < 905; minute++)
+        m_days.append(kToday, std::to_string(minute / 60) + ":0" + std::to_string(minute % 60) + ":00,39.9,10.0,990.0\r\n");
+    m_days.write(kToday, 605, kTodayMinutes);
+    ASSERT_EQ(run(), 0) << said();
+    const std::string index = page("index.html");
+    EXPECT_NE(index.find("<time class=\"latest\" datetime=\"2026-03-18T14:29\">"), index.npos);
+    EXPECT_EQ(index.find("39.9"), index.npos);
+    // Until the day is over, its figures are on the index.
+    EXPECT_NE(index.find("<span class=\"minutes\">" + std::to_string(kTodayMinutes - 5) + "</span> / 1440"), index.npos);
+    EXPECT_NE(index.find("読み飛ばした行: " + std::to_string(kTodayMinutes) + "行のうち5行 (時計が進んでいた間の行 5。"
+                         "15:00〜15:04の行は、時計が10:05に戻される前のものです)"),
+              index.npos)
+        << index;
+}
+
 TEST_F(ReportTest, AFileThatIsNoDayLogIsNoDataWithItsReasonEscaped)
 {
     write_weeks();

@@ -14,6 +14,13 @@ std::string file_name(int year, int month, int day)
     return name;
 }
 
+std::string time_of_day(int second)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
+    return text;
+}
+
 std::string format_line(int hour, int minute, int second, double temperature, double humidity,
                         double pressure)
 {

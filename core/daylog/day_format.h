@@ -20,6 +20,9 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // editor may have saved the file with LF ends.
 std::string_view without_line_end(std::string_view line);
 
+// "h:mm:ss", a second of the day as a line gives its time.
+std::string time_of_day(int second);
+
 // "YYYYMMDD.csv", the file of a local calendar day.
 std::string file_name(int year, int month, int day);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <algorithm>
 #include <iterator>
 
 #include <fcntl.h>
@@ -17,6 +18,9 @@ namespace {
 // A day has 1,440 lines of about 30 bytes; anything far larger is no day log,
 // and reading it whole would only eat memory.
 const off_t kMaxFileSize = 4 << 20;
+// A day has one or two steps back at most; a file of thousands is junk, and
+// the latest are the ones that a reader following the file needs.
+const size_t kKeptSteps = 16;
 
 // Indexed by LineFault.
 const char* const kSkipReasons[] = {"",
@@ -25,7 +29,8 @@ const char* const kSkipReasons[] = {"",
                                     "with a bad number",
                                     "with a value out of range",
                                     "cut short",
-                                    "with a repeated or earlier time"};
+                                    "with a repeated or earlier time",
+                                    "from a clock that ran ahead"};
 static_assert(std::size(kSkipReasons) == size_t(LineFault::kinds));
 
 // Keeps reading until end of file or an error; false on an error.
@@ -172,7 +177,7 @@ void DayLog::take_line(std::string_view line)
     m_nLines++;
     Sample sample;
     LineFault fault = parse_log_line(line, sample);
-    // A clock stepped back repeats or reverses times; drawn, they would spike.
+    // A clock that drifted back repeats or reverses times; drawn, they would spike.
     if (fault == LineFault::none && !place(sample))
         fault = LineFault::out_of_order;
     if (fault == LineFault::none)
@@ -183,20 +188,57 @@ void DayLog::take_line(std::string_view line)
 
 // The earliest moment of the day at which the clock showed the line's time
 // that is later than the line before: the first pass of a repeated hour
-// before the second. False when there is none.
-bool DayLog::place(Sample& sample) const
+// before the second. Failing that, in a file named after its day, a time
+// further back than a clock's drift is where a clock that ran ahead was set
+// right. False when neither.
+bool DayLog::place(Sample& sample)
 {
     const int after = m_samples.empty() ? -1 : m_samples.back().elapsed;
     if (!m_day)
         return sample.second > after;
-    for (int elapsed : m_day->elapsed_at(sample.second)) {
+    const std::vector<int> passes = m_day->elapsed_at(sample.second);
+    for (int elapsed : passes) {
         if (elapsed > after) {
             sample.elapsed = elapsed;
             sample.utc_offset = m_day->utc_offset(elapsed);
             return true;
         }
     }
-    return false;
+    if (after - passes.back() <= kClockDrift)
+        return false;
+    sample.elapsed = passes.back();
+    sample.utc_offset = m_day->utc_offset(sample.elapsed);
+    set_back(sample);
+    return true;
+}
+
+// The lines at or after the time the clock went back to came from the
+// clock while it ran ahead: they are taken back and counted.
+void DayLog::set_back(const Sample& back_to)
+{
+    auto first_ahead = std::lower_bound(m_samples.begin(), m_samples.end(), back_to.elapsed,
+                                        [](const Sample& s, int elapsed) { return s.elapsed < elapsed; });
+    const int lines = int(m_samples.end() - first_ahead);
+    if (m_steps.size() == kKeptSteps)
+        m_steps.erase(m_steps.begin());
+    m_steps.push_back({*first_ahead, m_samples.back(), back_to, lines});
+    m_samples.erase(first_ahead, m_samples.end());
+    m_nSkipped[size_t(LineFault::clock_ahead)] += lines;
+}
+
+const std::vector<ClockStep>& DayLog::clock_steps() const
+{
+    return m_steps;
+}
+
+int DayLog::done_through(int done) const
+{
+    if (!m_samples.empty() && done <= m_samples.back().elapsed)
+        return done;
+    for (const ClockStep& step : m_steps)
+        if (done >= step.first_ahead.elapsed && done <= step.last_ahead.elapsed)
+            return step.back_to.elapsed - 1;
+    return done;
 }
 
 int DayLog::day_length() const
@@ -263,6 +305,9 @@ std::string DayLog::skip_note() const
         note += separator + std::to_string(m_nSkipped[kind]) + " " + kSkipReasons[kind];
         separator = ", ";
     }
+    for (const ClockStep& step : m_steps)
+        note += "; " + time_of_day(step.first_ahead.second) + " to " + time_of_day(step.last_ahead.second) +
+                " before the clock went back to " + time_of_day(step.back_to.second);
     return note + ")";
 }
 

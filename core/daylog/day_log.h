@@ -21,6 +21,21 @@ namespace daylog {
 // header not written yet); a file of another kind.
 enum class LoadFault { none, missing, unreadable, empty, not_a_log };
 
+// How far the clock may go back and still be the same clock drifting: no
+// minute of the file is written again. A step back by more than this is a
+// clock that ran ahead and was set right: the lines it wrote ahead of the
+// time it went back to are not the day's, and the minutes go on after them.
+inline constexpr int kClockDrift = 120;
+
+// Where the clock went back: the lines of the clock that ran ahead, first
+// and last (as Sample's second and elapsed), and the first line after them.
+struct ClockStep {
+    Sample first_ahead;
+    Sample last_ahead;
+    Sample back_to;
+    int lines;  // of the clock that ran ahead
+};
+
 class DayLog {
 public:
     // Why a file of that kind (fstat's answer) is no day log: a directory, or
@@ -58,6 +73,16 @@ public:
     int error_number() const;
     int lines() const;  // after the header, skipped ones included
     const std::vector<Sample>& samples() const;  // strictly in order of true time
+    // Of a file named after its day: where a clock that ran ahead was set
+    // back, in the order found (the latest few); the lines it wrote ahead
+    // are skipped as clock_ahead, the clock after the step taken for the
+    // right one.
+    const std::vector<ClockStep>& clock_steps() const;
+    // For a reader that went through the samples up to the elapsed second
+    // `done` as they came: where to go on from, which is before the minute
+    // the clock went back to when `done` was a line of the clock that ran
+    // ahead, taken back since.
+    int done_through(int done) const;
     // For a reader that keeps what it made of the samples, not the samples
     // themselves: the counts, faults and reasons stay.
     void forget_samples();
@@ -80,11 +105,13 @@ private:
     bool read_file(const std::string& path, std::string& text);
     bool fail(LoadFault fault, std::string reason);
     void take_lines(std::string_view body);
-    bool place(Sample& sample) const;
+    bool place(Sample& sample);
+    void set_back(const Sample& back_to);
     void count_skip(LineFault fault);
 
     std::optional<LocalDay> m_day;
     std::vector<Sample> m_samples;
+    std::vector<ClockStep> m_steps;
     std::array<int, size_t(LineFault::kinds)> m_nSkipped{};
     int m_nLines = 0;
     std::string m_error;

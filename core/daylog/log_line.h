@@ -21,10 +21,12 @@ struct Sample {
 };
 
 // Why a line was not taken; none for a good line. cut_short (a last line
-// without its CR LF) and out_of_order (a time not later in true time than
-// the line before) only the reader of the whole file can tell.
+// without its CR LF), out_of_order (a time not later in true time than
+// the line before, by a clock's drift at most) and clock_ahead (a line that
+// a clock running ahead wrote, found out when the clock was set back) only
+// the reader of the whole file can tell.
 enum class LineFault {
-    none, field_count, bad_time, bad_value, out_of_range, cut_short, out_of_order, kinds
+    none, field_count, bad_time, bad_value, out_of_range, cut_short, out_of_order, clock_ahead, kinds
 };
 
 // Reads a line without its CR LF into sample.
