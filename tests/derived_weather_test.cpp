@@ -242,6 +242,8 @@ const HeightCase kHeightCases[] = {
     {"a_number", "312\n", 312.0, false},
     {"with_a_comment_blank_lines_and_crlf", "# metres above sea level\r\n\r\n  312.5 \r\n", 312.5, false},
     {"below_the_sea", "-28", -28.0, false},
+    {"after_a_byte_order_mark", "\xEF\xBB\xBF# metres\r\n312\r\n", 312.0, false},
+    {"a_byte_order_mark_alone", "\xEF\xBB\xBF", std::nullopt, true},
     {"empty", "", std::nullopt, true},
     {"not_a_number", "312 m\n", std::nullopt, true},
     {"two_numbers", "312\n12\n", std::nullopt, true},
