@@ -8,6 +8,16 @@
 
 namespace {
 
+const char kUsage[] =
+    "Usage: kanademo [GTK-OPTION...]\n"
+    "Shows two lines of hiragana in a window, a check of the Japanese fonts\n"
+    "that sorami needs.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "The GTK options, such as --display=DISPLAY, are the toolkit's.\n";
+
 struct KanaLine {
     const char* text;
     const char* family;
@@ -86,7 +96,7 @@ MainWin::MainWin()
 
 int main(int argc, char** argv)
 {
-    if (cli::answered_version("kanademo", argc, argv))
+    if (cli::answered_help_or_version("kanademo", kUsage, argc, argv))
         return 0;
     prefer_japanese_fonts();
     Gtk::Main kit(argc, argv, true);

@@ -3,9 +3,16 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
+#include <utility>
 
+#include <arpa/inet.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <mosquitto.h>
 
@@ -39,7 +46,40 @@ const char* or_null(const std::string& path)
     return path.empty() ? nullptr : path.c_str();
 }
 
+bool is_address(const std::string& host)
+{
+    unsigned char address[16];
+    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
 } // namespace
+
+// One open()'s lookup and TCP connection, in their thread. The client is
+// the attempt's until the connection takes it after the end; one given up
+// goes with the attempt when the thread has ended too.
+struct MqttConnection::Attempt {
+    std::mutex mutex;
+    mosquitto* client;
+    int fd;  // readable once ended
+    bool ended = false;
+    int code = MOSQ_ERR_SUCCESS;
+    int error = 0;           // errno after the call
+    std::string last_error;  // libmosquitto's last error log line meanwhile
+
+    Attempt(mosquitto* connecting, int event) : client(connecting), fd(event) {}
+    ~Attempt()
+    {
+        if (client)
+            mosquitto_destroy(client);
+        ::close(fd);
+    }
+
+    static void on_log(mosquitto*, void* self, int level, const char* text)
+    {
+        if (level == MOSQ_LOG_ERR)
+            static_cast<Attempt*>(self)->last_error = text;
+    }
+};
 
 MqttConnection::MqttConnection(const MqttSettings& settings, std::string will_topic, std::string will,
                                Events events, std::string session_topic)
@@ -55,6 +95,7 @@ MqttConnection::~MqttConnection()
 
 void MqttConnection::drop()
 {
+    m_pAttempt.reset();
     if (m_pClient)
         mosquitto_destroy(m_pClient);
     m_pClient = nullptr;
@@ -142,13 +183,63 @@ bool MqttConnection::open()
     if (!set_up())
         return false;
     m_lastHeard = std::chrono::steady_clock::now();
-    int code = mosquitto_connect(m_pClient, broker().host.c_str(), broker().port, kKeepAliveSeconds);
-    return code == MOSQ_ERR_SUCCESS || fail(code);
+    const int event = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (event < 0)
+        return fail(MOSQ_ERR_ERRNO);
+    // Until the attempt ends, libmosquitto's only callback is its log.
+    auto attempt = std::make_shared<Attempt>(std::exchange(m_pClient, nullptr), event);
+    mosquitto_user_data_set(attempt->client, attempt.get());
+    mosquitto_log_callback_set(attempt->client, Attempt::on_log);
+    try {
+        std::thread([attempt, host = broker().host, port = broker().port] {
+            const int code = mosquitto_connect(attempt->client, host.c_str(), port, kKeepAliveSeconds);
+            const int error = errno;
+            std::lock_guard<std::mutex> lock(attempt->mutex);
+            attempt->ended = true;
+            attempt->code = code;
+            attempt->error = error;
+            const uint64_t one = 1;
+            (void)!::write(attempt->fd, &one, sizeof one);
+        }).detach();
+    } catch (const std::system_error& error) {
+        errno = error.code().value();
+        return fail(MOSQ_ERR_ERRNO);
+    }
+    m_pAttempt = std::move(attempt);
+    return true;
+}
+
+// The attempt's end taken over, if it came: its client then is ours.
+bool MqttConnection::settle_attempt()
+{
+    const std::shared_ptr<Attempt> attempt = std::exchange(m_pAttempt, nullptr);
+    std::lock_guard<std::mutex> lock(attempt->mutex);
+    if (!attempt->ended) {
+        m_pAttempt = attempt;
+        return true;
+    }
+    m_pClient = std::exchange(attempt->client, nullptr);
+    mosquitto_user_data_set(m_pClient, this);
+    mosquitto_log_callback_set(m_pClient, on_log);
+    m_lastError = attempt->last_error;
+    errno = attempt->error;
+    return step(attempt->code);
+}
+
+bool MqttConnection::attempt_overdue()
+{
+    if (!m_pAttempt || std::chrono::steady_clock::now() - m_lastHeard < kConnectTime)
+        return false;
+    const std::string within = " within " + std::to_string(kConnectTime.count()) + " s";
+    m_reason = is_address(broker().host) ? "the broker did not answer" + within
+                                         : "neither the name server nor the broker answered" + within;
+    drop();
+    return true;
 }
 
 bool MqttConnection::is_open() const
 {
-    return m_pClient != nullptr;
+    return m_pClient != nullptr || m_pAttempt != nullptr;
 }
 
 bool MqttConnection::is_connected() const
@@ -158,7 +249,7 @@ bool MqttConnection::is_connected() const
 
 int MqttConnection::socket() const
 {
-    return m_pClient ? mosquitto_socket(m_pClient) : -1;
+    return m_pAttempt ? m_pAttempt->fd : m_pClient ? mosquitto_socket(m_pClient) : -1;
 }
 
 bool MqttConnection::wants_write() const
@@ -173,6 +264,8 @@ bool MqttConnection::step(int code)
 
 bool MqttConnection::read()
 {
+    if (m_pAttempt)
+        return settle_attempt();
     if (!m_pClient || !step(mosquitto_loop_read(m_pClient, 1)))
         return false;
     m_lastHeard = std::chrono::steady_clock::now();
@@ -181,11 +274,15 @@ bool MqttConnection::read()
 
 bool MqttConnection::write()
 {
+    if (m_pAttempt)
+        return true;
     return m_pClient && step(mosquitto_loop_write(m_pClient, 1));
 }
 
 bool MqttConnection::tick()
 {
+    if (m_pAttempt)
+        return settle_attempt() && !attempt_overdue();
     return m_pClient && step(mosquitto_loop_misc(m_pClient));
 }
 

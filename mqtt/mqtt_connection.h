@@ -1,12 +1,17 @@
 // One connection to the MQTT broker through libmosquitto, driven from the
 // caller's poll loop: the caller waits on socket() and calls read(), write()
 // and tick(). Each connection is a new client, so that nothing that the
-// last one left unsent is sent again behind the caller's back.
+// last one left unsent is sent again behind the caller's back. The broker's
+// name is looked up and its TCP connection made (libmosquitto does both in
+// one call that blocks) in a thread of their own, so that a name server or
+// a broker that never answers holds neither the loop nor the next broker:
+// the attempt gives up after kConnectTime.
 #ifndef SORAMI_MQTT_MQTT_CONNECTION_H
 #define SORAMI_MQTT_MQTT_CONNECTION_H
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +22,8 @@ struct mosquitto_message;
 
 class MqttConnection {
 public:
+    static constexpr std::chrono::seconds kConnectTime{5};
+
     struct Events {
         std::function<void()> connected;            // the broker accepted the client
         std::function<void(int)> acknowledged;      // a message id
@@ -39,9 +46,9 @@ public:
 
     // Starts to connect; false, with reason(), when it cannot even begin.
     bool open();
-    bool is_open() const;       // a socket, accepted or not yet
+    bool is_open() const;       // connecting, or a socket, accepted or not yet
     bool is_connected() const;  // accepted by the broker
-    int socket() const;
+    int socket() const;  // while connecting, one that is readable when that ends
     bool wants_write() const;
     // The loop's steps: false when the connection has ended, with reason().
     bool read();
@@ -69,6 +76,8 @@ public:
 
 
 private:
+    struct Attempt;
+
     static void on_connect(mosquitto* client, void* self, int code);
     static void on_publish(mosquitto* client, void* self, int mid);
     static void on_message(mosquitto* client, void* self, const mosquitto_message* message);
@@ -77,6 +86,8 @@ private:
     std::string tls_reason() const;
     bool tls_failed(int code, int error) const;
     bool set_up();
+    bool settle_attempt();
+    bool attempt_overdue();
     void start_session();
     void on_session_token(const std::string& token, bool retained);
     bool fail(int code);
@@ -90,6 +101,7 @@ private:
     Events m_events;
     size_t m_nBroker = 0;  // of m_settings.brokers
     mosquitto* m_pClient = nullptr;
+    std::shared_ptr<Attempt> m_pAttempt;  // connecting; the client is its own until it ends
     bool m_bAccepted = false;
     std::string m_sessionTopic;
     std::string m_token;          // of this connection

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "page_text.h"
+#include "printable.h"
 
 namespace page {
 
@@ -85,7 +86,7 @@ std::string height_note(const weather::StationHeight& height)
     if (height.metres())
         return "";
     std::string why = height.problem().empty() ? "観測所の高さが設定されていないため"
-                                               : "観測所の高さの設定が読めないため (" + escaped(height.problem()) + ")";
+                                               : "観測所の高さの設定が読めないため (" + escaped(cli::printable(height.problem())) + ")";
     return "<p class=\"hint\">" + why + "、気圧は観測所の気圧のままで、海面気圧に直していません。記録のフォルダーのファイル <code>" +
            weather::StationHeight::kFileName + "</code> に海抜の高さをメートルで書くと (例: <code>312</code>)、" +
            "次の実行から海面気圧も表示されます。</p>\n";

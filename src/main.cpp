@@ -23,6 +23,17 @@
 
 namespace {
 
+const char kUsage[] =
+    "Usage: sorami [GTK-OPTION...]\n"
+    "Shows the time and the readings of a BME280 on I2C bus 1 in a window and\n"
+    "logs them once a minute to the day's file in /home/pi/weather (else\n"
+    "~/weather: sorami(1)).\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "The GTK options, such as --display=DISPLAY, are the toolkit's: gtk-options(7).\n";
+
 const char kTimeTemplate[] = "時刻： 99:99:99";
 const double kFontPoints = 24.0;
 const double kMargin = 10.0;
@@ -219,7 +230,7 @@ MainWin::MainWin()
 
 int main(int argc, char** argv)
 {
-    if (cli::answered_version("sorami", argc, argv))
+    if (cli::answered_help_or_version("sorami", kUsage, argc, argv))
         return 0;
     prefer_japanese_fonts();
     flush_diagnostics_by_line();

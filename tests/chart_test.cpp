@@ -352,7 +352,11 @@ TEST_F(ChartTest, DrawsTheSeaLevelPressureWithTheHeightBesideTheDayFile)
     for (const Case& c : std::vector<Case>{{"312\n", true, ""},
                                            {nullptr, false, ""},
                                            {"# metres\n-12.5\n", true, ""},
-                                           {"6000\n", false, "no height in metres from -500 to 5000; the sea-level pressure is left out"}}) {
+                                           {"6000\n", false, "no height in metres from -500 to 5000; the sea-level pressure is left out"},
+                                           // An editor's byte-order mark is taken; a character that
+                                           // shows nothing is shown by its code.
+                                           {"\xEF\xBB\xBF" "312\r\n", true, ""},
+                                           {"312\xE2\x80\x8B\n", false, "\"312\\u{200B}\" is no height in metres"}}) {
         fs::remove(work("log/height"));
         if (c.height)
             write(work("log/height"), c.height);

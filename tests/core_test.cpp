@@ -342,6 +342,24 @@ TEST(Printable, KeepsCharactersAndTurnsControlsAndBrokenUtf8IntoQuestionMarks)
         EXPECT_EQ(cli::printable(text), shown) << text;
 }
 
+// What a message must not hide: a character that shows nothing or turns the
+// text around is shown by its code; its neighbours in the tables stay.
+TEST(Printable, ShowsInvisibleCharactersByTheirCodes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xef\xbb\xbf" "312", "\\u{FEFF}312"},                            // a byte-order mark
+        {"a\xe2\x80\x8b" "b\xe2\x80\x8d" "c", "a\\u{200B}b\\u{200D}c"},        // zero-width space, joiner
+        {"\xe2\x80\xae" "vsc.\xe2\x81\xa6", "\\u{202E}vsc.\\u{2066}"},       // bidirectional controls
+        {"soft\xc2\xad" "hyphen", "soft\\u{00AD}hyphen"},
+        {"line\xe2\x80\xa8" "break", "line\\u{2028}break"},
+        {"tag \xf3\xa0\x80\x81", "tag \\u{E0001}"},
+        {"\xe2\x80\x8a\xe2\x80\xaf\xe2\x81\xb0", "\xe2\x80\x8a\xe2\x80\xaf\xe2\x81\xb0"},  // hair space, NNBSP, superscript 0
+        {"\xef\xbb\xbe\xef\xbf\xbc", "\xef\xbb\xbe\xef\xbf\xbc"},        // beside the mark; the object sign
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(cli::printable(text), shown) << text;
+}
+
 struct LineOutcome {
     cli::CommandLine::Parsed parsed;
     std::string error;

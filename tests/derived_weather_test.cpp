@@ -144,8 +144,8 @@ const TendencyCase kTendencyCases[] = {
     {"decreasing", [](int m) { return vee(m, -1.6, -1.6); }, -3.2, 7, {}},
     {"steady_then_decreasing", [](int m) { return vee(m, 0.0, -1.2); }, -1.2, 8, {}},
     {"increasing_then_decreasing_lower", [](int m) { return vee(m, 0.5, -1.5); }, -1.0, 8, {}},
-    // A gap that a short outage leaves, up to a quarter of an hour, is no harm.
-    {"a_gap_of_a_quarter_hour", [](int m) { return vee(m, 0.6, 0.6); }, 1.2, 2, span(100, 114)},
+    // A gap that a short outage leaves, up to a quarter of an hour missing, is no harm.
+    {"a_gap_of_a_quarter_hour", [](int m) { return vee(m, 0.6, 0.6); }, 1.2, 2, span(100, 115)},
     // Missing minutes are no change at all: no tendency, not "steady".
     {"a_longer_gap", [](int m) { return vee(m, 0.6, 0.6); }, std::nullopt, 0, span(100, 116)},
     {"three_hours_not_yet_there", [](int m) { return vee(m, 0.6, 0.6); }, std::nullopt, 0, span(0, 6)},
@@ -207,25 +207,41 @@ TEST(DayCounts, EachKindAtItsThreshold)
     EXPECT_EQ(counts.left_out(), 1);
 }
 
-TEST(DayCounts, ADayIsWholeWithNoGapOverTenMinutesItsEndsIncluded)
+// A gap is counted in minutes missing, the same wherever it lies in the day
+// and at whatever second of their minutes its readings came.
+TEST(DayCounts, ADayIsWholeWithNoGapOfMoreThanTenMinutesMissingItsEndsIncluded)
 {
-    auto day = [](int length, std::vector<int> missing) {
-        std::vector<daylog::Sample> samples;
-        for (int second = 0; second < length; second += 60)
-            if (std::find(missing.begin(), missing.end(), second / 60) == missing.end())
-                samples.push_back({second % 86400, 0, 0, 0, second, 0});
-        return samples;
+    const struct {
+        const char* name;
+        std::vector<int> missing;  // minutes of the day
+        int second;                // of each reading in its minute
+        bool whole;
+    } cases[] = {
+        {"all there", {}, 0, true},
+        {"ten missing between readings", span(600, 610), 0, true},
+        {"eleven", span(600, 611), 0, false},
+        {"ten, the readings late in their minutes", span(600, 610), 59, true},
+        {"0:00 to 0:09", span(0, 10), 0, true},
+        {"0:00 to 0:09, the first at 0:10:59", span(0, 10), 59, true},
+        {"0:00 to 0:10", span(0, 11), 0, false},
+        {"23:50 to 23:59", span(1430, 1440), 0, true},
+        {"23:49 to 23:59", span(1429, 1440), 0, false},
+        {"no reading at all", span(0, 1440), 0, false},
     };
-    EXPECT_TRUE(weather::logged_whole(day(86400, {}), 86400));
-    EXPECT_TRUE(weather::logged_whole(day(86400, span(600, 609)), 86400));   // ten minutes between readings
-    EXPECT_FALSE(weather::logged_whole(day(86400, span(600, 610)), 86400));  // eleven
-    EXPECT_TRUE(weather::logged_whole(day(86400, span(0, 10)), 86400));      // the first at 0:10
-    EXPECT_FALSE(weather::logged_whole(day(86400, span(0, 11)), 86400));
-    EXPECT_FALSE(weather::logged_whole(day(86400, span(1430, 1440)), 86400));  // the last at 23:49
-    EXPECT_FALSE(weather::logged_whole({}, 86400));
+    for (const auto& c : cases) {
+        std::vector<daylog::Sample> samples;
+        for (int minute = 0; minute < 1440; minute++)
+            if (std::find(c.missing.begin(), c.missing.end(), minute) == c.missing.end())
+                samples.push_back({minute * 60 + c.second, 0, 0, 0, minute * 60 + c.second, 0});
+        EXPECT_EQ(weather::logged_whole(samples, 86400), c.whole) << c.name;
+    }
     // The day that repeats an hour has 25 of them, all to be logged.
-    EXPECT_TRUE(weather::logged_whole(day(90000, {}), 90000));
-    EXPECT_FALSE(weather::logged_whole(day(86400, {}), 90000));
+    std::vector<daylog::Sample> hours25;
+    for (int second = 0; second < 90000; second += 60)
+        hours25.push_back({second % 86400, 0, 0, 0, second, 0});
+    EXPECT_TRUE(weather::logged_whole(hours25, 90000));
+    hours25.resize(1440);
+    EXPECT_FALSE(weather::logged_whole(hours25, 90000));
 }
 
 // ---- the station's height ----
@@ -242,6 +258,8 @@ const HeightCase kHeightCases[] = {
     {"a_number", "312\n", 312.0, false},
     {"with_a_comment_blank_lines_and_crlf", "# metres above sea level\r\n\r\n  312.5 \r\n", 312.5, false},
     {"below_the_sea", "-28", -28.0, false},
+    {"after_a_byte_order_mark", "\xEF\xBB\xBF# metres\r\n312\r\n", 312.0, false},
+    {"a_byte_order_mark_alone", "\xEF\xBB\xBF", std::nullopt, true},
     {"empty", "", std::nullopt, true},
     {"not_a_number", "312 m\n", std::nullopt, true},
     {"two_numbers", "312\n12\n", std::nullopt, true},

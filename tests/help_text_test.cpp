@@ -1,8 +1,10 @@
 // Each command's help, written by hand, held to its table of options: every
 // option the program takes is listed, with a word for its argument where it
-// takes one, and every option listed is taken.
+// takes one, and every option listed is taken. The two windows answer theirs
+// before their toolkit starts, without a display.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include "mqtt_options.h"
 #include "named_cases.h"
 #include "report_options.h"
+#include "version_option.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ std::vector<Command> commands()
         {"Chart", SORAMI_CHART, ChartOptions().options()},
         {"Report", SORAMI_REPORT, ReportOptions().options()},
         {"Mqtt", SORAMI_MQTT, MqttOptions().options()},
+        {"Sorami", SORAMI_BIN, {std::begin(cli::kWindowOptions), std::end(cli::kWindowOptions)}},
+        {"Kanademo", KANADEMO, {std::begin(cli::kWindowOptions), std::end(cli::kWindowOptions)}},
     };
 }
 
@@ -45,8 +50,11 @@ class HelpText : public testing::TestWithParam<Command> {};
 
 TEST_P(HelpText, ListsEveryOptionOfTheTableAndNoOther)
 {
-    const Finished help = run_to_end({GetParam().path, "--help"}, {}, std::chrono::seconds(10));
+    const Finished help = run_to_end({GetParam().path, "--help"}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+                                     std::chrono::seconds(10));
     ASSERT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.starts_with("Usage: ")) << help.out;
     std::set<std::string> listed;
     for (const std::smatch& m : option_lines(help.out)) {
         listed.insert(m[2]);

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -139,15 +140,18 @@ protected:
 
     // sorami-mqtt with the configuration in the scratch file `name`.conf, its
     // standard error appended to `name`.stderr; the machine's id is the
-    // test's own, so that nothing depends on the machine it runs on.
+    // test's own, so that nothing depends on the machine it runs on. Started
+    // through `wrapper` (the sandbox and its options) when one is given.
     std::unique_ptr<ChildProcess> launch(const std::string& name, const std::string& configText,
                                          const std::vector<std::string>& options = {},
                                          const std::string& zone = "Asia/Tokyo",
-                                         const std::string& machineId = "machine-id") const
+                                         const std::string& machineId = "machine-id",
+                                         const std::vector<std::string>& wrapper = {}) const
     {
         write_file(path(name + ".conf"), configText);
-        std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path(name + ".stderr").string(), SORAMI_MQTT,
-                                      "--config", path(name + ".conf").string()};
+        std::vector<std::string> argv{"sh", "-c", "exec \"$@\" 2>>\"$0\"", path(name + ".stderr").string()};
+        argv.insert(argv.end(), wrapper.begin(), wrapper.end());
+        argv.insert(argv.end(), {SORAMI_MQTT, "--config", path(name + ".conf").string()});
         argv.insert(argv.end(), options.begin(), options.end());
         return std::make_unique<ChildProcess>(
             argv, ChildProcess::Environment{{"TZ", zone}, {"SORAMI_MACHINE_ID_FILE", path(machineId).string()}});
@@ -972,6 +976,58 @@ TEST_F(MqttTest, GoesOnToTheNextBrokerOfItsListWhenOneIsAway)
         << errors();
     ASSERT_TRUE(waitForArchive(onSecond, tokyo("2026-12-22", "10:01"))) << errors();
     EXPECT_TRUE(waitForPosition("20261222 36060\n")) << errors();
+}
+
+// A name server that takes the question and never answers (a socket of the
+// test's own that reads nothing, named by the publisher's resolv.conf in a
+// private mount namespace, with the resolver told to wait long) holds one
+// attempt for its bound only: the next broker of the list gets the minutes
+// meanwhile, and a stop is not held by the lookup still out.
+TEST_F(MqttTest, ANameServerThatNeverAnswersHoldsUpNeitherTheNextBrokerNorTheStop)
+{
+    const int nameServer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(nameServer, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    int bound = -1;
+    for (uint32_t host = 1; host < 255 && bound != 0; host++) {
+        address.sin_addr.s_addr = htonl(0x7F350000 | host);  // 127.53.0.host
+        bound = bind(nameServer, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (bound != 0 && errno != EADDRINUSE)
+            break;
+    }
+    if (bound != 0) {
+        const int error = errno;
+        close(nameServer);
+        GTEST_SKIP() << "no name server of the test's own on port 53: " << strerror(error);
+    }
+    char ip[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &address.sin_addr, ip, sizeof ip);
+    write_file(path("resolv.conf"), "nameserver " + std::string(ip) + "\noptions timeout:30 attempts:5\n");
+    write_file(path("nsswitch.conf"), "hosts: files dns\n");
+
+    MosquittoBroker second(m_scratch.path() / "broker2", {{kUser, kPassword}, {kWatcher, kWatcherPassword}},
+                           m_certificates);
+    ASSERT_TRUE(second.start()) << read_whole_file(second.log());
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
+    MqttSubscriber onSecond(second.port(), kWatcher, kWatcherPassword);
+    const std::string named = "broker.sorami.test:" + std::to_string(m_broker.port());
+    const std::string other = "127.0.0.1:" + std::to_string(second.port());
+    m_publisher = launch("mqtt", configWith("host = broker.sorami.test, " + other), {}, "Asia/Tokyo", "machine-id",
+                         {SANDBOX, "--file", path("resolv.conf").string(), "/etc/resolv.conf", "--file",
+                          path("nsswitch.conf").string(), "/etc/nsswitch.conf", "--"});
+    ASSERT_TRUE(m_publisher->started());
+    ASSERT_TRUE(waitForArchive(onSecond, tokyo("2026-12-22", "10:00"))) << errors();
+    EXPECT_NE(errors().find("cannot connect to " + named +
+                            ": neither the name server nor the broker answered within 5 s; trying " + other + "\n"),
+              std::string::npos)
+        << errors();
+    char question[512];
+    EXPECT_GT(recv(nameServer, question, sizeof question, MSG_DONTWAIT), 0) << "the name server was never asked";
+    m_publisher->signal(SIGTERM);
+    EXPECT_EQ(m_publisher->wait(kWait), 0) << errors();
+    close(nameServer);
 }
 
 // The replies to one request, as the station's publisher sent them.

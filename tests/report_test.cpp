@@ -462,6 +462,12 @@ TEST_F(ReportTest, TheIndexShowsTheTendencyTheDewPointAndTheSeaLevelPressure)
     EXPECT_NE(index.find("気圧の傾向: 直前の3時間の記録がそろっていないため、ありません"), index.npos) << index;
     EXPECT_EQ(index.find("海面気圧</th>"), index.npos);
     EXPECT_NE(index.find("height</code> に海抜の高さをメートルで書くと"), index.npos) << index;
+
+    // A height that cannot be used is quoted with what hides in it shown.
+    std::ofstream(m_log / "height") << "1000\xE2\x80\x8B\n";
+    ASSERT_EQ(run(), 0) << said();
+    index = page("index.html");
+    EXPECT_NE(index.find("&quot;1000\\u{200B}&quot; is no height in metres"), index.npos) << index;
 }
 
 TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)

@@ -1,16 +1,21 @@
 // sandbox: runs a program as nobody, or with folders of one's choice on small
-// file systems of their own (a full SD card, a full /tmp) in a private mount
-// namespace; what the small disks hold afterwards is copied out, as they go
-// with the namespace.
+// file systems of their own (a full SD card, a full /tmp) or files of one's
+// choice in place of the machine's (its name server's settings) in a private
+// mount namespace; what the small disks hold afterwards is copied out, as
+// they go with the namespace.
 //
-//   sandbox [--disk FOLDER SIZE_KIB FILL_KIB COPY_TO]... [--as-nobody] -- PROGRAM [ARG]...
+//   sandbox [--disk FOLDER SIZE_KIB FILL_KIB COPY_TO]... [--file SOURCE TARGET]... [--as-nobody]
+//           -- PROGRAM [ARG]...
 //
 // A disk starts with the files the folder holds, then a file "fill" of
-// FILL_KIB. Ends with the program's exit status; 77 when a disk cannot be
-// made, as env(1) 125 on a usage error and 126 when it cannot run the program.
+// FILL_KIB. SIGTERM and SIGINT go on to the program, which may hold what
+// goes with the namespace. Ends with the program's exit status; 77 when a disk or a file
+// cannot be put in place, as env(1) 125 on a usage error and 126 when it
+// cannot run the program.
 #include "private_mounts.h"
 #include "spawned_program.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +24,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const int kNoDisk = 77, kUsage = 125, kCannotRun = 126;
+volatile sig_atomic_t g_program = 0;  // its pid, once started
 const uid_t kNobody = 65534;
 
 struct Disk {
@@ -61,17 +68,27 @@ bool make(const Disk& disk)
     return true;
 }
 
+void passOn(int signo)
+{
+    if (g_program > 0)
+        kill(pid_t(g_program), signo);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<Disk> disks;
+    std::vector<std::pair<std::string, std::string>> files;  // source, target
     bool asNobody = false;
     int i = 1;
     for (; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (strcmp(argv[i], "--disk") == 0 && i + 4 < argc) {
             disks.push_back({argv[i + 1], argv[i + 2], std::stoul(argv[i + 3]), argv[i + 4]});
             i += 4;
+        } else if (strcmp(argv[i], "--file") == 0 && i + 2 < argc) {
+            files.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
         } else if (strcmp(argv[i], "--as-nobody") == 0)
             asNobody = true;
         else
@@ -80,13 +97,19 @@ int main(int argc, char** argv)
     if (i + 1 >= argc)
         return kUsage;
     emu::PrivateMounts mounts;
-    if (!disks.empty() && !mounts.enter()) {
+    if ((!disks.empty() || !files.empty()) && !mounts.enter()) {
         std::cerr << "sandbox: " << mounts.error() << '\n';
         return kNoDisk;
     }
     for (const Disk& disk : disks)
         if (!make(disk)) {
             std::cerr << "sandbox: cannot mount a tmpfs on " << disk.folder << ": " << strerror(errno) << '\n';
+            return kNoDisk;
+        }
+    for (const auto& [source, target] : files)
+        if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            std::cerr << "sandbox: cannot put " << source << " in place of " << target << ": " << strerror(errno)
+                      << '\n';
             return kNoDisk;
         }
     std::vector<std::string> command(argv + i + 1, argv + argc);
@@ -100,11 +123,16 @@ int main(int argc, char** argv)
             return kCannotRun;
         command[0] = "/proc/self/fd/" + std::to_string(program);
     }
+    struct sigaction passing {};
+    passing.sa_handler = passOn;
+    sigaction(SIGTERM, &passing, nullptr);
+    sigaction(SIGINT, &passing, nullptr);
     emu::SpawnedProgram program;
     if (const int err = program.start(command, emu::ownEnvironment()); err != 0) {
         std::cerr << "sandbox: cannot run " << command[0] << ": " << strerror(err) << '\n';
         return kCannotRun;
     }
+    g_program = program.pid();
     const int status = program.wait();
     for (const Disk& disk : disks)
         fs::copy(disk.folder, disk.copyTo, fs::copy_options::recursive);

@@ -10,11 +10,15 @@ void print_version(const char* program)
     printf("%s %s\n", program, SORAMI_VERSION);
 }
 
-bool answered_version(const char* program, int argc, char** argv)
+bool answered_help_or_version(const char* program, const char* usage, int argc, char** argv)
 {
     for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (strcmp(argv[i], "--version") == 0) {
             print_version(program);
+            return true;
+        }
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            fputs(usage, stdout);
             return true;
         }
     }

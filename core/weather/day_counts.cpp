@@ -1,16 +1,19 @@
 #include "day_counts.h"
 
+#include "reading_gap.h"
+
 namespace weather {
 
 bool logged_whole(const std::vector<daylog::Sample>& samples, int day_length)
 {
-    int last = 0;
+    // The day's ends stand as readings of the minutes just outside it.
+    long long last = -60;
     for (const daylog::Sample& sample : samples) {
-        if (sample.elapsed - last > kLongestGapOfAWholeDay)
+        if (minutes_missing(last, sample.elapsed) > kLongestGapOfAWholeDay)
             return false;
         last = sample.elapsed;
     }
-    return !samples.empty() && day_length - last <= kLongestGapOfAWholeDay;
+    return !samples.empty() && minutes_missing(last, day_length) <= kLongestGapOfAWholeDay;
 }
 
 void DayCounts::add(double highest, double lowest, bool whole)

@@ -13,10 +13,10 @@
 
 namespace weather {
 
-// A day is logged whole when no stretch of it longer than this, its start
-// and end included, lacks a reading: the step of the agency's ten-minute
-// observations, so that no more than one of them could be missing.
-inline constexpr int kLongestGapOfAWholeDay = 10 * 60;  // seconds
+// A day is logged whole when no gap of it, its start and end included, has
+// more minutes missing (reading_gap.h) than the step of the agency's
+// ten-minute observations, so that no more than one of them could be missing.
+inline constexpr int kLongestGapOfAWholeDay = 10;  // minutes missing
 
 // day_length: the day's seconds, an hour more or less where the clock changes.
 bool logged_whole(const std::vector<daylog::Sample>& samples, int day_length);

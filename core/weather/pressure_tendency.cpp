@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "reading_gap.h"
+
 namespace weather {
 
 namespace {
@@ -21,7 +23,7 @@ const PressureReading* nearest(const std::vector<PressureReading>& readings, std
 bool unbroken(const std::vector<PressureReading>& readings, std::time_t from)
 {
     for (size_t i = 1; i < readings.size(); i++)
-        if (readings[i].when > from && readings[i].when - readings[i - 1].when > kTendencyLongestGap)
+        if (readings[i].when > from && minutes_missing(readings[i - 1].when, readings[i].when) > kTendencyLongestGap)
             return false;
     return true;
 }

@@ -24,8 +24,9 @@ struct Tendency {
 inline constexpr std::time_t kTendencySpan = 3 * 3600;
 // How far from three hours back, and from half way, a reading may lie.
 inline constexpr std::time_t kTendencySlack = 5 * 60;
-// A longer gap in the three hours leaves the shape unknown: no tendency.
-inline constexpr std::time_t kTendencyLongestGap = 15 * 60;
+// A gap in the three hours with more minutes missing (reading_gap.h) leaves
+// the shape unknown: no tendency.
+inline constexpr int kTendencyLongestGap = 15;  // minutes missing
 // A half of the three hours that changed less than this was steady: a few
 // times the sensor's noise.
 inline constexpr double kSteadyChange = 0.2;  // hPa

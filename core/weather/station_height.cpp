@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "day_format.h"
+
 namespace weather {
 
 namespace {
@@ -41,6 +43,9 @@ StationHeight StationHeight::read(const std::string& log_dir)
         height.m_problem = path + ": far too large for a height in metres";
         return height;
     }
+    // An editor's byte-order mark is no part of the number.
+    if (text.starts_with(daylog::kByteOrderMark))
+        text.erase(0, daylog::kByteOrderMark.size());
     std::istringstream lines(text);
     std::string number;
     for (std::string line; std::getline(lines, line);) {
