@@ -72,11 +72,13 @@ bool MqttService::start()
         return false;
     }
     // Waited for all the same: a card mounted late, a station not run yet.
-    // As every reader says it: a symlink loop is no folder yet to come.
+    // Missing, it may yet come; else said as every reader says it (a
+    // symlink loop, no permission).
     std::error_code error;
     if (!std::filesystem::is_directory(m_settings.log_dir, error))
-        report((error ? daylog::unreadable_log_dir(m_settings.log_dir, error.value())
-                      : "the log folder " + m_settings.log_dir + " does not exist (yet)") +
+        report((error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory
+                    ? daylog::unreadable_log_dir(m_settings.log_dir, error.value())
+                    : "the log folder " + m_settings.log_dir + " does not exist (yet)") +
                "; waiting for it");
     return true;
 }
