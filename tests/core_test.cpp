@@ -2,7 +2,9 @@
 // with its messages.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -14,11 +16,14 @@
 #include "command_line.h"
 #include "day_format.h"
 #include "day_log.h"
+#include "interruption.h"
 #include "log_folder.h"
 #include "log_line.h"
 #include "plot_script.h"
+#include "poll_until.h"
 #include "printable.h"
 #include "scratch_folder.h"
+#include "state_folder.h"
 #include "text_files.h"
 #include "time_zone.h"
 
@@ -354,5 +359,86 @@ TEST_P(EveryProgram, AnswersVersionAndNamesAnUnknownOptionInAGroup)
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryProgram, testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name).substr(7); });
+
+// A FIFO where a setting or a day belongs: opened without waiting, refused
+// with a word, and a stop ends the program at once. The chart waits in its
+// gnuplot, the report for the lock the test holds, the publisher for a
+// broker that is not there, until the stop; what refuses to start ends.
+struct StopCase {
+    const char* name;
+    const char* program;
+    const char* fifo;     // under the scratch folder
+    const char* refusal;  // what stderr says
+    bool runs;            // until a SIGTERM, which ends it with `status`
+    int status;
+};
+
+const StopCase kStopCases[] = {
+    {"ChartHeight", SORAMI_CHART, "log/height", "log/height: not a regular file", true, 128 + SIGTERM},
+    {"ReportHeight", SORAMI_REPORT, "log/height", "log/height: not a regular file", true, 128 + SIGTERM},
+    {"MqttHeight", SORAMI_MQTT, "log/height", "log/height: not a regular file", true, 0},
+    {"MqttDayFile", SORAMI_MQTT, "log/20260316.csv", "20260316.csv: not a regular file", true, 0},
+    {"MqttPositions", SORAMI_MQTT, "state/mqtt-position", "state/mqtt-position: not a regular file", true, 0},
+    {"MqttConfig", SORAMI_MQTT, "mqtt.conf", "mqtt.conf: cannot read: not a regular file", false, 2},
+    {"MqttPassword", SORAMI_MQTT, "password", "password: not a regular file", false, 2},
+};
+
+class FifoInPlace : public testing::TestWithParam<StopCase> {};
+
+TEST_P(FifoInPlace, IsRefusedAndAStopEndsTheProgram)
+{
+    namespace fs = std::filesystem;
+    const StopCase& c = GetParam();
+    ScratchFolder scratch("sorami-fifo");
+    const fs::path dir = scratch.path();
+    for (const char* folder : {"log", "site", "state", "tmp", "fake"})
+        fs::create_directory(dir / folder);
+    std::ofstream(dir / "log/20260315.csv") << kLogHeader << "12:00:00,21.5,40.0,1013.2\r\n";
+    std::ofstream(dir / "fake/gnuplot") << "#!/bin/sh\nexec /bin/sleep 60\n";
+    fs::permissions(dir / "fake/gnuplot", fs::perms::owner_all);
+    std::ofstream(dir / "password") << "secret\n";
+    fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
+    // Port 1 of the loopback: refused, tried again and again.
+    std::ofstream(dir / "mqtt.conf") << "host = 127.0.0.1\nport = 1\nstation = fifo\nusername = u\n"
+                                     << "password_file = " << (dir / "password").native() << "\n"
+                                     << "log_dir = " << (dir / "log").native() << "\n"
+                                     << "state_file = " << (dir / "state/mqtt-position").native() << "\n";
+    fs::remove(dir / c.fifo);
+    ASSERT_EQ(mkfifo((dir / c.fifo).c_str(), 0600), 0);
+
+    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    std::optional<cli::Interruption> held;
+    std::optional<StateFolder> locked;
+    if (c.program == std::string(SORAMI_REPORT)) {
+        held.emplace();
+        locked.emplace((dir / "site").native());
+        ASSERT_TRUE(locked->open(*held)) << locked->error();
+        held.reset();  // the program's own signals as it starts
+    }
+    unsetenv("XDG_STATE_HOME");
+    const std::vector<std::string> argv =
+        c.program == std::string(SORAMI_CHART)    ? std::vector<std::string>{c.program, (dir / "log/20260315.csv").native()}
+        : c.program == std::string(SORAMI_REPORT) ? std::vector<std::string>{c.program, "--log-dir", (dir / "log").native(),
+                                                                             "--out", (dir / "site").native()}
+                                                  : std::vector<std::string>{c.program, "-c", (dir / "mqtt.conf").native()};
+    ChildProcess::Setup setup{{{"PATH", (dir / "fake").native()},
+                               {"TMPDIR", (dir / "tmp").native()},
+                               {"XDG_STATE_HOME", (dir / "state").native()}},
+                              dir / "out",
+                              dir / "err"};
+    ChildProcess program(argv, setup);
+    ASSERT_TRUE(program.started());
+    EXPECT_TRUE(poll_until([&] { return read_whole_file(dir / "err").find(c.refusal) != std::string::npos; },
+                           std::chrono::seconds(10)))
+        << read_whole_file(dir / "err");
+    if (c.runs)
+        program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(std::chrono::seconds(10)), c.status) << read_whole_file(dir / "err");
+    const std::string said = read_whole_file(dir / "err");
+    EXPECT_EQ(said.find(c.refusal), said.rfind(c.refusal)) << "said more than once: " << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FifoInPlace, testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
