@@ -72,8 +72,8 @@ bool MqttService::start()
         return false;
     }
     // Waited for all the same: a card mounted late, a station not run yet.
-    // Missing, it may yet come; else said as every reader says it (a
-    // symlink loop, no permission).
+    // A folder there that cannot be read (a symlink loop, no permission) is
+    // said as every reader says it.
     std::error_code error;
     if (!std::filesystem::is_directory(m_settings.log_dir, error))
         report((error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory
