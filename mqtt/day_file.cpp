@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "day_format.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -95,11 +96,12 @@ bool DayFile::update()
         start_over();
     }
     m_bRecheck = false;
-    // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
+    struct stat info;
+    std::string refusal;
     if (m_nFd < 0)
-        m_nFd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        m_nFd = wholefile::open_regular(m_path, refusal, info);
     if (m_nFd < 0)
-        return fail(strerror(errno), errno == ENOENT);
+        return fail(errno == 0 ? daylog::DayLog::kind_fault(info) : refusal, errno == ENOENT);
     off_t size = 0;
     bool read = same_file(m_nFd, size) && read_from(m_nFd, size) && m_error.empty();
     if (!read)

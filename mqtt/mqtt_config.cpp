@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "name_hash.h"
 #include "password_file.h"
 #include "program_name.h"
+#include "regular_file.h"
 #include "state_home.h"
 #include "topic_text.h"
 
@@ -37,6 +38,9 @@ const char kTopicKeys[][20] = {"station", "topic_prefix", "discovery_prefix", "c
 const char kPrefixKeys[][20] = {"topic_prefix", "discovery_prefix"};
 // Where the machine's id is read; the tests give one of their own.
 const char kMachineIdFile[] = "/etc/machine-id";
+const size_t kLargestId = 256;
+// A configuration is some twenty lines; a file far larger is something else.
+const size_t kLargestConfig = 65536;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -57,11 +61,9 @@ std::string host_name()
 std::string machine_id()
 {
     const char* file = getenv("SORAMI_MACHINE_ID_FILE");
-    std::ifstream in(file && file[0] ? file : kMachineIdFile);
-    std::string id;
-    if (!std::getline(in, id) || id.empty())
-        return host_name();
-    return id;
+    const std::string text = wholefile::read_regular(file && file[0] ? file : kMachineIdFile, kLargestId).text;
+    const std::string id = text.substr(0, text.find('\n'));
+    return id.empty() || text.size() > kLargestId ? host_name() : id;
 }
 
 } // namespace
@@ -88,20 +90,20 @@ bool MqttConfig::fail(int line, const std::string& reason)
 bool MqttConfig::load(const std::string& path, bool required)
 {
     m_path = path;
-    errno = 0;
-    std::ifstream in(path);
-    if (!in && (required || errno != ENOENT))
-        return fail(0, std::string("cannot read: ") + strerror(errno));
+    const wholefile::RegularText read = wholefile::read_regular(path, kLargestConfig);
+    if (!read.refusal.empty() && (required || read.error != ENOENT))
+        return fail(0, "cannot read: " + read.refusal);
+    if (read.text.size() > kLargestConfig)
+        return fail(0, "far too large for a configuration");
+    std::istringstream in(read.text);
     std::string line;
-    for (int number = 1; in && std::getline(in, line); number++) {
+    for (int number = 1; std::getline(in, line); number++) {
         // An editor's byte-order mark is no part of the first key.
         if (number == 1 && line.starts_with(daylog::kByteOrderMark))
             line.erase(0, daylog::kByteOrderMark.size());
         if (!take_line(line, number))
             return false;
     }
-    if (in.bad())
-        return fail(0, std::string("cannot read: ") + strerror(errno));
     fill_defaults();
     return check_files() && read_password();
 }
@@ -188,9 +190,12 @@ bool MqttConfig::check_readable(const std::string& key)
     const std::string& path = m_settings.*kTextKeys.at(key);
     if (path.empty())
         return true;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // libmosquitto opens it as it connects, and would wait there on a FIFO.
+    std::string refusal;
+    struct stat info;
+    const int fd = wholefile::open_regular(path, refusal, info);
     if (fd < 0)
-        return fail(m_lines[key], key + " " + path + ": " + strerror(errno));
+        return fail(m_lines[key], key + " " + path + ": " + refusal);
     close(fd);
     return true;
 }

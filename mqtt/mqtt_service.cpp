@@ -8,6 +8,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "log_folder.h"
 #include "program_name.h"
 
 namespace {
@@ -71,9 +72,14 @@ bool MqttService::start()
         return false;
     }
     // Waited for all the same: a card mounted late, a station not run yet.
+    // A folder there that cannot be read (a symlink loop, no permission) is
+    // said as every reader says it.
     std::error_code error;
     if (!std::filesystem::is_directory(m_settings.log_dir, error))
-        report("the log folder " + m_settings.log_dir + " does not exist (yet); waiting for it");
+        report((error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory
+                    ? daylog::unreadable_log_dir(m_settings.log_dir, error.value())
+                    : "the log folder " + m_settings.log_dir + " does not exist (yet)") +
+               "; waiting for it");
     return true;
 }
 

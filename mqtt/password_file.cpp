@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "regular_file.h"
+
 namespace {
 
 const size_t kMaxPassword = 4096;
@@ -20,13 +22,8 @@ std::string mode_text(mode_t mode)
 }
 
 // Checked on the open file itself, so that it cannot be swapped in between.
-std::string refusal(int fd)
+std::string refusal(const struct stat& info)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return strerror(errno);
-    if (!S_ISREG(info.st_mode))
-        return "not a regular file";
     // As ssh has it for its keys: another user could change the password.
     if (geteuid() != 0 && info.st_uid != geteuid())
         return "owned by another user (uid " + std::to_string(info.st_uid) + "); let the user " +
@@ -47,10 +44,12 @@ std::string first_line(const char* text, size_t length)
 
 std::string read_password_file(const std::string& path, std::string& password)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    std::string reason;
+    struct stat info;
+    int fd = wholefile::open_regular(path, reason, info);
     if (fd < 0)
-        return strerror(errno);
-    std::string reason = refusal(fd);
+        return reason;
+    reason = refusal(info);
     char text[kMaxPassword];
     ssize_t n = reason.empty() ? read(fd, text, sizeof text) : 0;
     close(fd);

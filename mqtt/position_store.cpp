@@ -3,18 +3,20 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "program_name.h"
+#include "regular_file.h"
 #include "spare_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A position a day file, some twenty bytes each: years of them.
+const size_t kLargest = 65536;
 
 std::string failure(const char* what)
 {
@@ -46,13 +48,16 @@ PositionStore::PositionStore(std::string path)
 
 std::optional<DayPositions> PositionStore::load() const
 {
-    std::ifstream in(m_path);
-    if (!in)
+    const wholefile::RegularText read = wholefile::read_regular(m_path, kLargest);
+    if (read.error == ENOENT)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (std::optional<DayPositions> positions = DayPositions::parse(text.str()))
-        return positions;
+    if (!read.refusal.empty()) {
+        report("state file " + m_path + ": " + read.refusal + "; starting from the latest minute");
+        return std::nullopt;
+    }
+    if (read.text.size() <= kLargest)
+        if (std::optional<DayPositions> positions = DayPositions::parse(read.text))
+            return positions;
     report("state file " + m_path + " is damaged; starting from the latest minute");
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "day_format.h"
+#include "log_folder.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool DayBook::scan()
     m_height = weather::StationHeight::read(m_logDir);
     DIR* dir = opendir(m_logDir.c_str());
     if (!dir) {
-        m_error = "cannot read the log folder " + m_logDir + ": " + strerror(errno);
+        m_error = daylog::unreadable_log_dir(m_logDir, errno);
         return false;
     }
     // readdir() says the end of the folder and a failure alike by NULL:
@@ -43,7 +44,7 @@ bool DayBook::scan()
     closedir(dir);
     if (failure != 0) {
         m_stamps.clear();
-        m_error = "cannot read the log folder " + m_logDir + ": " + strerror(failure);
+        m_error = daylog::unreadable_log_dir(m_logDir, failure);
         return false;
     }
     return true;

@@ -49,14 +49,19 @@ int ReportCommand::report()
         m_program.tell(book.error());
         return kTrouble;
     }
+    if (!book.height().problem().empty())
+        m_program.tell("note: " + book.height().problem() + "; the sea-level pressure is left out");
     SiteFolder site(m_options.out());
     StateFolder state(m_options.out());
-    if (!site.open() || !state.open()) {
-        m_program.tell(site.error().empty() ? state.error() : site.error());
+    if (!site.open() || !state.open(m_interruption)) {
+        if (!m_interruption.signal())
+            m_program.tell(site.error().empty() ? state.error() : site.error());
         return kTrouble;
     }
     site.clear_leftovers();
     SiteBuilder builder(book, site, state, std::time(nullptr), m_interruption);
+    for (const std::string& refused : state.refused())
+        m_program.tell("note: " + refused);
     bool built = builder.build();
     for (const std::string& problem : builder.problems())
         m_program.tell(problem);

@@ -14,7 +14,7 @@ std::string ReportState::group_of(const std::string& name)
     return stem.size() > 1 ? stem.substr(0, stem.size() - 1) : "other";
 }
 
-void ReportState::load(const StateFolder& folder)
+void ReportState::load(StateFolder& folder)
 {
     for (const auto& [group, text] : folder.read()) {
         m_loaded[group] = text;

@@ -15,7 +15,7 @@ public:
     // origin: the program's version and the log folder, on the first lines.
     explicit ReportState(std::string origin);
 
-    void load(const StateFolder& folder);
+    void load(StateFolder& folder);
     // Writes the files whose lines differ from those of `old` and removes
     // those no longer needed; false, with error() set, when one cannot be written.
     bool save(StateFolder& folder, const ReportState& old) const;

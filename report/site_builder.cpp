@@ -54,12 +54,15 @@ bool SiteBuilder::build()
              "; the site is left as it was (is the drive mounted?)");
         return false;
     }
+    // Stopped, a run leaves the rest to the next: between two days or
+    // periods, so that a first run over years ends at once too.
     draw_days();
-    // Stopped, a run leaves the rest to the next.
     if (m_interruption.signal())
         return false;
     write_days();
     write_periods();
+    if (m_interruption.signal())
+        return false;
     write_records();
     write_icons();
     write_index();
@@ -104,6 +107,8 @@ void SiteBuilder::publish(const std::string& name, const std::string& text, cons
 void SiteBuilder::draw_days()
 {
     for (CalendarDay day : m_plan.days()) {
+        if (m_interruption.signal())
+            return;
         std::string name = DayPage::chart_name(day);
         m_planned.insert(name);
         if (day != m_plan.today() && m_old.matches(name, m_book.stamp(day)))
@@ -142,6 +147,8 @@ void SiteBuilder::draw_day(CalendarDay day)
 void SiteBuilder::write_days()
 {
     for (CalendarDay day : m_plan.days()) {
+        if (m_interruption.signal())
+            return;
         DayPage page(day, m_plan, m_book);
         m_planned.insert(page.name());
         // Today's page points to the index until the day is over, whatever its chart.
@@ -165,6 +172,8 @@ void SiteBuilder::write_days()
 void SiteBuilder::write_periods()
 {
     for (const Period& period : m_plan.periods()) {
+        if (m_interruption.signal())
+            return;
         PeriodPage page(period, m_plan, m_book);
         m_planned.insert(page.name());
         m_planned.insert(page.chart_name());

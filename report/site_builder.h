@@ -19,7 +19,8 @@
 
 class SiteBuilder {
 public:
-    // A signal that interruption holds back stops the run after the charts.
+    // A signal that interruption holds back stops the run between two days
+    // or periods, before the state is saved.
     SiteBuilder(DayBook& book, SiteFolder& site, StateFolder& state, std::time_t now,
                 cli::Interruption& interruption);
 

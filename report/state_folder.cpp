@@ -3,13 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "regular_file.h"
 #include "staged_file.h"
 #include "state_home.h"
 
@@ -19,6 +18,9 @@ namespace {
 
 const char kLockFile[] = "lock";
 const char kSuffix[] = ".state";
+// Ten days' pages and keys: some kilobytes.
+const size_t kLargest = 1 << 20;
+const std::chrono::milliseconds kLockPoll(100);
 
 // A folder name for a site's path, readable and one to one: "/" becomes "-",
 // letters, digits, "_" and "." (but a leading one) stay, the rest "%XX".
@@ -50,7 +52,7 @@ StateFolder::~StateFolder()
         close(m_nLock);
 }
 
-bool StateFolder::open()
+bool StateFolder::open(cli::Interruption& interruption)
 {
     const std::string home = cli::state_home();
     if (home.empty())
@@ -66,15 +68,19 @@ bool StateFolder::open()
     m_nLock = ::open(file(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_nLock < 0)
         return fail("cannot open " + file(kLockFile) + ": " + strerror(errno));
-    while (flock(m_nLock, LOCK_EX) != 0)
-        if (errno != EINTR)
+    // Another run may hold it for long: a stop ends the wait within a moment.
+    while (flock(m_nLock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
             return fail("cannot lock " + file(kLockFile) + ": " + strerror(errno));
+        if (interruption.wait_up_to(kLockPoll))
+            return fail("stopped while waiting for the lock " + file(kLockFile));
+    }
     return true;
 }
 
 // A run killed while it wrote leaves a staging file; under the lock, no
 // other run is writing one.
-std::map<std::string, std::string> StateFolder::read() const
+std::map<std::string, std::string> StateFolder::read()
 {
     std::map<std::string, std::string> files;
     std::error_code code;
@@ -86,12 +92,19 @@ std::map<std::string, std::string> StateFolder::read() const
         }
         if (!name.ends_with(kSuffix))
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        files[name.substr(0, name.size() - strlen(kSuffix))] = text.str();
+        const wholefile::RegularText read = wholefile::read_regular(entry.path(), kLargest);
+        if (!read.refusal.empty() || read.text.size() > kLargest)
+            m_refused.push_back("state file " + entry.path().native() + ": " +
+                                (read.refusal.empty() ? "far too large" : read.refusal) + "; its pages are made again");
+        else
+            files[name.substr(0, name.size() - strlen(kSuffix))] = read.text;
     }
     return files;
+}
+
+const std::vector<std::string>& StateFolder::refused() const
+{
+    return m_refused;
 }
 
 // Lost, the state costs only a redraw: no wait for the storage.

@@ -7,7 +7,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "interruption.h"
 #include "report_folder.h"
 
 class StateFolder : public ReportFolder {
@@ -18,18 +20,22 @@ public:
     StateFolder(const StateFolder&) = delete;
     StateFolder& operator=(const StateFolder&) = delete;
 
-    // Makes the folder if need be and waits for the lock; false, with
-    // error() set, when either fails.
-    bool open();
+    // Makes the folder if need be and waits for the lock, or for a stop that
+    // the interruption holds back; false, with error() set, when either fails
+    // or a stop came.
+    bool open(cli::Interruption& interruption);
 
-    // The files of the state by name; the lock and staging files aside.
-    std::map<std::string, std::string> read() const;
+    // The files of the state by name; the lock and staging files aside, and
+    // those that cannot be read, each said in refused().
+    std::map<std::string, std::string> read();
+    const std::vector<std::string>& refused() const;
     bool write(const std::string& name, const std::string& text);
     void remove(const std::string& name);
 
 private:
     std::string m_site;
     int m_nLock = -1;
+    std::vector<std::string> m_refused;
 };
 
 #endif

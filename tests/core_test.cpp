@@ -2,7 +2,11 @@
 // with its messages.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -14,12 +18,15 @@
 #include "command_line.h"
 #include "day_format.h"
 #include "day_log.h"
+#include "interruption.h"
 #include "log_folder.h"
 #include "log_line.h"
 #include "named_cases.h"
 #include "plot_script.h"
+#include "poll_until.h"
 #include "printable.h"
 #include "scratch_folder.h"
+#include "state_folder.h"
 #include "text_files.h"
 #include "time_zone.h"
 
@@ -450,5 +457,120 @@ TEST_P(EveryProgram, AnswersVersionAndNamesAnUnknownOptionInAGroup)
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryProgram, testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name).substr(7); });
+
+// The three programs on a scratch folder: a day file in log/, the
+// publisher's configuration for a broker that is not there (port 1 of the
+// loopback, refused, tried again and again), a gnuplot that only waits.
+class ProgramsInScratch : public testing::Test {
+protected:
+    ProgramsInScratch()
+    {
+        namespace fs = std::filesystem;
+        for (const char* folder : {"log", "site", "state", "tmp", "fake"})
+            fs::create_directory(m_dir / folder);
+        std::ofstream(m_dir / "log/20260315.csv") << kLogHeader << "12:00:00,21.5,40.0,1013.2\r\n";
+        std::ofstream(m_dir / "fake/gnuplot") << "#!/bin/sh\nexec /bin/sleep 60\n";
+        fs::permissions(m_dir / "fake/gnuplot", fs::perms::owner_all);
+        std::ofstream(m_dir / "password") << "secret\n";
+        fs::permissions(m_dir / "password", fs::perms::owner_read | fs::perms::owner_write);
+        std::ofstream(m_dir / "mqtt.conf") << "host = 127.0.0.1\nport = 1\nstation = fifo\nusername = u\n"
+                                           << "password_file = " << (m_dir / "password").native() << "\n"
+                                           << "log_dir = " << (m_dir / "log").native() << "\n"
+                                           << "state_file = " << (m_dir / "state/mqtt-position").native() << "\n";
+    }
+
+    std::unique_ptr<ChildProcess> start(const std::string& program) const
+    {
+        const std::vector<std::string> argv =
+            program == SORAMI_CHART    ? std::vector<std::string>{program, (m_dir / "log/20260315.csv").native()}
+            : program == SORAMI_REPORT ? std::vector<std::string>{program, "--log-dir", (m_dir / "log").native(),
+                                                                  "--out", (m_dir / "site").native()}
+                                       : std::vector<std::string>{program, "-c", (m_dir / "mqtt.conf").native()};
+        ChildProcess::Setup setup{{{"PATH", (m_dir / "fake").native()},
+                                   {"TMPDIR", (m_dir / "tmp").native()},
+                                   {"XDG_STATE_HOME", (m_dir / "state").native()}},
+                                  m_dir / "out",
+                                  m_dir / "err"};
+        return std::make_unique<ChildProcess>(argv, setup);
+    }
+
+    std::string errors() const { return read_whole_file(m_dir / "err"); }
+
+    bool says(const std::string& words) const
+    {
+        return poll_until([&] { return errors().find(words) != std::string::npos; }, std::chrono::seconds(10));
+    }
+
+    ScratchFolder m_scratch{"sorami-programs"};
+    const std::filesystem::path m_dir = m_scratch.path();
+};
+
+// A FIFO where a setting or a day belongs: opened without waiting, refused
+// with a word, and a stop ends the program at once. The chart waits in its
+// gnuplot, the report for the lock the test holds, the publisher for its
+// broker, until the stop; what refuses to start ends by itself.
+struct StopCase {
+    const char* name;
+    const char* program;
+    const char* fifo;     // under the scratch folder
+    const char* refusal;  // what stderr says
+    bool runs;            // until a SIGTERM, which ends it with `status`
+    int status;
+};
+
+const StopCase kStopCases[] = {
+    {"ChartHeight", SORAMI_CHART, "log/height", "log/height: not a regular file", true, 128 + SIGTERM},
+    {"ReportHeight", SORAMI_REPORT, "log/height", "log/height: not a regular file", true, 128 + SIGTERM},
+    {"MqttHeight", SORAMI_MQTT, "log/height", "log/height: not a regular file", true, 0},
+    {"MqttDayFile", SORAMI_MQTT, "log/20260316.csv", "20260316.csv: not a regular file", true, 0},
+    {"MqttPositions", SORAMI_MQTT, "state/mqtt-position", "state/mqtt-position: not a regular file", true, 0},
+    {"MqttConfig", SORAMI_MQTT, "mqtt.conf", "mqtt.conf: cannot read: not a regular file", false, 2},
+    {"MqttPassword", SORAMI_MQTT, "password", "password: not a regular file", false, 2},
+};
+
+class FifoInPlace : public ProgramsInScratch, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(FifoInPlace, IsRefusedAndAStopEndsTheProgram)
+{
+    const StopCase& c = GetParam();
+    std::filesystem::remove(m_dir / c.fifo);
+    ASSERT_EQ(mkfifo((m_dir / c.fifo).c_str(), 0600), 0);
+    std::optional<StateFolder> locked;
+    if (c.program == std::string(SORAMI_REPORT)) {
+        setenv("XDG_STATE_HOME", (m_dir / "state").c_str(), 1);
+        cli::Interruption held;
+        locked.emplace((m_dir / "site").native());
+        ASSERT_TRUE(locked->open(held)) << locked->error();
+        unsetenv("XDG_STATE_HOME");
+    }
+    const std::unique_ptr<ChildProcess> program = start(c.program);
+    ASSERT_TRUE(program->started());
+    EXPECT_TRUE(says(c.refusal)) << errors();
+    if (c.runs)
+        program->signal(SIGTERM);
+    EXPECT_EQ(program->wait(std::chrono::seconds(10)), c.status) << errors();
+    const std::string said = errors();
+    EXPECT_EQ(said.find(c.refusal), said.rfind(c.refusal)) << "said more than once: " << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FifoInPlace, testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A log folder that is a symlink loop: one fault, the same words from the
+// report, which gives up, and the publisher, which waits for it.
+TEST_F(ProgramsInScratch, SayASymlinkLoopAsTheLogFolderInTheSameWords)
+{
+    std::filesystem::remove_all(m_dir / "log");
+    std::filesystem::create_symlink("log", m_dir / "log");
+    const std::string words =
+        "cannot read the log folder " + (m_dir / "log").native() + ": " + strerror(ELOOP);
+    const std::unique_ptr<ChildProcess> report = start(SORAMI_REPORT);
+    EXPECT_EQ(report->wait(std::chrono::seconds(10)), 1);
+    EXPECT_EQ(errors(), "sorami-report: " + words + "\n");
+    const std::unique_ptr<ChildProcess> publisher = start(SORAMI_MQTT);
+    EXPECT_TRUE(says("sorami-mqtt: " + words + "; waiting for it\n")) << errors();
+    publisher->signal(SIGTERM);
+    EXPECT_EQ(publisher->wait(std::chrono::seconds(10)), 0);
+}
 
 } // namespace

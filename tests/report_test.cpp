@@ -973,6 +973,29 @@ TEST_F(ReportTest, TheStateLiesOutOfTheSite)
     EXPECT_TRUE(fs::exists(m_scratch.path() / "home" / ".local" / "state" / "sorami"));
 }
 
+// A FIFO as a file of the state or as a day file is not waited on: the
+// state's is said once and made again, the day's page gives the reason.
+TEST_F(ReportTest, AFifoInTheStateOrTheLogFolderIsSaidNotWaitedOn)
+{
+    m_days.write(kToday, 0, kTodayMinutes);
+    ASSERT_EQ(run(), 0);
+    fs::path state;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_state))
+        if (entry.path().extension() == ".state")
+            state = entry.path();
+    ASSERT_FALSE(state.empty());
+    fs::remove(state);
+    ASSERT_EQ(mkfifo(state.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(m_days.path(kFirst).c_str(), 0600), 0);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(said(), "sorami-report: note: state file " + state.string() +
+                          ": not a regular file; its pages are made again\n");
+    EXPECT_NE(page(compact(kFirst) + ".html").find("普通でないファイル"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(state));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(said(), "");
+}
+
 // A listing that fails part way (EOVERFLOW, as a 32-bit readdir() on 64-bit
 // directory offsets) is no empty folder: the run fails and says why, and
 // the site stays as it was.

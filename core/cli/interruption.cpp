@@ -60,6 +60,18 @@ int Interruption::signal()
     return m_nSignal;
 }
 
+int Interruption::wait_up_to(std::chrono::milliseconds most)
+{
+    const sigset_t set = stopping();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(most);
+    const timespec wait{seconds.count(), long(std::chrono::nanoseconds(most - seconds).count())};
+    if (m_nSignal == 0) {
+        const int signo = sigtimedwait(&set, nullptr, &wait);
+        m_nSignal = signo > 0 ? signo : 0;
+    }
+    return m_nSignal;
+}
+
 void Interruption::release_in_child()
 {
     sigset_t none;

@@ -5,6 +5,7 @@
 #ifndef SORAMI_CLI_INTERRUPTION_H
 #define SORAMI_CLI_INTERRUPTION_H
 
+#include <chrono>
 #include <optional>
 
 #include <signal.h>
@@ -24,6 +25,8 @@ public:
     std::optional<int> wait_for(pid_t child);
     // The signal that came so far, taking one that waits now; 0 for none.
     int signal();
+    // Waits at most `most` for a stop: its signal, or 0 when none came.
+    int wait_up_to(std::chrono::milliseconds most);
     // A program's exit status: after a signal, the shell's 128 + its number.
     int exit_status(int status);
     // For a child before its exec: no signal held back.

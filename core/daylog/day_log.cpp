@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "regular_file.h"
+
 namespace daylog {
 
 namespace {
@@ -44,13 +46,8 @@ bool read_all(int fd, std::string& text)
 }
 
 // An empty text on success, else why the file cannot be a day log.
-std::string read_regular_file(int fd, std::string& text)
+std::string read_regular_file(int fd, const struct stat& info, std::string& text)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return strerror(errno);
-    if (std::string fault = DayLog::kind_fault(info); !fault.empty())
-        return fault;
     if (info.st_size > kMaxFileSize)
         return "too large for a day log";
     if (!read_all(fd, text))
@@ -112,16 +109,19 @@ bool DayLog::fail(LoadFault fault, std::string reason)
 
 bool DayLog::read_file(const std::string& path, std::string& text)
 {
-    // Non-blocking, so that a FIFO given by mistake is turned down, not waited on.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+    struct stat info;
+    std::string refusal;
+    int fd = wholefile::open_regular(path, refusal, info, O_NOATIME);
     if (fd < 0 && errno == EPERM)
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = wholefile::open_regular(path, refusal, info);
     if (fd < 0) {
         m_nErrno = errno;
-        return fail(errno == ENOENT ? LoadFault::missing : LoadFault::unreadable, strerror(errno));
+        if (errno == 0)
+            return fail(LoadFault::unreadable, kind_fault(info));
+        return fail(errno == ENOENT ? LoadFault::missing : LoadFault::unreadable, refusal);
     }
     errno = 0;  // set again only by a failed system call
-    std::string reason = read_regular_file(fd, text);
+    std::string reason = read_regular_file(fd, info, text);
     m_nErrno = reason.empty() ? 0 : errno;
     close(fd);
     return reason.empty() || fail(LoadFault::unreadable, reason);

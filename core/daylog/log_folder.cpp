@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <pwd.h>
@@ -70,6 +71,11 @@ std::string log_dir_for(const std::string& pi_dir, const std::string& home, cons
 std::string log_dir()
 {
     return log_dir_for(kPiLogDir, home_dir(), Asker::me());
+}
+
+std::string unreadable_log_dir(const std::string& dir, int error)
+{
+    return "cannot read the log folder " + dir + ": " + strerror(error);
 }
 
 } // namespace daylog

@@ -33,6 +33,9 @@ struct Asker {
 // the asker's home folder.
 std::string log_dir_for(const std::string& pi_dir, const std::string& home, const Asker& asker);
 
+// What every reader says of a log folder it cannot read, error an errno.
+std::string unreadable_log_dir(const std::string& dir, int error);
+
 // The day log's folder of the user running this program: their home is
 // HOME, or the password database's when that is unset or relative.
 std::string log_dir();

@@ -2,11 +2,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "day_format.h"
+#include "regular_file.h"
 
 namespace weather {
 
@@ -30,15 +29,13 @@ StationHeight StationHeight::read(const std::string& log_dir)
 {
     StationHeight height;
     std::string path = log_dir + "/" + kFileName;
-    std::ifstream file(path);
-    if (!file) {
-        if (errno != ENOENT)
-            height.m_problem = path + ": " + strerror(errno);
+    const wholefile::RegularText read = wholefile::read_regular(path, size_t(kLargest));
+    if (!read.refusal.empty()) {
+        if (read.error != ENOENT)
+            height.m_problem = path + ": " + read.refusal;
         return height;
     }
-    std::string text(kLargest + 1, '\0');
-    file.read(text.data(), kLargest + 1);
-    text.resize(size_t(file.gcount()));
+    const std::string& text = read.text;
     if (text.size() > size_t(kLargest)) {
         height.m_problem = path + ": far too large for a height in metres";
         return height;
