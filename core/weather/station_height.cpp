@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <sstream>
+#include <string_view>
 
 #include "day_format.h"
 #include "regular_file.h"
@@ -35,15 +36,15 @@ StationHeight StationHeight::read(const std::string& log_dir)
             height.m_problem = path + ": " + read.refusal;
         return height;
     }
-    const std::string& text = read.text;
+    std::string_view text = read.text;
     if (text.size() > size_t(kLargest)) {
         height.m_problem = path + ": far too large for a height in metres";
         return height;
     }
     // An editor's byte-order mark is no part of the number.
     if (text.starts_with(daylog::kByteOrderMark))
-        text.erase(0, daylog::kByteOrderMark.size());
-    std::istringstream lines(text);
+        text.remove_prefix(daylog::kByteOrderMark.size());
+    std::istringstream lines{std::string(text)};
     std::string number;
     for (std::string line; std::getline(lines, line);) {
         line = trimmed(line);
