@@ -46,8 +46,6 @@ std::string read_regular_file(int fd, std::string& text)
         return strerror(errno);
     if (std::string fault = DayLog::kind_fault(info); !fault.empty())
         return fault;
-    if (info.st_size > kMaxFileSize)
-        return "too large for a day log";
     if (!read_all(fd, text))
         return strerror(errno);
     return "";
@@ -69,7 +67,9 @@ std::string DayLog::kind_fault(const struct stat& info)
 {
     if (S_ISDIR(info.st_mode))
         return "is a directory, not a day log";
-    return S_ISREG(info.st_mode) ? "" : "not a regular file";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    return info.st_size > kMaxFileSize ? "too large for a day log (over 4 MiB)" : "";
 }
 
 std::vector<std::string_view> DayLog::column_names()

@@ -23,8 +23,9 @@ enum class LoadFault { none, missing, unreadable, empty, not_a_log };
 
 class DayLog {
 public:
-    // Why a file of that kind (fstat's answer) is no day log: a directory, or
-    // anything else but a regular file; empty for a regular file.
+    // Why a file of that kind and size (fstat's answer) is no day log: a
+    // directory, anything else but a regular file, or one far too large;
+    // empty for a day log's. Every reader, whole or a line at a time, goes by it.
     static std::string kind_fault(const struct stat& info);
     static std::string_view header_line();  // without its CR LF
     // Why a file whose first line is not the header is no day log.

@@ -15,6 +15,15 @@ namespace daylog {
 // Seconds in the longest local day, one that repeats an hour.
 inline constexpr int kLongestDay = 25 * 3600;
 
+// More than a clock's drift, less than any minute the station skips: a
+// moment further than that past the clock lies ahead of it, and every
+// reader of the day files holds it back until the clock reaches it.
+inline constexpr std::time_t kAheadTolerance = 120;
+inline bool ahead_of_clock(std::time_t moment, std::time_t now)
+{
+    return moment > now + kAheadTolerance;
+}
+
 class LocalDay {
 public:
     explicit LocalDay(const DayDate& day);
