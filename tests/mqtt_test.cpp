@@ -1032,6 +1032,42 @@ TEST_F(MqttTest, RefusesWhatItCannotServeAndSaysWhy)
     EXPECT_EQ(replies(subscriber.messages(), "2026-12-20 00:00-23:53")[0]["status"], "taken");
 }
 
+// The shipped broker example for the home network: the station's user
+// publishes and serves replays, Home Assistant's reads but may not ask for a
+// replay nor write in the station's name, the user named for it may ask.
+TEST_F(MqttTest, TheHomeNetworkExampleLetsOnlyItsReplayUserAsk)
+{
+    MosquittoBroker guarded{m_scratch.path() / "guarded",
+                            {{"sorami", kPassword}, {"homeassistant", kWatcherPassword}, {"replay", kWatcherPassword}},
+                            m_certificates,
+                            "acl_file " + std::string(SOURCE_DIR) + "/packaging/examples/mosquitto-home-network.acl\n"};
+    ASSERT_TRUE(guarded.start()) << read_whole_file(guarded.log());
+    write_file(dayFile("20261222"), kLogHeader + line(10, 0));
+    MqttSubscriber homeAssistant(guarded.port(), "homeassistant", kWatcherPassword, "sorami/#");
+    MqttSubscriber replies(guarded.port(), "replay", kWatcherPassword, "sorami/+/replay/reply");
+    startPublisher(configWith("port = " + std::to_string(guarded.port()) + "\nusername = sorami"));
+    ASSERT_TRUE(waitForArchive(homeAssistant, tokyo("2026-12-22", "10:00"))) << errors();
+
+    // Home Assistant's requests and forged minute are dropped by the broker;
+    // its "online" after them, on the same connection, has the publisher
+    // send its availability again, after whatever it would have answered.
+    ASSERT_TRUE(homeAssistant.publish("sorami/pi/replay", "2026-12-22"));
+    ASSERT_TRUE(homeAssistant.publish(kArchive, "forged"));
+    ASSERT_TRUE(homeAssistant.publish("homeassistant/status", "online"));
+    ASSERT_TRUE(homeAssistant.waitFor(
+        [](const auto& m) { return std::count_if(m.begin(), m.end(), [](const ReceivedMessage& r) { return r.topic == kAvailability; }) == 2; },
+        kWait))
+        << errors();
+    ASSERT_TRUE(replies.publish("sorami/pi/replay", "2026-12-22 10:00-10:00"));
+    ASSERT_TRUE(replies.waitFor("sorami/pi/replay/reply",
+                                "{\"request\":\"2026-12-22 10:00-10:00\",\"status\":\"done\",\"minutes\":1}", kWait))
+        << errors();
+    for (const ReceivedMessage& m : homeAssistant.messages()) {
+        EXPECT_EQ(m.payload.find("\"request\":\"2026-12-22\""), std::string::npos) << m.payload;
+        EXPECT_NE(m.payload, "forged");
+    }
+}
+
 // A file grown past what a day log can be is refused by the live path as
 // the replay and the other readers refuse it, in the same words.
 TEST_F(MqttTest, ADayFileGrownTooLargeIsSaidAndNotFollowed)
