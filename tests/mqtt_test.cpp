@@ -1032,6 +1032,35 @@ TEST_F(MqttTest, RefusesWhatItCannotServeAndSaysWhy)
     EXPECT_EQ(replies(subscriber.messages(), "2026-12-20 00:00-23:53")[0]["status"], "taken");
 }
 
+// Live minutes go first: a request taken while the publisher catches up on
+// a backlog waits for its end, however long.
+TEST_F(MqttTest, ABacklogGoesOutBeforeAnyReplayedMinute)
+{
+    std::string day;
+    for (int minute = 0; minute < 24 * 60; minute++)
+        day += line(minute / 60, minute % 60);
+    for (const char* compact : {"20261219", "20261220", "20261221"})
+        write_file(dayFile(compact), kLogHeader + day);
+    write_file(dayFile("20261222"), kLogHeader + line(0, 0));
+    fs::create_directories(path("state"));
+    write_file(path("state/position"), "20261219 -1\n");
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-19", "00:00"))) << errors();
+    ASSERT_TRUE(subscriber.publish("sorami/pi/replay", "2026-12-19 00:00-00:09"));
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return replies(m, "2026-12-19 00:00-00:09").size() == 2; },
+                                   kWait * 3))
+        << errors();
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "00:00"))) << errors();
+    const std::vector<std::string> archive = subscriber.payloads(kArchive);
+    auto firstReplayed = std::find_if(archive.begin(), archive.end(),
+                                      [](const std::string& m) { return json::parse(m).value("replayed", false); });
+    auto lastLive = std::find_if(archive.rbegin(), archive.rend(),
+                                 [](const std::string& m) { return !json::parse(m).value("replayed", false); });
+    ASSERT_NE(firstReplayed, archive.end());
+    EXPECT_GT(firstReplayed - archive.begin(), archive.rend() - lastLive - 1) << "a replayed minute came before a live one";
+}
+
 // The shipped broker example for the home network: the station's user
 // publishes and serves replays, Home Assistant's reads but may not ask for a
 // replay nor write in the station's name, the user named for it may ask.
