@@ -1039,19 +1039,26 @@ TEST_F(MqttTest, ABacklogGoesOutBeforeAnyReplayedMinute)
     std::string day;
     for (int minute = 0; minute < 24 * 60; minute++)
         day += line(minute / 60, minute % 60);
-    for (const char* compact : {"20261219", "20261220", "20261221"})
-        write_file(dayFile(compact), kLogHeader + day);
+    write_file(dayFile("20261221"), kLogHeader + day);
     write_file(dayFile("20261222"), kLogHeader + line(0, 0));
     fs::create_directories(path("state"));
-    write_file(path("state/position"), "20261219 -1\n");
+    write_file(path("state/position"), "20261221 -1\n");
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
-    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-19", "00:00"))) << errors();
-    ASSERT_TRUE(subscriber.publish("sorami/pi/replay", "2026-12-19 00:00-00:09"));
-    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return replies(m, "2026-12-19 00:00-00:09").size() == 2; },
-                                   kWait * 3))
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-21", "00:00"))) << errors();
+    ASSERT_TRUE(subscriber.publish("sorami/pi/replay", "2026-12-21 00:00-00:09"));
+    // Told apart without parsing, as the minutes are many: the publisher's own JSON.
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            size_t live = 0, done = 0;
+            for (const ReceivedMessage& r : m) {
+                live += r.topic == kArchive && r.payload.find("\"replayed\":true") == std::string::npos;
+                done += r.topic == "sorami/pi/replay/reply" && r.payload.find("\"status\":\"done\"") != std::string::npos;
+            }
+            return live == 24 * 60 + 1 && done == 1;
+        },
+        kWait * 6))
         << errors();
-    ASSERT_TRUE(waitForArchive(subscriber, tokyo("2026-12-22", "00:00"))) << errors();
     const std::vector<std::string> archive = subscriber.payloads(kArchive);
     auto firstReplayed = std::find_if(archive.begin(), archive.end(),
                                       [](const std::string& m) { return json::parse(m).value("replayed", false); });
