@@ -96,14 +96,22 @@ void MinuteReplay::on_acknowledged(int mid)
     std::erase(m_inFlight, mid);
 }
 
+// A burst waits for its time once the last one was acknowledged.
+bool MinuteReplay::burst_waiting() const
+{
+    return !m_jobs.empty() && m_inFlight.empty();
+}
+
 bool MinuteReplay::busy() const
 {
-    return m_bClearDue || (!m_jobs.empty() && m_inFlight.empty());
+    return m_bClearDue || burst_waiting();
 }
 
 MinuteReplay::Clock::time_point MinuteReplay::next_due() const
 {
-    return m_bClearDue && !m_jobs.empty() ? std::min(m_nextDue, m_nextClear) : m_bClearDue ? m_nextClear : m_nextDue;
+    if (!m_bClearDue)
+        return m_nextDue;
+    return burst_waiting() ? std::min(m_nextDue, m_nextClear) : m_nextClear;
 }
 
 // One burst: the minutes of the oldest request, and its "done" once all
@@ -114,8 +122,8 @@ void MinuteReplay::send_due(bool live_sending)
 {
     if (!m_connection.is_connected())
         return;
-    if (m_bClearDue && Clock::now() >= m_nextClear && m_connection.publish_once(m_topics.replay(), "", true)) {
-        m_bClearDue = false;
+    if (m_bClearDue && Clock::now() >= m_nextClear) {
+        m_bClearDue = !m_connection.publish_once(m_topics.replay(), "", true);
         m_nextClear = Clock::now() + kBurstEvery;
     }
     if (m_jobs.empty() || Clock::now() < m_nextDue || live_sending || !m_inFlight.empty())

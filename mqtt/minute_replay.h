@@ -50,6 +50,7 @@ private:
         size_t sent = 0;
     };
     std::string refusal(const std::string& payload, bool retained, std::vector<Minute>& minutes) const;
+    bool burst_waiting() const;
     void reply(const std::string& request, const char* status, const std::string& detail);
 
     std::string m_folder;

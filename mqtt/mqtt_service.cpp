@@ -107,13 +107,14 @@ int MqttService::poll_timeout() const
 void MqttService::step()
 {
     connect_if_due();
-    // What the broker sends is read only once what we have for it is out:
-    // a flood of requests then waits on the broker, not in our memory, and
-    // a live minute never queues behind more than one read's replies.
+    // Once connected, what the broker sends is read only once what we have
+    // for it is out: a flood of requests then waits on the broker, not in
+    // our memory, and a live minute never queues behind more than one
+    // read's replies. The connection's start (TLS included) reads and
+    // writes as it needs.
     const bool writing = m_connection.wants_write();
-    pollfd fds[] = {{m_nSignalFd, POLLIN, 0},
-                    {m_watch.fd(), POLLIN, 0},
-                    {m_connection.socket(), short(writing ? POLLOUT : POLLIN), 0}};
+    const short wanted = writing && m_connection.is_connected() ? POLLOUT : short(POLLIN | (writing ? POLLOUT : 0));
+    pollfd fds[] = {{m_nSignalFd, POLLIN, 0}, {m_watch.fd(), POLLIN, 0}, {m_connection.socket(), wanted, 0}};
     if (poll(fds, m_connection.is_open() ? 3 : 2, poll_timeout()) < 0)
         return;
     m_bStop = fds[0].revents != 0;
