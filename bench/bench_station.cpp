@@ -312,6 +312,7 @@ void addGrowthRows(Table& table, const fs::path& scratch, const std::string& dis
 
 struct MqttFigures {
     std::optional<MqttCost> early, late, older, idle, backlog;
+    std::optional<MqttSession::Flood> flood;
     bool allArrived = false;
     std::string arrivals;  // what did not arrive
     double took = 0;
@@ -321,6 +322,8 @@ const int kMqttLines = 60;
 const auto kMqttInterval = 250ms;
 const auto kMqttIdle = 20s;
 const int kMqttOlderFiles = 3650;
+const long kMqttFlood = 1000000;  // replay requests, as the row says
+const int kMqttFloodClients = 4;
 
 // sorami-mqtt after the first hour of a day, after the 23rd and after the
 // 23rd beside ten years of older day files, the three fed together; then on
@@ -345,6 +348,9 @@ MqttFigures measureMqtt(const fs::path& scratch)
     MqttSession backlog(scratch / "mqtt-backlog");
     if (backlog.start({24, 0, true}))
         f.backlog = backlog.backlogCost(60s);
+    MqttSession flooded(scratch / "mqtt-flood");
+    if (flooded.start({23}))
+        f.flood = flooded.flood(kMqttFlood, kMqttFloodClients);
     f.took = took.seconds();
     return f;
 }
@@ -390,6 +396,18 @@ void addMqttRows(Table& table, const fs::path& scratch)
                    "mosquitto_sub " + mib(f.late->subscriber.rssKb) + ", " + mib(f.late->subscriber.hwmKb),
                    ratio(f.late->publisher.rssKb, f.late->subscriber.rssKb), seconds(f.took),
                    "/proc/PID/status after the 23 h run and the idle time"});
+    if (!f.flood) {
+        table.add({"sorami-mqtt VmHWM under a flood of replay requests", "n/a", "", "", "", "the run failed"});
+        return;
+    }
+    table.add({"sorami-mqtt VmHWM under a flood of replay requests",
+               mib(f.flood->after.hwmKb) + " (idle " + mib(f.flood->before.hwmKb) + ")",
+               "+" + std::to_string(f.flood->after.hwmKb - f.flood->before.hwmKb) + " KiB", "", seconds(f.flood->seconds),
+               "1,000,000 requests for a day's replay from " + std::to_string(kMqttFloodClients) +
+                   " mosquitto_pub -q 1 at once, 23 h in the day file: the peak after them beside the one before; " +
+                   std::to_string(f.flood->replies) +
+                   " replies came (4 taken and done, the rest busy; the broker drops what it will not queue "
+                   "for the publisher, which reads only once its replies are written)"});
 }
 
 // One group of rows alone, for bench/run --mqtt or --redraw.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -169,6 +170,47 @@ bool MqttSession::allArrived() const
 std::string MqttSession::arrivalNote() const
 {
     return allArrived() ? "" : " (received " + std::to_string(received()) + " for " + std::to_string(m_nAppended) + " appended)";
+}
+
+std::optional<MqttSession::Flood> MqttSession::flood(long requests, int clients)
+{
+    const auto before = soak::processStats(m_publisher->pid());
+    if (!before)
+        return std::nullopt;
+    writePrivate(m_scratch / "config/mosquitto_pub",
+                 "-h 127.0.0.1\n-p " + std::to_string(m_broker.port()) + "\n-u " + kBenchWatcher + "\n-P " +
+                     kBenchWatcherPassword + "\n-q 1\n-t sorami/bench/replay\n");
+    {
+        std::ofstream lines(m_scratch / "requests");
+        for (long i = 0; i < requests / clients; i++)
+            lines << "2026-12-22\n";
+    }
+    ChildProcess::Environment environment{{"LD_PRELOAD", std::nullopt}, {"UMOCKDEV_DIR", std::nullopt},
+                                          {"XDG_CONFIG_HOME", (m_scratch / "config").string()}};
+    ChildProcess replies({"sh", "-c", "exec mosquitto_sub -t sorami/bench/replay/reply -q 0 -T sorami/bench/archive >\"$0\"",
+                          (m_scratch / "replies").string()},
+                         environment);
+    std::this_thread::sleep_for(500ms);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<ChildProcess>> senders;
+    for (int i = 0; i < clients; i++)
+        senders.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{"sh", "-c", "exec mosquitto_pub -l <\"$0\"", (m_scratch / "requests").string()},
+            environment));
+    for (auto& sender : senders)
+        if (sender->wait(600s) != 0)
+            return std::nullopt;
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // What the broker kept for the publisher is answered meanwhile.
+    std::this_thread::sleep_for(5s);
+    const auto after = soak::processStats(m_publisher->pid());
+    if (!after)
+        return std::nullopt;
+    std::ifstream in(m_scratch / "replies");
+    long count = 0;
+    for (std::string line; std::getline(in, line);)
+        count++;
+    return Flood{*before, *after, count, took};
 }
 
 std::optional<MqttCost> MqttSession::backlogCost(std::chrono::seconds timeout)

@@ -50,6 +50,15 @@ public:
     bool allArrived() const;
     // "received N for M appended" when it did not.
     std::string arrivalNote() const;
+    // `requests` requests for a replay of the day, from `clients` clients
+    // at once as fast as the broker takes them: the publisher's figures
+    // before and once they were all sent, and how many replies came.
+    struct Flood {
+        soak::ProcessStats before, after;
+        long replies;
+        double seconds;  // until the last client had sent its requests
+    };
+    std::optional<Flood> flood(long requests, int clients);
     // Once the whole backlog reached the subscriber, the CPU that each
     // program used since it started; nothing after `timeout`.
     std::optional<MqttCost> backlogCost(std::chrono::seconds timeout);

@@ -11,8 +11,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/sorami.desktop DESTINATION ${CMAKE
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/sorami.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.Debian DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorami)
-# A broker on the home network with passwords, for Home Assistant elsewhere.
+# A broker on the home network with passwords and ACLs, for Home Assistant elsewhere.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/mosquitto-home-network.conf
+              ${PROJECT_SOURCE_DIR}/packaging/examples/mosquitto-home-network.acl
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sorami/examples)
 
 # Licence and changelogs in each package, as Debian's policy places them.

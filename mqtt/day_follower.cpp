@@ -101,7 +101,7 @@ void DayFollower::note_ahead(const DayFile& file, const daylog::Sample* held)
 bool DayFollower::is_newest(size_t index, std::time_t now) const
 {
     const std::vector<daylog::DayDate>& found = m_days;
-    return index + 1 == found.size() || daylog::LocalDay(found[index + 1]).start() > now + kAheadTolerance;
+    return index + 1 == found.size() || daylog::ahead_of_clock(daylog::LocalDay(found[index + 1]).start(), now);
 }
 
 std::optional<Minute> DayFollower::latest()
@@ -115,7 +115,7 @@ std::optional<Minute> DayFollower::latest()
         const std::time_t start = daylog::LocalDay(found[i]).start();
         const std::vector<daylog::Sample>& samples = file->log().samples();
         for (auto sample = samples.rbegin(); sample != samples.rend(); ++sample)
-            if (start + sample->elapsed <= now + kAheadTolerance)
+            if (!daylog::ahead_of_clock(start + sample->elapsed, now))
                 return Minute{found[i], *sample};
     }
     return std::nullopt;
@@ -134,7 +134,7 @@ std::vector<Minute> DayFollower::after(const DayPositions& done, size_t limit)
             continue;
         // Every later minute lies later still.
         const std::time_t start = daylog::LocalDay(found[i]).start();
-        if (start > now + kAheadTolerance) {
+        if (daylog::ahead_of_clock(start, now)) {
             note_ahead(*file, nullptr);
             break;
         }
@@ -144,7 +144,7 @@ std::vector<Minute> DayFollower::after(const DayPositions& done, size_t limit)
         auto next = std::upper_bound(samples.begin(), samples.end(), file->log().done_through(done.done_through(found[i])),
                                      [](int second, const daylog::Sample& s) { return second < s.elapsed; });
         for (; next != samples.end() && minutes.size() < limit; ++next) {
-            if (start + next->elapsed > now + kAheadTolerance) {
+            if (daylog::ahead_of_clock(start + next->elapsed, now)) {
                 note_ahead(*file, &*next);
                 return minutes;
             }
@@ -159,7 +159,7 @@ std::vector<weather::PressureReading> DayFollower::pressures_up_to(const Minute&
     const std::time_t now = std::time(nullptr);
     std::vector<weather::PressureReading> readings;
     // Never past the clock, whatever minute is asked about.
-    const std::time_t end = std::min(minute.when(), now + kAheadTolerance);
+    const std::time_t end = std::min(minute.when(), now + daylog::kClockDrift);
     const std::time_t start = end - weather::kTendencySpan - weather::kTendencySlack;
     // The day before only when the three hours reach into it and it has a
     // file: a missing one would have the folder listed again.

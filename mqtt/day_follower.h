@@ -23,9 +23,6 @@ class DayFollower {
 public:
     explicit DayFollower(std::string folder);
 
-    // More than a clock's drift, less than any minute the station skips.
-    static constexpr std::time_t kAheadTolerance = 120;
-
     // The last minute of the newest day file that has one, not ahead of the clock.
     std::optional<Minute> latest();
     // Up to `limit` minutes after the day files' positions, each minute

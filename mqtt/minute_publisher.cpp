@@ -120,3 +120,8 @@ bool MinutePublisher::stalled() const
 {
     return !m_inFlight.empty() && std::chrono::steady_clock::now() - m_inFlight.front().sent >= kAcknowledgeTime;
 }
+
+bool MinutePublisher::sending() const
+{
+    return !m_inFlight.empty();
+}

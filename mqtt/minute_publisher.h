@@ -46,6 +46,8 @@ public:
     bool offline_acknowledged() const;
     // The oldest minute on its way has waited kAcknowledgeTime.
     bool stalled() const;
+    // A minute is on its way, not yet acknowledged.
+    bool sending() const;
 
 private:
     struct InFlight {

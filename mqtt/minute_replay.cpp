@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "day_log.h"
+#include "local_day.h"
 #include "json_text.h"
 #include "replay_request.h"
 #include "topic_text.h"
@@ -21,6 +23,8 @@ void MinuteReplay::on_connected()
 void MinuteReplay::on_lost()
 {
     m_jobs.clear();
+    m_inFlight.clear();
+    m_bClearDue = false;
 }
 
 // Why the request is not served; empty, with its minutes, when it is.
@@ -37,16 +41,27 @@ std::string MinuteReplay::refusal(const std::string& payload, bool retained, std
         return "busy with " + std::to_string(kMostRequests) + " requests; ask again later";
     daylog::DayLog log(request->day);
     const std::string name = request->day.compact() + ".csv";
+    // As the live minutes wait for the clock, so do their replays.
+    const std::time_t now = std::time(nullptr);
+    const std::time_t start = daylog::LocalDay(request->day).start();
+    if (daylog::ahead_of_clock(start, now))
+        return name + ": its day lies ahead of the clock";
     if (!log.load(m_folder + "/" + name))
         return log.error_number() == ENOENT ? "no day file " + name : name + ": " + log.error();
     for (const daylog::Sample& sample : log.samples())
-        if (request->covers(sample.second))
+        if (request->covers(sample.second) && !daylog::ahead_of_clock(start + sample.elapsed, now))
             minutes.push_back(Minute{request->day, sample});
     return "";
 }
 
 void MinuteReplay::on_request(const std::string& payload, bool retained)
 {
+    // MQTT delivers a request retained while we were subscribed without its
+    // flag: each is cleared from the broker, which sends us the clearing
+    // empty message back.
+    if (payload.empty())
+        return;
+    m_bClearDue = true;
     // Only text is echoed in the reply, by which the one who asked knows it.
     const bool printable = payload.size() <= ReplayRequest::kLongest && text_fault(payload).empty();
     const std::string request = printable ? payload : "";
@@ -64,34 +79,63 @@ void MinuteReplay::on_request(const std::string& payload, bool retained)
 void MinuteReplay::reply(const std::string& request, const char* status, const std::string& detail)
 {
     bool refused = std::string_view(status) == "refused";
-    m_connection.publish(m_topics.replay_reply(),
-                         json_object({{"request", json_string(request)},
-                                      {"status", json_string(status)},
-                                      {refused ? "reason" : "minutes", detail}}),
-                         false);
+    const std::string text = json_object({{"request", json_string(request)},
+                                          {"status", json_string(status)},
+                                          {refused ? "reason" : "minutes", detail}});
+    // A refusal at QoS 0, as many as come; "taken" and "done", a few for
+    // each request taken, at the minutes' QoS 1, which MQTT keeps in order
+    // with them.
+    if (refused)
+        m_connection.publish_once(m_topics.replay_reply(), text, false);
+    else
+        m_connection.publish(m_topics.replay_reply(), text, false);
+}
+
+void MinuteReplay::on_acknowledged(int mid)
+{
+    std::erase(m_inFlight, mid);
+}
+
+// A burst waits for its time once the last one was acknowledged.
+bool MinuteReplay::burst_waiting() const
+{
+    return !m_jobs.empty() && m_inFlight.empty();
 }
 
 bool MinuteReplay::busy() const
 {
-    return !m_jobs.empty();
+    return m_bClearDue || burst_waiting();
 }
 
 MinuteReplay::Clock::time_point MinuteReplay::next_due() const
 {
-    return m_nextDue;
+    if (!m_bClearDue)
+        return m_nextDue;
+    return burst_waiting() ? std::min(m_nextDue, m_nextClear) : m_nextClear;
 }
 
 // One burst: the minutes of the oldest request, and its "done" once all
-// went out, so that the one who asked has them all when it comes.
-void MinuteReplay::send_due()
+// went out, so that the one who asked has them all when it comes. A
+// request that may have been retained is cleared, once a burst's time at
+// most, however many come.
+void MinuteReplay::send_due(bool live_sending)
 {
-    if (m_jobs.empty() || Clock::now() < m_nextDue || !m_connection.is_connected())
+    if (!m_connection.is_connected())
+        return;
+    if (m_bClearDue && Clock::now() >= m_nextClear) {
+        m_bClearDue = !m_connection.publish_once(m_topics.replay(), "", true);
+        m_nextClear = Clock::now() + kBurstEvery;
+    }
+    if (m_jobs.empty() || Clock::now() < m_nextDue || live_sending || !m_inFlight.empty())
         return;
     Job& job = m_jobs.front();
     size_t end = std::min(job.minutes.size(), job.sent + kBurst);
-    for (; job.sent < end; job.sent++)
-        if (!m_connection.publish(m_topics.archive(), job.minutes[job.sent].json(true), false))
+    for (; job.sent < end; job.sent++) {
+        std::optional<int> mid = m_connection.publish(m_topics.archive(), job.minutes[job.sent].json(true), false);
+        if (!mid)
             return;
+        m_inFlight.push_back(*mid);
+    }
     if (job.sent == job.minutes.size()) {
         reply(job.request, "done", std::to_string(job.minutes.size()));
         m_jobs.pop_front();

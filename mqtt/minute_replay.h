@@ -3,7 +3,11 @@
 // range of minutes, which go to the archive again at QoS 1, each marked as
 // replayed, at a bounded rate; PREFIX/replay/reply says what became of each
 // request. Few requests are taken at a time, each a day at most, so that no
-// client can make the station read more than a few day files.
+// client can make the station read more than a few day files; the rest are
+// refused at once as busy. Live minutes go first: a burst goes out only
+// while none of them is on its way, and only once the last burst was
+// acknowledged. Refusals go at QoS 0, which the connection writes out
+// before it reads more, so that a flood of requests queues nothing here.
 #ifndef SORAMI_MQTT_MINUTE_REPLAY_H
 #define SORAMI_MQTT_MINUTE_REPLAY_H
 
@@ -31,8 +35,11 @@ public:
     // about it being done, and the consumer asks again.
     void on_lost();
     void on_request(const std::string& payload, bool retained);
-    // Sends the minutes now due; when the next are, if any.
-    void send_due();
+    void on_acknowledged(int mid);
+    // Sends the minutes now due, unless live ones are on their way; when
+    // the next are, if any.
+    void send_due(bool live_sending);
+    // Something waits only for its time, next_due().
     bool busy() const;
     Clock::time_point next_due() const;
 
@@ -43,6 +50,7 @@ private:
         size_t sent = 0;
     };
     std::string refusal(const std::string& payload, bool retained, std::vector<Minute>& minutes) const;
+    bool burst_waiting() const;
     void reply(const std::string& request, const char* status, const std::string& detail);
 
     std::string m_folder;
@@ -50,6 +58,9 @@ private:
     const StationTopics& m_topics;
     std::deque<Job> m_jobs;
     Clock::time_point m_nextDue;
+    std::vector<int> m_inFlight;  // the last burst's message ids not yet acknowledged
+    bool m_bClearDue = false;     // a request came that may have been left retained
+    Clock::time_point m_nextClear;
 };
 
 #endif

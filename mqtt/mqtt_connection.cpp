@@ -316,6 +316,12 @@ std::optional<int> MqttConnection::publish(const std::string& topic, const std::
     return mid;
 }
 
+bool MqttConnection::publish_once(const std::string& topic, const std::string& payload, bool retain)
+{
+    return m_bAccepted && mosquitto_publish(m_pClient, nullptr, topic.c_str(), int(payload.size()), payload.data(), 0,
+                                            retain) == MOSQ_ERR_SUCCESS;
+}
+
 bool MqttConnection::subscribe(const std::string& topic)
 {
     // At QoS 1, RabbitMQ keeps the subscription in a durable queue on the

@@ -60,6 +60,9 @@ public:
     bool serve_until(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
     // QoS 1; the message id, or nothing when the client cannot take it.
     std::optional<int> publish(const std::string& topic, const std::string& payload, bool retain);
+    // QoS 0, for what serves only while the connection lasts; false when
+    // the client cannot take it.
+    bool publish_once(const std::string& topic, const std::string& payload, bool retain);
     // QoS 0, for the connection's own life; false when the client cannot take it.
     bool subscribe(const std::string& topic);
     // Says goodbye to the broker, so that it does not send the will.

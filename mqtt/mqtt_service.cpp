@@ -39,7 +39,11 @@ MqttService::MqttService(const MqttSettings& settings)
       m_store(settings.state_file),
       m_watch(settings.log_dir),
       m_connection(settings, m_topics.availability(), StationTopics::kOffline,
-                   {[this] { on_connected(); }, [this](int mid) { m_publisher.on_acknowledged(mid); },
+                   {[this] { on_connected(); },
+                    [this](int mid) {
+                        m_publisher.on_acknowledged(mid);
+                        m_replay.on_acknowledged(mid);
+                    },
                     [this](const std::string& topic, const std::string& payload, bool retained) {
                         on_message(topic, payload, retained);
                     },
@@ -96,7 +100,7 @@ int MqttService::run()
 
 int MqttService::poll_timeout() const
 {
-    if (m_connection.is_open() && m_replay.busy())
+    if (m_connection.is_open() && m_replay.busy() && !m_publisher.sending())
         return int(std::clamp(std::chrono::ceil<std::chrono::milliseconds>(m_replay.next_due() - Clock::now()),
                               0ms, kTick)
                        .count());
@@ -109,9 +113,14 @@ int MqttService::poll_timeout() const
 void MqttService::step()
 {
     connect_if_due();
-    pollfd fds[] = {{m_nSignalFd, POLLIN, 0},
-                    {m_watch.fd(), POLLIN, 0},
-                    {m_connection.socket(), short(POLLIN | (m_connection.wants_write() ? POLLOUT : 0)), 0}};
+    // Once connected, what the broker sends is read only once what we have
+    // for it is out: a flood of requests then waits on the broker, not in
+    // our memory, and a live minute never queues behind more than one
+    // read's replies. The connection's start (TLS included) reads and
+    // writes as it needs.
+    const bool writing = m_connection.wants_write();
+    const short wanted = writing && m_connection.is_connected() ? POLLOUT : short(POLLIN | (writing ? POLLOUT : 0));
+    pollfd fds[] = {{m_nSignalFd, POLLIN, 0}, {m_watch.fd(), POLLIN, 0}, {m_connection.socket(), wanted, 0}};
     if (poll(fds, m_connection.is_open() ? 3 : 2, poll_timeout()) < 0)
         return;
     m_bStop = fds[0].revents != 0;
@@ -123,7 +132,7 @@ void MqttService::step()
     if (m_connection.is_open())
         serve_connection(fds[2].revents);
     leave_if_stalled();
-    m_replay.send_due();
+    m_replay.send_due(m_publisher.sending());
     m_publisher.save();
 }
 
@@ -149,8 +158,10 @@ void MqttService::on_connected()
     m_connectedAt = Clock::now();
     m_lastFailure.clear();
     m_nFailedInTurn = 0;
-    m_publisher.on_connected();
+    // The subscription first, so that a request sent once a minute of this
+    // connection arrived finds it in place.
     m_replay.on_connected();
+    m_publisher.on_connected();
 }
 
 void MqttService::on_message(const std::string& topic, const std::string& payload, bool retained)

@@ -148,6 +148,7 @@ TEST(Package, BuildsWithTheProgramsTheirManPagesTheAutostartEntryAndWhatTheStati
                              "usr/share/icons/hicolor/scalable/apps/sorami.svg",
                              "usr/share/doc/sorami/README.Debian",
                              "usr/share/doc/sorami/examples/mosquitto-home-network.conf",
+                             "usr/share/doc/sorami/examples/mosquitto-home-network.acl",
                              "usr/lib/systemd/user/sorami-report.service",
                              "usr/lib/systemd/user/sorami-report.timer",
                              &SORAMI_SYSTEM_UNIT_DIR "/sorami-mqtt@.service"[1],

@@ -48,8 +48,9 @@ bool read_all(int fd, std::string& text)
 // An empty text on success, else why the file cannot be a day log.
 std::string read_regular_file(int fd, const struct stat& info, std::string& text)
 {
-    if (info.st_size > kMaxFileSize)
-        return "too large for a day log";
+    // Far too large, the one fault that opening it left to tell.
+    if (std::string fault = DayLog::kind_fault(info); !fault.empty())
+        return fault;
     if (!read_all(fd, text))
         return strerror(errno);
     return "";
@@ -71,7 +72,9 @@ std::string DayLog::kind_fault(const struct stat& info)
 {
     if (S_ISDIR(info.st_mode))
         return "is a directory, not a day log";
-    return S_ISREG(info.st_mode) ? "" : "not a regular file";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    return info.st_size > kMaxFileSize ? "too large for a day log (over 4 MiB)" : "";
 }
 
 std::vector<std::string_view> DayLog::column_names()

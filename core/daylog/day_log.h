@@ -21,11 +21,10 @@ namespace daylog {
 // header not written yet); a file of another kind.
 enum class LoadFault { none, missing, unreadable, empty, not_a_log };
 
-// How far the clock may go back and still be the same clock drifting: no
-// minute of the file is written again. A step back by more than this is a
+// A clock gone back by up to kClockDrift is the same clock drifting: no
+// minute of the file is written again. A step back by more than that is a
 // clock that ran ahead and was set right: the lines it wrote ahead of the
 // time it went back to are not the day's, and the minutes go on after them.
-inline constexpr int kClockDrift = 120;
 
 // Where the clock went back: the lines of the clock that ran ahead, first
 // and last (as Sample's second and elapsed), and the first line after them.
@@ -38,8 +37,9 @@ struct ClockStep {
 
 class DayLog {
 public:
-    // Why a file of that kind (fstat's answer) is no day log: a directory, or
-    // anything else but a regular file; empty for a regular file.
+    // Why a file of that kind and size (fstat's answer) is no day log: a
+    // directory, anything else but a regular file, or one far too large;
+    // empty for a day log's. Every reader, whole or a line at a time, goes by it.
     static std::string kind_fault(const struct stat& info);
     static std::string_view header_line();  // without its CR LF
     // Why a file whose first line is not the header is no day log.

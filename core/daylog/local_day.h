@@ -15,6 +15,16 @@ namespace daylog {
 // Seconds in the longest local day, one that repeats an hour.
 inline constexpr int kLongestDay = 25 * 3600;
 
+// How far a clock may drift, less than any minute the station skips. A
+// moment further than that past the clock lies ahead of it, and every
+// reader of the day files holds it back until the clock reaches it; a clock
+// set back by more than that ran ahead before (day_log.h).
+inline constexpr int kClockDrift = 120;
+inline bool ahead_of_clock(std::time_t moment, std::time_t now)
+{
+    return moment > now + kClockDrift;
+}
+
 class LocalDay {
 public:
     explicit LocalDay(const DayDate& day);
