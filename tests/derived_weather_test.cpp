@@ -126,9 +126,11 @@ TEST(Wbgt, IndoorEstimateAndItsLevel)
         EXPECT_NEAR(*wbgt, row.wbgt, 0.02) << row.celsius << " °C " << row.humidity << " %";
         EXPECT_STREQ(weather::level_of(weather::kWbgtLevels, *wbgt), row.level) << *wbgt;
     }
-    // Each level from its threshold on.
-    const std::pair<double, const char*> edges[] = {
-        {24.99, "注意"}, {25.0, "警戒"}, {27.99, "警戒"}, {28.0, "厳重警戒"}, {30.99, "厳重警戒"}, {31.0, "危険"}};
+    // Each level from its threshold on, of the value as it is shown, to the
+    // tenth: 24.96 is shown 25.0 and is 警戒.
+    const std::pair<double, const char*> edges[] = {{24.94, "注意"}, {24.96, "警戒"},     {25.0, "警戒"},
+                                                    {27.9, "警戒"},  {28.0, "厳重警戒"}, {30.94, "厳重警戒"},
+                                                    {30.96, "危険"}};
     for (const auto& [value, level] : edges)
         EXPECT_STREQ(weather::level_of(weather::kWbgtLevels, value), level) << value;
     // Nothing outside the chart's span, nor without a pressure.
@@ -156,7 +158,9 @@ TEST(DiscomfortIndex, ByHandAndItsBand)
         EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, *index), row.band) << *index;
     }
     EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, 75.0), "やや暑い");
-    EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, 74.99), "暑くない");
+    EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, 74.94), "暑くない");
+    // 33 °C at 65 %: 84.97, shown 85.0.
+    EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, *weather::discomfort_index(33, 65)), "暑くてたまらない");
     EXPECT_FALSE(weather::discomfort_index(85.1, 50));
     EXPECT_FALSE(weather::discomfort_index(20, 100.1));
 }

@@ -1,5 +1,7 @@
 #include "heat.h"
 
+#include <cmath>
+
 #include "dew_point.h"
 #include "sea_level.h"
 
@@ -69,9 +71,10 @@ std::optional<double> discomfort_index(double celsius, double relative_humidity)
 
 const char* level_of(const Levels& levels, double value)
 {
+    const double shown = std::round(value * 10) / 10;
     const char* name = levels.levels[0].name;
     for (size_t i = 1; i < levels.count; i++)
-        if (value >= levels.levels[i].from)
+        if (shown >= levels.levels[i].from)
             name = levels.levels[i].name;
     return name;
 }

@@ -64,6 +64,8 @@ inline constexpr Level kDiscomfortLevelTable[] = {
 inline constexpr Levels kDiscomfortLevels{"discomfort_level", "Discomfort level", kDiscomfortLevelTable,
                                           std::size(kDiscomfortLevelTable)};
 
+// Of the value to the tenth, as the pages and the state give it: 84.97 is
+// shown 85.0, and read as 85.
 const char* level_of(const Levels& levels, double value);
 
 } // namespace weather
