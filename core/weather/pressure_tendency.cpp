@@ -26,20 +26,6 @@ bool unbroken(const std::vector<PressureReading>& readings, std::time_t from)
     return true;
 }
 
-// The mean of the readings from one moment to another, both included: never
-// none, as each window holds the reading it is placed by.
-double mean(const std::vector<PressureReading>& readings, std::time_t from, std::time_t to)
-{
-    double sum = 0;
-    int count = 0;
-    for (const PressureReading& reading : readings)
-        if (reading.when >= from && reading.when <= to) {
-            sum += reading.hectopascals;
-            count++;
-        }
-    return sum / count;
-}
-
 enum class Way { down, steady, up };
 
 Way way_of(double change)
@@ -69,6 +55,20 @@ int characteristic(int tenths, double first, double second)
                : second > first + kSteadyChange     ? 6
                                                     : 7;
     return two == Way::down ? 8 : 7;
+}
+
+// The mean of the readings from one moment to another, both included: never
+// none, as each window holds the reading it is placed by.
+double mean(const std::vector<PressureReading>& readings, std::time_t from, std::time_t to)
+{
+    double sum = 0;
+    int count = 0;
+    for (const PressureReading& reading : readings)
+        if (reading.when >= from && reading.when <= to) {
+            sum += reading.hectopascals;
+            count++;
+        }
+    return sum / count;
 }
 
 } // namespace

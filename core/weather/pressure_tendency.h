@@ -27,14 +27,19 @@ inline constexpr std::time_t kTendencySpan = 3 * 3600;
 inline constexpr std::time_t kTendencySlack = 5 * 60;
 // A longer gap in the three hours leaves the shape unknown: no tendency.
 inline constexpr std::time_t kTendencyLongestGap = 15 * 60;
+// A half of the three hours that changed less than this was steady: a few
+// times the sensor's noise.
+inline constexpr double kSteadyChange = 0.2;  // hPa
+
 // The characteristic compares the three points as the means of the readings
 // of a few minutes at each, so that one reading's noise decides no code: the
 // minutes after three hours back, those about half way, those up to now.
 // The same span at each keeps the two halves of a steady change equal.
 inline constexpr std::time_t kTendencySmoothing = 4 * 60;
-// A half of the three hours that changed less than this was steady: a few
-// times the sensor's noise.
-inline constexpr double kSteadyChange = 0.2;  // hPa
+
+// Of readings in order of time, up to the latest; nothing where the three
+// hours before it are not all there.
+std::optional<Tendency> pressure_tendency(const std::vector<PressureReading>& readings);
 
 // Code table 0200's characteristics, each whole, as the pages and Home
 // Assistant give them.
@@ -50,10 +55,6 @@ inline constexpr const char* kCharacteristics[] = {
     "横ばいか上昇のち下降、または下降が急に",
 };
 static_assert(std::size(kCharacteristics) == 9);
-
-// Of readings in order of time, up to the latest; nothing where the three
-// hours before it are not all there.
-std::optional<Tendency> pressure_tendency(const std::vector<PressureReading>& readings);
 
 } // namespace weather
 
