@@ -236,11 +236,12 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
     ASSERT_EQ(later.payloads(kAvailability), std::vector<std::string>{"online"});
     ASSERT_EQ(later.payloads(kState).size(), 1u);
 
-    // The three measured; the derived ones have a test of their own.
+    // The three measured (not the absolute humidity, whose id also ends in
+    // "_humidity"); the derived ones have a test of their own.
     std::vector<json> sensors;
     for (const json& sensor : configs(later.messages()))
-        for (const char* key : {"_temperature", "_humidity", "_pressure"})
-            if (sensor["unique_id"].get<std::string>().ends_with(key))
+        for (const char* key : {"temperature", "humidity", "pressure"})
+            if (sensor["unique_id"].get<std::string>().ends_with("sorami_pi_" + std::string(key)))
                 sensors.push_back(sensor);
     ASSERT_EQ(sensors.size(), 3u);
     for (const ReceivedMessage& m : later.messages())
