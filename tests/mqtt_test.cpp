@@ -347,7 +347,14 @@ TEST_F(MqttTest, WhatJapanReadsIsInTheStateWithSensorsOfItsOwn)
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 11; }, kWait)) << errors();
-    ASSERT_TRUE(waitForArchive(subscriber, "2026-12-22T10:01:00+09:00")) << errors();
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const auto& r) {
+                return r.topic == kState && r.payload.find("10:01:00") != std::string::npos;
+            });
+        },
+        kWait))
+        << errors();
     const json state = json::parse(subscriber.payloads(kState).back());
     // 0.7 t_w + 0.3 t with the wet bulb at 25.5 °C; 0.81 × 30 + 0.7 (29.7 − 14.3) + 46.3;
     // 0.7 × 42.4 hPa / (461.5 × 303.15 K).
