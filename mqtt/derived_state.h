@@ -1,6 +1,7 @@
 // What the state topic carries beside a minute's three readings, worked out
-// when it is sent: the dew point, the sea-level pressure where the station's
-// height is set, and the pressure's tendency over the three hours before.
+// when it is sent: the quantities of weather::kDerivedQuantities (the
+// sea-level pressure where the station's height is set) with the levels
+// they are read as, and the pressure's tendency over the three hours before.
 #ifndef SORAMI_MQTT_DERIVED_STATE_H
 #define SORAMI_MQTT_DERIVED_STATE_H
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "heat.h"
 #include "json_text.h"
 #include "minute.h"
 #include "pressure_tendency.h"
@@ -17,6 +19,8 @@ namespace derived_state {
 // The characteristics of code table 0200 as Home Assistant's enum options,
 // in the code's order.
 std::string characteristics_json();
+// The levels' names as an enum's options, lowest first.
+std::string levels_json(const weather::Levels& levels);
 // A key is left out where its value cannot be worked out.
 std::vector<JsonField> fields(const Minute& minute, std::optional<double> height,
                               const std::vector<weather::PressureReading>& readings);

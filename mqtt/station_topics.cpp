@@ -61,12 +61,17 @@ std::vector<StationTopics::Sensor> StationTopics::sensors() const
 {
     std::vector<Sensor> sensors;
     for (const station::Quantity& q : station::kQuantities)
-        sensors.push_back({q.key, title_case(q.key), q.device_class, q.unit, false, false});
-    for (const weather::DerivedQuantity& q : weather::kDerivedQuantities)
-        sensors.push_back({q.key, q.name, q.device_class, q.unit, q.needs_height, true});
+        sensors.push_back({q.key, title_case(q.key), q.device_class, q.unit, false, false, ""});
+    for (const weather::DerivedQuantity& q : weather::kDerivedQuantities) {
+        sensors.push_back({q.key, q.name, q.device_class, *q.unit ? q.unit : nullptr, q.needs_height, true, ""});
+        if (q.levels)
+            sensors.push_back({q.levels->key, q.levels->name, "enum", nullptr, q.needs_height, true,
+                               derived_state::levels_json(*q.levels)});
+    }
     // A change of pressure is no pressure: no device class.
-    sensors.push_back({kTendency, "Pressure tendency", nullptr, "hPa", false, true});
-    sensors.push_back({kCharacteristic, "Pressure tendency characteristic", "enum", nullptr, false, true});
+    sensors.push_back({kTendency, "Pressure tendency", nullptr, "hPa", false, true, ""});
+    sensors.push_back({kCharacteristic, "Pressure tendency characteristic", "enum", nullptr, false, true,
+                       derived_state::characteristics_json()});
     return sensors;
 }
 
@@ -129,11 +134,11 @@ std::string StationTopics::sensor_config(const Sensor& sensor) const
     if (sensor.device_class)
         fields.push_back({"device_class", json_string(sensor.device_class)});
     if (sensor.unit)
-        fields.insert(fields.end(), {{"unit_of_measurement", json_string(sensor.unit)},
-                                     {"state_class", json_string("measurement")},
-                                     {"suggested_display_precision", "1"}});
+        fields.push_back({"unit_of_measurement", json_string(sensor.unit)});
+    if (sensor.options.empty())
+        fields.insert(fields.end(), {{"state_class", json_string("measurement")}, {"suggested_display_precision", "1"}});
     else
-        fields.push_back({"options", derived_state::characteristics_json()});
+        fields.push_back({"options", sensor.options});
     fields.insert(fields.end(), {{"availability_topic", json_string(availability())},
                                  {"payload_available", json_string(kOnline)},
                                  {"payload_not_available", json_string(kOffline)},

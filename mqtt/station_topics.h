@@ -1,7 +1,8 @@
 // The station's topics under its prefix and the Home Assistant discovery
 // messages that describe its sensors as one device: the three measured,
-// the dew point, the sea-level pressure where the station's height is set,
-// and the pressure's three-hour tendency.
+// those worked out from them (the sea-level pressure where the station's
+// height is set) with the levels they are read as, and the pressure's
+// three-hour tendency.
 #ifndef SORAMI_MQTT_STATION_TOPICS_H
 #define SORAMI_MQTT_STATION_TOPICS_H
 
@@ -52,6 +53,7 @@ private:
         const char* unit;          // or nullptr
         bool needs_height;
         bool optional;             // not in every state
+        std::string options;       // an enum's, as JSON; empty for a number
     };
     std::vector<Sensor> sensors() const;
     std::string sensor_config(const Sensor& sensor) const;

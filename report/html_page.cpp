@@ -16,7 +16,7 @@ const char kStyle[] =
     ".wide{overflow-x:auto}table{border-collapse:collapse;margin:.4rem 0}"
     "th,td{border:1px solid #ccc;padding:.15rem .4rem;text-align:right;white-space:nowrap}"
     "th{background:#f3f3f3}td.none,td.later{text-align:left;color:#595959;white-space:normal}"
-    "time{color:#555;font-size:.85em}table.stats time{display:block}table.now td{font-size:1.4rem}"
+    "time{color:#555;font-size:.85em}table.stats time{display:block}table.now td{font-size:1.4rem}.level{font-size:.75em}"
     "ul.links{padding-left:1.2rem}"
     "footer{margin:1.5rem 0 .8rem;color:#595959;font-size:.8rem;border-top:1px solid #ccc;"
     "overflow-wrap:anywhere}"

@@ -48,15 +48,8 @@ std::string derived_row(const weather::DerivedQuantity& quantity, const daylog::
 {
     std::optional<double> value = quantity.value(sample, height);
     return "<tr><th>" + std::string(quantity.label) + "</th><td>" +
-           (value ? page::tenths(*value) + " " + quantity.unit : std::string("--.-")) + "</td></tr>\n";
+           (value ? page::derived_text(quantity, *value) : std::string("--.-")) + "</td></tr>\n";
 }
-
-// Code table 0200's characteristics, in the pages' words.
-const char* const kCharacteristics[] = {
-    "上昇のち下降", "上昇のち横ばい、または上昇が緩やかに", "上昇が続く", "下降か横ばいのち上昇、または上昇が急に",
-    "横ばい", "下降のち上昇", "下降のち横ばい、または下降が緩やかに", "下降が続く",
-    "横ばいか上昇のち下降、または下降が急に"};
-static_assert(std::size(kCharacteristics) == 9);
 
 // "3時間で +1.2 hPa、上昇 (上昇が続く)".
 std::string tendency_text(const weather::Tendency& tendency)
@@ -65,7 +58,7 @@ std::string tendency_text(const weather::Tendency& tendency)
     snprintf(amount, sizeof amount, "%+.1f", tendency.amount);
     const char* way = tendency.amount > 0 ? "上昇" : tendency.amount < 0 ? "下降" : "変わらず";
     return "3時間で " + std::string(tendency.amount == 0 ? "0.0" : amount) + " hPa、" + way + " (" +
-           kCharacteristics[tendency.characteristic] + ")";
+           weather::kCharacteristics[tendency.characteristic] + ")";
 }
 
 const char kStopped[] = "観測が止まっているか、センサーが故障しているかもしれません。";

@@ -54,16 +54,28 @@ std::string skip_note(const DaySummary& summary)
     return note + ")";
 }
 
-std::string extreme_cell(const Extreme& extreme)
+std::string level_element(const weather::Levels* levels, double value)
 {
-    return "<td>" + tenths(extreme.value) + " " + time_element(extreme.second) + "</td>";
+    return levels ? " <span class=\"level\">" + std::string(weather::level_of(*levels, value)) + "</span>" : "";
 }
 
-std::string stats_row(const std::string& label, const char* unit, const QuantitySummary& summary)
+std::string extreme_cell(const Extreme& extreme, const weather::Levels* levels)
 {
-    return "<tr><th>" + label + " (" + unit + ")</th>" + extreme_cell(summary.high) + extreme_cell(summary.low) +
-           "<td>" + tenths(summary.mean) + "</td></tr>\n";
+    return "<td>" + tenths(extreme.value) + level_element(levels, extreme.value) + " " +
+           time_element(extreme.second) + "</td>";
 }
+
+std::string stats_row(const std::string& heading, const QuantitySummary& summary,
+                      const weather::Levels* levels = nullptr)
+{
+    return "<tr><th>" + heading + "</th>" + extreme_cell(summary.high, levels) +
+           extreme_cell(summary.low, levels) + "<td>" + tenths(summary.mean) + "</td></tr>\n";
+}
+
+const char kDerivedNote[] =
+    "<p class=\"hint\">暑さ指数 (WBGT) は日射のない室内の推定で、気温 21〜40 °C、湿度 20〜100 % のときだけ計算します。"
+    "危険度は環境省の区分 (注意: 25 未満、警戒: 25 以上、厳重警戒: 28 以上、危険: 31 以上)。"
+    "不快指数は 0.81T + 0.01H(0.99T − 14.3) + 46.3 で、言葉はよく使われる目安です。</p>\n";
 
 } // namespace
 
@@ -74,11 +86,23 @@ std::string stats_table(const DaySummary& summary)
     std::string html = "<div class=\"wide\"><table class=\"stats\">\n"
                        "<tr><th></th><th>最高</th><th>最低</th><th>平均</th></tr>\n";
     for (size_t i = 0; i < station::kQuantityCount; i++)
-        html += stats_row(station::kQuantities[i].label(), station::kQuantities[i].unit, summary.quantity(i));
+        html += stats_row(station::kQuantities[i].label() + " (" + station::kQuantities[i].unit + ")",
+                          summary.quantity(i));
     for (size_t i = 0; i < weather::kDerivedCount; i++)
         if (const std::optional<QuantitySummary>& derived = summary.derived(i))
-            html += stats_row(weather::kDerivedQuantities[i].label, weather::kDerivedQuantities[i].unit, *derived);
-    return html + "</table></div>\n";
+            html += stats_row(derived_heading(weather::kDerivedQuantities[i]), *derived,
+                              weather::kDerivedQuantities[i].levels);
+    return html + "</table></div>\n" + kDerivedNote;
+}
+
+std::string derived_heading(const weather::DerivedQuantity& quantity)
+{
+    return *quantity.unit ? std::string(quantity.label) + " (" + quantity.unit + ")" : quantity.label;
+}
+
+std::string derived_text(const weather::DerivedQuantity& quantity, double value)
+{
+    return tenths(value) + (*quantity.unit ? std::string(" ") + quantity.unit : "") + level_element(quantity.levels, value);
 }
 
 std::string height_note(const weather::StationHeight& height)

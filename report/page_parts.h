@@ -13,6 +13,10 @@ namespace page {
 // The table of the high and low, with their times, and the mean of each
 // quantity, the derived ones too; empty without samples.
 std::string stats_table(const DaySummary& summary);
+// "絶対湿度 (g/m³)", "不快指数": a derived quantity's label and its unit, if any.
+std::string derived_heading(const weather::DerivedQuantity& quantity);
+// "27.4 °C 警戒": a value, its unit and the level it is read as.
+std::string derived_text(const weather::DerivedQuantity& quantity, double value);
 // How to set the station's height, where it is not set or cannot be read.
 std::string height_note(const weather::StationHeight& height);
 // Minutes logged and lines skipped, or why there is no data.

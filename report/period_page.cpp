@@ -65,7 +65,7 @@ std::vector<std::string> derived_names(const std::vector<size_t>& shown)
 {
     std::vector<std::string> names;
     for (size_t i : shown)
-        names.push_back(std::string(weather::kDerivedQuantities[i].label) + " (" + weather::kDerivedQuantities[i].unit + ")");
+        names.push_back(page::derived_heading(weather::kDerivedQuantities[i]));
     return names;
 }
 
@@ -119,8 +119,10 @@ std::string counts_row(const std::string& label, const weather::DayCounts& count
 }
 
 const char kCountsNote[] =
-    "<p class=\"hint\">気象庁の定める日: 夏日は最高気温 25 °C 以上、真夏日は 30 °C 以上、猛暑日は 35 °C 以上、"
-    "熱帯夜は最低気温 25 °C 以上、冬日は最低気温 0 °C 未満、真冬日は最高気温 0 °C 未満の日。"
+    "<p class=\"hint\">気象庁の予報用語の定める日: 夏日は最高気温 25 °C 以上、真夏日は 30 °C 以上、猛暑日は 35 °C 以上、"
+    "冬日は最低気温 0 °C 未満、真冬日は最高気温 0 °C 未満の日。"
+    "日最低気温 25 °C 以上の日は気象庁の統計の数え方で、予報用語の熱帯夜 (夜間、夕方から翌朝までの最低気温が 25 °C 以上) "
+    "とは別のものです。熱帯夜は日をまたぐため数えていません。"
     "記録が 10 分より長く途切れた日 (日の始めと終わりを含む) は、最高や最低を逃したかもしれないため数えません。"
     "今日は終わってから数えます。</p>\n";
 
@@ -231,7 +233,7 @@ std::vector<size_t> PeriodPage::derived_shown() const
 std::string PeriodPage::derived_table() const
 {
     std::vector<size_t> shown = derived_shown();
-    std::string html = "<h2>露点と海面気圧 (記録から計算)</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
+    std::string html = "<h2>記録から計算した値</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
                        head_rows("日", derived_names(shown), nullptr);
     std::vector<const DaySummary*> days = summaries();
     std::vector<CalendarDay> all = m_period.days();
@@ -270,7 +272,7 @@ std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
 
 std::string PeriodPage::counts_table() const
 {
-    std::string html = "<h2>夏日・真夏日・猛暑日・熱帯夜・冬日・真冬日</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
+    std::string html = "<h2>夏日・真夏日・猛暑日・冬日・真冬日・日最低気温 25 °C 以上の日</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
                        counts_head();
     if (m_period.kind() == Period::Kind::year) {
         std::vector<DayTally> months = month_tallies();

@@ -1,6 +1,7 @@
 // What the station's programs work out from the logged minutes, held to
-// published reference values: the dew point, the sea-level pressure, the
-// pressure's tendency, the days that Japan counts, the station's height.
+// published reference values: the dew point, the absolute humidity, the
+// heat-stroke and discomfort indices, the sea-level pressure, the pressure's
+// tendency, the days that Japan counts, the station's height.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "day_counts.h"
 #include "dew_point.h"
+#include "heat.h"
 #include "named_cases.h"
 #include "pressure_tendency.h"
 #include "scratch_folder.h"
@@ -82,6 +84,87 @@ TEST(DewPoint, NoneOutsideWhatTheFormulaHoldsFor)
     EXPECT_NEAR(*weather::dew_point(60, 100), 60, 1e-9);
 }
 
+// ---- what the air holds and how hot it is to people ----
+
+// The density of saturated water vapour, g/m³ (CRC Handbook of Chemistry
+// and Physics, and the Smithsonian Meteorological Tables), and half of it at
+// half the relative humidity.
+TEST(AbsoluteHumidity, IsTheWaterVapoursDensity)
+{
+    const struct {
+        double celsius, saturated;
+    } table[] = {{-10, 2.36}, {0, 4.85}, {10, 9.40}, {20, 17.3}, {25, 23.0}, {30, 30.4}, {40, 51.1}};
+    // The Magnus form's saturation pressure is within half a percent.
+    for (const auto& row : table) {
+        EXPECT_NEAR(*weather::absolute_humidity(row.celsius, 100), row.saturated, row.saturated * 0.006)
+            << row.celsius << " °C";
+        EXPECT_NEAR(*weather::absolute_humidity(row.celsius, 50), row.saturated / 2, row.saturated * 0.003)
+            << row.celsius << " °C";
+    }
+    EXPECT_EQ(*weather::absolute_humidity(20, 0), 0.0);
+    for (const auto& [celsius, humidity] : {std::pair{-45.1, 50.0}, {60.1, 50.0}, {20.0, -0.1}, {20.0, 100.1}, {NAN, 50.0}})
+        EXPECT_FALSE(weather::absolute_humidity(celsius, humidity)) << celsius << " °C " << humidity << " %";
+}
+
+// WBGT indoors = 0.7 t_w + 0.3 t, with the psychrometric wet bulb worked out
+// apart from the code: the Goff-Gratch saturation pressure and the wet bulb
+// found by stepping down from the air's temperature a thousandth at a time.
+// The levels are 環境省's, the value's own level at each case.
+TEST(Wbgt, IndoorEstimateAndItsLevel)
+{
+    const struct {
+        double celsius, humidity, hectopascals, wbgt;
+        const char* level;
+    } table[] = {
+        {21, 20, 1013.25, 13.32, "注意"},  {30, 70, 1013.25, 26.88, "警戒"}, {31, 60, 1013.25, 26.62, "警戒"},
+        {33, 40, 1013.25, 25.64, "警戒"},  {28, 80, 1013.25, 26.06, "警戒"}, {35, 50, 1013.25, 28.86, "厳重警戒"},
+        {40, 100, 1013.25, 40.0, "危険"}, {30, 70, 900, 26.79, "警戒"},
+    };
+    for (const auto& row : table) {
+        std::optional<double> wbgt = weather::wbgt_indoor(row.celsius, row.humidity, row.hectopascals);
+        ASSERT_TRUE(wbgt) << row.celsius << " °C " << row.humidity << " %";
+        EXPECT_NEAR(*wbgt, row.wbgt, 0.02) << row.celsius << " °C " << row.humidity << " %";
+        EXPECT_STREQ(weather::level_of(weather::kWbgtLevels, *wbgt), row.level) << *wbgt;
+    }
+    // Each level from its threshold on, of the value as it is shown, to the
+    // tenth: 24.96 is shown 25.0 and is 警戒.
+    const std::pair<double, const char*> edges[] = {{24.94, "注意"}, {24.96, "警戒"},     {25.0, "警戒"},
+                                                    {27.9, "警戒"},  {28.0, "厳重警戒"}, {30.94, "厳重警戒"},
+                                                    {30.96, "危険"}};
+    for (const auto& [value, level] : edges)
+        EXPECT_STREQ(weather::level_of(weather::kWbgtLevels, value), level) << value;
+    // Nothing outside the chart's span, nor without a pressure.
+    const double none[][3] = {{20.9, 50, 1013}, {40.1, 50, 1013}, {30, 19.9, 1013}, {30, 100.1, 1013},
+                              {NAN, 50, 1013},  {30, NAN, 1013},  {30, 50, NAN},    {30, 50, 299}};
+    for (const auto& [celsius, humidity, pressure] : none)
+        EXPECT_FALSE(weather::wbgt_indoor(celsius, humidity, pressure)) << celsius << " " << humidity << " " << pressure;
+}
+
+// 0.81 T + 0.01 H (0.99 T - 14.3) + 46.3, worked by hand, and the band each
+// falls in.
+TEST(DiscomfortIndex, ByHandAndItsBand)
+{
+    const struct {
+        double celsius, humidity, index;
+        const char* band;
+    } table[] = {
+        {30, 70, 81.38, "暑くて汗が出る"}, {20, 50, 65.25, "快い"},   {25, 60, 72.82, "暑くない"},
+        {35, 80, 90.93, "暑くてたまらない"}, {0, 50, 39.15, "寒い"}, {15, 40, 58.67, "肌寒い"},
+    };
+    for (const auto& row : table) {
+        std::optional<double> index = weather::discomfort_index(row.celsius, row.humidity);
+        ASSERT_TRUE(index);
+        EXPECT_NEAR(*index, row.index, 1e-9) << row.celsius << " °C " << row.humidity << " %";
+        EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, *index), row.band) << *index;
+    }
+    EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, 75.0), "やや暑い");
+    EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, 74.94), "暑くない");
+    // 33 °C at 65 %: 84.97, shown 85.0.
+    EXPECT_STREQ(weather::level_of(weather::kDiscomfortLevels, *weather::discomfort_index(33, 65)), "暑くてたまらない");
+    EXPECT_FALSE(weather::discomfort_index(85.1, 50));
+    EXPECT_FALSE(weather::discomfort_index(20, 100.1));
+}
+
 // The standard atmosphere's own pressures and temperatures (ICAO Doc 7488,
 // US Standard Atmosphere 1976) reduce to its 1013.25 hPa at sea level: the
 // agency's reduction is that atmosphere's lapse of 6.5 K a kilometre.
@@ -120,6 +203,19 @@ double vee(int minute, double first, double second)
     return minute <= 90 ? 1010 + first * minute / 90.0 : 1010 + first + second * (minute - 90) / 90.0;
 }
 
+// A sensor's noise of up to 0.1 hPa, the same at each run.
+double noise(int minute)
+{
+    return ((minute * 7919) % 21 - 10) / 100.0;
+}
+
+// A steady rise of 3.0 hPa whose reading at one minute is off by this; the
+// amount stays the readings' own.
+double off_at(int minute, int at, double by)
+{
+    return vee(minute, 1.5, 1.5) + (minute == at ? by : 0.0);
+}
+
 std::vector<int> span(int from, int to)
 {
     std::vector<int> minutes;
@@ -144,6 +240,15 @@ const TendencyCase kTendencyCases[] = {
     {"decreasing", [](int m) { return vee(m, -1.6, -1.6); }, -3.2, 7, {}},
     {"steady_then_decreasing", [](int m) { return vee(m, 0.0, -1.2); }, -1.2, 8, {}},
     {"increasing_then_decreasing_lower", [](int m) { return vee(m, 0.5, -1.5); }, -1.0, 8, {}},
+    // On a steady rise one reading off at a point, or each minute's noise,
+    // decides no "more rapidly" or "more slowly" (single readings at the
+    // middle split it 1.3 / 1.7 or 1.65 / 1.35).
+    {"steady_rise_a_low_reading_at_the_middle", [](int m) { return off_at(m, 90, -0.2); }, 3.0, 2, {}},
+    {"steady_rise_a_high_reading_at_the_middle", [](int m) { return off_at(m, 90, 0.15); }, 3.0, 2, {}},
+    {"steady_rise_a_high_reading_now", [](int m) { return off_at(m, 180, 0.2); }, 3.2, 2, {}},
+    {"steady_rise_a_low_reading_at_the_start", [](int m) { return off_at(m, 0, -0.2); }, 3.2, 2, {}},
+    {"steady_rise_with_noise", [](int m) { return vee(m, 1.5, 1.5) + noise(m); }, 3.0, 2, {}},
+    {"steady_fall_with_noise", [](int m) { return vee(m, -1.5, -1.5) + noise(m + 7); }, -3.0, 7, {}},
     // A gap that a short outage leaves, up to a quarter of an hour missing, is no harm.
     {"a_gap_of_a_quarter_hour", [](int m) { return vee(m, 0.6, 0.6); }, 1.2, 2, span(100, 115)},
     // Missing minutes are no change at all: no tendency, not "steady".
@@ -183,7 +288,7 @@ TEST(DayCounts, EachKindAtItsThreshold)
         {24.9, 15.0, {}},
         {25.0, 15.0, {"夏日"}},
         {30.0, 24.9, {"夏日", "真夏日"}},
-        {35.0, 25.0, {"夏日", "真夏日", "猛暑日", "熱帯夜"}},
+        {35.0, 25.0, {"夏日", "真夏日", "猛暑日", "日最低気温 25 °C 以上"}},
         {5.0, 0.0, {}},
         {5.0, -0.1, {"冬日"}},
         {-0.1, -5.0, {"冬日", "真冬日"}},

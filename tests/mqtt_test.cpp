@@ -241,11 +241,12 @@ TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
     ASSERT_EQ(later.payloads(kAvailability), std::vector<std::string>{"online"});
     ASSERT_EQ(later.payloads(kState).size(), 1u);
 
-    // The three measured; the derived ones have a test of their own.
+    // The three measured (not the absolute humidity, whose id also ends in
+    // "_humidity"); the derived ones have a test of their own.
     std::vector<json> sensors;
     for (const json& sensor : configs(later.messages()))
-        for (const char* key : {"_temperature", "_humidity", "_pressure"})
-            if (sensor["unique_id"].get<std::string>().ends_with(key))
+        for (const char* key : {"temperature", "humidity", "pressure"})
+            if (sensor["unique_id"].get<std::string>().ends_with("sorami_pi_" + std::string(key)))
                 sensors.push_back(sensor);
     ASSERT_EQ(sensors.size(), 3u);
     for (const ReceivedMessage& m : later.messages())
@@ -304,7 +305,7 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
     write_file(dayFile("20261222"), text);
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
-    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 7; }, kWait)) << errors();
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 12; }, kWait)) << errors();
     ASSERT_TRUE(subscriber.waitFor(
         [](const auto& m) {
             return std::any_of(m.begin(), m.end(), [](const auto& r) {
@@ -322,7 +323,7 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
     // 海面更正気圧の計算); the exact figures are the core's tests'.
     EXPECT_NEAR(state["sea_level_pressure"].get<double>() - state["pressure"].get<double>(), 11.8, 0.5);
     EXPECT_EQ(state["pressure_tendency"], 1.2);
-    EXPECT_EQ(state["pressure_tendency_characteristic"], "increasing");
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "上昇が続く");
     std::map<std::string, json> byKey;
     for (const json& sensor : configs(subscriber.messages())) {
         std::string id = sensor["unique_id"];
@@ -336,6 +337,69 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
     EXPECT_FALSE(byKey["pressure_tendency"].contains("device_class"));
     EXPECT_EQ(byKey["pressure_tendency_characteristic"]["device_class"], "enum");
     EXPECT_EQ(byKey["pressure_tendency_characteristic"]["options"].size(), 9u);
+}
+
+// A humid summer room, 30 °C at 70 %: what Japan reads, in the state and as
+// sensors as Home Assistant's sensor documentation gives them: the absolute
+// humidity of its absolute_humidity class in g/m³, the indices numbers
+// without a class (no temperature to convert), and each level an enum
+// sensor, its options all the names it may take, without a unit or a state
+// class. The values are the core's tests'; here they are the state's.
+TEST_F(MqttTest, WhatJapanReadsIsInTheStateWithSensorsOfItsOwn)
+{
+    write_file(dayFile("20261222"), kLogHeader + readingLine(10, 0, 30.0, 70.0, 1013.2) +
+                                        readingLine(10, 1, 30.0, 70.0, 1013.2));
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 11; }, kWait)) << errors();
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const auto& r) {
+                return r.topic == kState && r.payload.find("10:01:00") != std::string::npos;
+            });
+        },
+        kWait))
+        << errors();
+    const json state = json::parse(subscriber.payloads(kState).back());
+    // 0.7 t_w + 0.3 t with the wet bulb at 25.5 °C; 0.81 × 30 + 0.7 (29.7 − 14.3) + 46.3;
+    // 0.7 × 42.4 hPa / (461.5 × 303.15 K).
+    EXPECT_EQ(state["wbgt"], 26.9);
+    EXPECT_EQ(state["wbgt_level"], "警戒");
+    EXPECT_EQ(state["discomfort_index"], 81.4);
+    EXPECT_EQ(state["discomfort_level"], "暑くて汗が出る");
+    EXPECT_EQ(state["absolute_humidity"], 21.2);
+    std::map<std::string, json> byKey;
+    for (const json& sensor : configs(subscriber.messages())) {
+        std::string id = sensor["unique_id"];
+        byKey[id.substr(id.find("_", std::string("sorami_").size()) + 1)] = sensor;
+    }
+    EXPECT_EQ(byKey["absolute_humidity"]["device_class"], "absolute_humidity");
+    EXPECT_EQ(byKey["absolute_humidity"]["unit_of_measurement"], "g/m³");
+    for (const char* key : {"absolute_humidity", "wbgt", "discomfort_index"}) {
+        EXPECT_EQ(byKey[key]["state_class"], "measurement") << key;
+        EXPECT_EQ(byKey[key]["value_template"], "{{ value_json." + std::string(key) + " | default(None) }}");
+    }
+    EXPECT_FALSE(byKey["wbgt"].contains("device_class"));
+    EXPECT_EQ(byKey["wbgt"]["unit_of_measurement"], "°C");
+    EXPECT_FALSE(byKey["discomfort_index"].contains("device_class"));
+    EXPECT_FALSE(byKey["discomfort_index"].contains("unit_of_measurement"));
+    const std::pair<const char*, std::vector<std::string>> levels[] = {
+        {"wbgt_level", {"注意", "警戒", "厳重警戒", "危険"}},
+        {"discomfort_level",
+         {"寒い", "肌寒い", "何も感じない", "快い", "暑くない", "やや暑い", "暑くて汗が出る", "暑くてたまらない"}},
+        {"pressure_tendency_characteristic",
+         {"上昇のち下降", "上昇のち横ばい、または上昇が緩やかに", "上昇が続く", "下降か横ばいのち上昇、または上昇が急に",
+          "横ばい", "下降のち上昇", "下降のち横ばい、または下降が緩やかに", "下降が続く",
+          "横ばいか上昇のち下降、または下降が急に"}},
+    };
+    for (const auto& [key, options] : levels) {
+        const json& sensor = byKey[key];
+        EXPECT_EQ(sensor["device_class"], "enum") << key;
+        EXPECT_EQ(sensor["options"].get<std::vector<std::string>>(), options) << key;
+        for (const char* absent : {"unit_of_measurement", "state_class", "suggested_display_precision"})
+            EXPECT_FALSE(sensor.contains(absent)) << key << " " << absent;
+    }
+    EXPECT_EQ(byKey["wbgt_level"]["name"], "WBGT level");
 }
 
 // After midnight the three hours reach into the day before's file.
@@ -362,9 +426,11 @@ TEST_F(MqttTest, TheTendencyAfterMidnightTakesTheDayBefore)
     const json state = json::parse(subscriber.payloads(kState).back());
     EXPECT_EQ(state["time"], "2026-12-22T01:01:00+09:00");
     EXPECT_EQ(state["pressure_tendency"], -0.8);
-    EXPECT_EQ(state["pressure_tendency_characteristic"], "decreasing, then steady");
-    // No height file: no sea-level pressure.
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "下降のち横ばい、または下降が緩やかに");
+    // No height file: no sea-level pressure; 5 °C is outside the WBGT chart.
     EXPECT_FALSE(state.contains("sea_level_pressure"));
+    EXPECT_FALSE(state.contains("wbgt"));
+    EXPECT_FALSE(state.contains("wbgt_level"));
 }
 
 TEST_F(MqttTest, ItsWillSaysOfflineWhenThePublisherIsKilled)
@@ -565,7 +631,7 @@ TEST_F(MqttTest, AMinuteAheadOfTheClockWaitsAndIsNotTheLatest)
     const json state = json::parse(subscriber.payloads(kState).back());
     EXPECT_EQ(state["time"], first);
     EXPECT_EQ(state["pressure_tendency"], 0.0);
-    EXPECT_EQ(state["pressure_tendency_characteristic"], "steady");
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "横ばい");
 }
 
 // The clock ran five hours ahead and the publisher sent what it wrote then;
@@ -946,9 +1012,9 @@ TEST_F(MqttTest, HomeAssistantGetsTheConfigsAgainWhenItStarts)
 {
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
-    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 6; }, kWait)) << errors();
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 11; }, kWait)) << errors();
     ASSERT_TRUE(subscriber.publish("homeassistant/status", "online"));
-    EXPECT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 12; }, kWait));
+    EXPECT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 22; }, kWait));
 }
 
 // ---- several brokers, and minutes asked for again ----

@@ -350,7 +350,7 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
     const std::vector<GeneratedDay> days = write_year();
     ASSERT_EQ(run("2027-01-01 00:05:00"), 0) << said();
     const std::string year = page("2026.html"), month = page("2026-07.html");
-    const char* kinds[] = {"夏日", "真夏日", "猛暑日", "熱帯夜", "冬日", "真冬日"};
+    const char* kinds[] = {"夏日", "真夏日", "猛暑日", "日最低気温 25 °C 以上", "冬日", "真冬日"};
     std::map<std::string, int> total;
     for (int m = 1; m <= 12; m++) {
         // The agency's definitions, applied to the days logged whole.
@@ -373,7 +373,7 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
             count["夏日"] += d.highest >= 25;
             count["真夏日"] += d.highest >= 30;
             count["猛暑日"] += d.highest >= 35;
-            count["熱帯夜"] += d.lowest >= 25;
+            count["日最低気温 25 °C 以上"] += d.lowest >= 25;
             count["冬日"] += d.lowest < 0;
             count["真冬日"] += d.highest < 0;
         }
@@ -387,7 +387,7 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
         size_t counts_at = year.find("<h2>夏日");
         ASSERT_NE(counts_at, year.npos);
         std::map<std::string, std::string> counted = labelled_cells(year.substr(counts_at), label);
-        for (const char* kind : {"夏日", "真夏日", "猛暑日", "熱帯夜", "冬日", "真冬日", "数えた日", "途切れた日"})
+        for (const char* kind : {"夏日", "真夏日", "猛暑日", "日最低気温 25 °C 以上", "冬日", "真冬日", "数えた日", "途切れた日"})
             EXPECT_EQ(counted[kind], std::to_string(count[kind])) << label << " " << kind;
         EXPECT_EQ(cells["温度 (°C) 最高"], tenths(hottest->highest) + " <time datetime=\"2026-" +
                                                 (m < 10 ? "0" : "") + std::to_string(m) + "-" +
@@ -403,7 +403,11 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
     }
     EXPECT_GT(total["猛暑日"], 0);
     EXPECT_GT(total["真冬日"], 0);
-    EXPECT_GT(total["熱帯夜"], 0);
+    EXPECT_GT(total["日最低気温 25 °C 以上"], 0);
+    // A calendar day's lowest is the agency's statistics' count, not its
+    // forecast term 熱帯夜, the night's lowest: the page names each for what it is.
+    EXPECT_EQ(year.find("data-label=\"熱帯夜\""), year.npos);
+    EXPECT_NE(year.find("日最低気温 25 °C 以上の日は気象庁の統計の数え方で、予報用語の熱帯夜"), year.npos);
     std::map<std::string, std::string> whole_year = labelled_cells(year.substr(year.find("<h2>夏日")), "年");
     for (const auto& [kind, n] : total)
         EXPECT_EQ(whole_year[kind], std::to_string(n)) << kind;
@@ -440,7 +444,7 @@ TEST_F(ReportTest, TheIndexShowsTheTendencyTheDewPointAndTheSeaLevelPressure)
     ASSERT_EQ(run(), 0) << said();
     std::string index = page("index.html");
     // 14:29 against 11:29.
-    EXPECT_NE(index.find("3時間で +1.2 hPa、上昇 (上昇が続く)"), index.npos) << index;
+    EXPECT_NE(index.find("<p class=\"tendency\">気圧の傾向: 3時間で +1.2 hPa、上昇 (上昇が続く)</p>"), index.npos) << index;
     // 20 °C at 52.5 %: 10 °C, where water's vapour pressure is 52.5 % of
     // that at 20 °C (CRC Handbook: 12.28 and 23.39 hPa).
     EXPECT_NE(index.find("<th>露点</th><td>10.0 °C</td>"), index.npos) << index;
@@ -468,6 +472,50 @@ TEST_F(ReportTest, TheIndexShowsTheTendencyTheDewPointAndTheSeaLevelPressure)
     ASSERT_EQ(run(), 0) << said();
     index = page("index.html");
     EXPECT_NE(index.find("&quot;1000\\u{200B}&quot; is no height in metres"), index.npos) << index;
+}
+
+// A humid summer room and a dry winter one: the absolute humidity, the WBGT
+// estimate and the discomfort index with their levels, on the index and the
+// day's page; the values are the core's tests', the levels 環境省's and the
+// customary bands.
+TEST_F(ReportTest, TheIndexAndTheDayShowWhatJapanReadsInSummerAndWinter)
+{
+    std::string text = kLogHeader;
+    for (int minute = 11 * 60; minute < kTodayMinutes; minute++)
+        text += daylog::format_line(minute / 60, minute % 60, 0, minute < 14 * 60 ? 35.0 : 30.0,
+                                    minute < 14 * 60 ? 50.0 : 70.0, 1013.2) +
+                "\r\n";
+    m_days.append(kToday, text);
+    m_days.append({2026, 3, 17}, text);
+    ASSERT_EQ(run(), 0) << said();
+    const std::string index = page("index.html");
+    EXPECT_NE(index.find("<th>絶対湿度</th><td>21.2 g/m³</td>"), index.npos) << index;
+    EXPECT_NE(index.find("<th>暑さ指数 (WBGT)</th><td>26.9 °C <span class=\"level\">警戒</span></td>"), index.npos)
+        << index;
+    EXPECT_NE(index.find("<th>不快指数</th><td>81.4 <span class=\"level\">暑くて汗が出る</span></td>"), index.npos)
+        << index;
+    // The day's highest, 35 °C at 50 % from 11:00, and its lowest, from 14:00.
+    const std::string day = page("20260317.html");
+    EXPECT_NE(day.find("<tr><th>暑さ指数 (WBGT) (°C)</th><td>28.9 <span class=\"level\">厳重警戒</span> <time "
+                       "datetime=\"11:00\">11:00</time></td><td>26.9 <span class=\"level\">警戒</span> "
+                       "<time datetime=\"14:00\">14:00</time></td>"),
+              day.npos)
+        << day;
+    EXPECT_NE(day.find("気温 21〜40 °C、湿度 20〜100 % のときだけ"), day.npos);
+
+    // Winter: 5 °C at 30 % is outside the WBGT chart; the dry air's 2.0 g/m³.
+    fs::remove(m_days.path(kToday));
+    text = kLogHeader;
+    for (int minute = 11 * 60; minute < kTodayMinutes; minute++)
+        text += daylog::format_line(minute / 60, minute % 60, 0, 5.0, 30.0, 1013.2) + "\r\n";
+    m_days.append(kToday, text);
+    ASSERT_EQ(run(), 0) << said();
+    const std::string winter = page("index.html");
+    EXPECT_NE(winter.find("<th>絶対湿度</th><td>2.0 g/m³</td>"), winter.npos) << winter;
+    EXPECT_NE(winter.find("<th>暑さ指数 (WBGT)</th><td>--.-</td>"), winter.npos) << winter;
+    EXPECT_NE(winter.find("<th>不快指数</th><td>47.5 <span class=\"level\">寒い</span></td>"), winter.npos) << winter;
+    // Not a minute of the day with a value: no row in today's table.
+    EXPECT_EQ(winter.find("<th>暑さ指数 (WBGT) (°C)</th>"), winter.npos);
 }
 
 TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)

@@ -1,7 +1,9 @@
 // The days that the Japan Meteorological Agency counts by their highest and
 // lowest temperature: 夏日 (highest 25 °C or more), 真夏日 (30 °C), 猛暑日
-// (35 °C), 熱帯夜 (lowest 25 °C or more), 冬日 (lowest below 0 °C) and
-// 真冬日 (highest below 0 °C). Only a day logged whole counts: a gap may
+// (35 °C), 冬日 (lowest below 0 °C) and 真冬日 (highest below 0 °C), as its
+// forecast terms name them, and the day of a lowest of 25 °C or more as its
+// statistics count it: 熱帯夜 is the night's lowest, evening to morning,
+// which a calendar day's lowest is not. Only a day logged whole counts: a gap may
 // hide its highest or lowest.
 #ifndef SORAMI_WEATHER_DAY_COUNTS_H
 #define SORAMI_WEATHER_DAY_COUNTS_H
@@ -30,7 +32,7 @@ struct DayKind {
 
 inline constexpr DayKind kDayKinds[] = {
     {"夏日", true, true, 25.0},    {"真夏日", true, true, 30.0}, {"猛暑日", true, true, 35.0},
-    {"熱帯夜", false, true, 25.0}, {"冬日", false, false, 0.0},  {"真冬日", true, false, 0.0},
+    {"日最低気温 25 °C 以上", false, true, 25.0}, {"冬日", false, false, 0.0},  {"真冬日", true, false, 0.0},
 };
 inline constexpr size_t kDayKindCount = std::size(kDayKinds);
 

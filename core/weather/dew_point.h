@@ -17,6 +17,9 @@ inline constexpr double kMagnusB = 17.62;
 inline constexpr double kMagnusCelsius = 243.12;
 inline constexpr daylog::Range kMagnusRange{-45.0, 60.0};  // degrees Celsius
 
+// e_w(t) in hPa, over water below 0 degrees too; nothing outside the range.
+std::optional<double> saturation_vapour_pressure(double celsius);
+
 // Over water below 0 degrees too, as weather services give it. Nothing for
 // a temperature outside the form's range, a humidity of 0 or outside 0 to
 // 100 percent, or a dew point that would fall below the range.

@@ -59,6 +59,20 @@ int characteristic(int tenths, double first, double second)
     return two == Way::down ? 8 : 7;
 }
 
+// The mean of the readings from one moment to another, both included: never
+// none, as each window holds the reading it is placed by.
+double mean(const std::vector<PressureReading>& readings, std::time_t from, std::time_t to)
+{
+    double sum = 0;
+    int count = 0;
+    for (const PressureReading& reading : readings)
+        if (reading.when >= from && reading.when <= to) {
+            sum += reading.hectopascals;
+            count++;
+        }
+    return sum / count;
+}
+
 } // namespace
 
 std::optional<Tendency> pressure_tendency(const std::vector<PressureReading>& readings)
@@ -71,8 +85,10 @@ std::optional<Tendency> pressure_tendency(const std::vector<PressureReading>& re
     if (!start || !middle || !unbroken(readings, start->when))
         return std::nullopt;
     int tenths = int(std::lround((now.hectopascals - start->hectopascals) * 10));
-    return Tendency{tenths / 10.0, characteristic(tenths, middle->hectopascals - start->hectopascals,
-                                                  now.hectopascals - middle->hectopascals)};
+    double at_start = mean(readings, start->when, start->when + kTendencySmoothing);
+    double at_middle = mean(readings, middle->when - kTendencySmoothing / 2, middle->when + kTendencySmoothing / 2);
+    double at_now = mean(readings, now.when - kTendencySmoothing, now.when);
+    return Tendency{tenths / 10.0, characteristic(tenths, at_middle - at_start, at_now - at_middle)};
 }
 
 } // namespace weather

@@ -5,6 +5,7 @@
 #define SORAMI_WEATHER_PRESSURE_TENDENCY_H
 
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -31,9 +32,30 @@ inline constexpr int kTendencyLongestGap = 15;  // minutes missing
 // times the sensor's noise.
 inline constexpr double kSteadyChange = 0.2;  // hPa
 
+// The characteristic compares the three points as the means of the readings
+// of a few minutes at each, so that one reading's noise decides no code: the
+// minutes after three hours back, those about half way, those up to now.
+// The same span at each keeps the two halves of a steady change equal.
+inline constexpr std::time_t kTendencySmoothing = 4 * 60;
+
 // Of readings in order of time, up to the latest; nothing where the three
 // hours before it are not all there.
 std::optional<Tendency> pressure_tendency(const std::vector<PressureReading>& readings);
+
+// Code table 0200's characteristics, each whole, as the pages and Home
+// Assistant give them.
+inline constexpr const char* kCharacteristics[] = {
+    "上昇のち下降",
+    "上昇のち横ばい、または上昇が緩やかに",
+    "上昇が続く",
+    "下降か横ばいのち上昇、または上昇が急に",
+    "横ばい",
+    "下降のち上昇",
+    "下降のち横ばい、または下降が緩やかに",
+    "下降が続く",
+    "横ばいか上昇のち下降、または下降が急に",
+};
+static_assert(std::size(kCharacteristics) == 9);
 
 } // namespace weather
 
