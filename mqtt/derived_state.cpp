@@ -8,8 +8,8 @@ namespace derived_state {
 std::string characteristics_json()
 {
     std::string list = "[";
-    for (const char* characteristic : weather::kCharacteristics)
-        list += (list.size() > 1 ? "," : "") + json_string(characteristic);
+    for (const weather::Characteristic& characteristic : weather::kCharacteristics)
+        list += (list.size() > 1 ? "," : "") + json_string(characteristic.words);
     return list + "]";
 }
 
@@ -37,7 +37,7 @@ std::vector<JsonField> fields(const Minute& minute, std::optional<double> height
     }
     if (std::optional<weather::Tendency> tendency = weather::pressure_tendency(readings)) {
         fields.push_back({StationTopics::kTendency, json_decimal(tendency->amount)});
-        fields.push_back({StationTopics::kCharacteristic, json_string(weather::kCharacteristics[tendency->characteristic])});
+        fields.push_back({StationTopics::kCharacteristic, json_string(weather::kCharacteristics[tendency->characteristic].words)});
     }
     return fields;
 }

@@ -58,7 +58,7 @@ std::string tendency_text(const weather::Tendency& tendency)
     snprintf(amount, sizeof amount, "%+.1f", tendency.amount);
     const char* way = tendency.amount > 0 ? "上昇" : tendency.amount < 0 ? "下降" : "変わらず";
     return "3時間で " + std::string(tendency.amount == 0 ? "0.0" : amount) + " hPa、" + way + " (" +
-           weather::kCharacteristics[tendency.characteristic] + ")";
+           weather::kCharacteristics[tendency.characteristic].japanese + ")";
 }
 
 const char kStopped[] = "観測が止まっているか、センサーが故障しているかもしれません。";

@@ -323,7 +323,7 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
     // 海面更正気圧の計算); the exact figures are the core's tests'.
     EXPECT_NEAR(state["sea_level_pressure"].get<double>() - state["pressure"].get<double>(), 11.8, 0.5);
     EXPECT_EQ(state["pressure_tendency"], 1.2);
-    EXPECT_EQ(state["pressure_tendency_characteristic"], "上昇が続く");
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "increasing");
     std::map<std::string, json> byKey;
     for (const json& sensor : configs(subscriber.messages())) {
         std::string id = sensor["unique_id"];
@@ -388,9 +388,10 @@ TEST_F(MqttTest, WhatJapanReadsIsInTheStateWithSensorsOfItsOwn)
         {"discomfort_level",
          {"寒い", "肌寒い", "何も感じない", "快い", "暑くない", "やや暑い", "暑くて汗が出る", "暑くてたまらない"}},
         {"pressure_tendency_characteristic",
-         {"上昇のち下降", "上昇のち横ばい、または上昇が緩やかに", "上昇が続く", "下降か横ばいのち上昇、または上昇が急に",
-          "横ばい", "下降のち上昇", "下降のち横ばい、または下降が緩やかに", "下降が続く",
-          "横ばいか上昇のち下降、または下降が急に"}},
+         {"increasing, then decreasing", "increasing, then steady; or increasing more slowly", "increasing",
+          "decreasing or steady, then increasing; or increasing more rapidly", "steady",
+          "decreasing, then increasing", "decreasing, then steady; or decreasing more slowly", "decreasing",
+          "steady or increasing, then decreasing; or decreasing more rapidly"}},
     };
     for (const auto& [key, options] : levels) {
         const json& sensor = byKey[key];
@@ -426,7 +427,7 @@ TEST_F(MqttTest, TheTendencyAfterMidnightTakesTheDayBefore)
     const json state = json::parse(subscriber.payloads(kState).back());
     EXPECT_EQ(state["time"], "2026-12-22T01:01:00+09:00");
     EXPECT_EQ(state["pressure_tendency"], -0.8);
-    EXPECT_EQ(state["pressure_tendency_characteristic"], "下降のち横ばい、または下降が緩やかに");
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "decreasing, then steady; or decreasing more slowly");
     // No height file: no sea-level pressure; 5 °C is outside the WBGT chart.
     EXPECT_FALSE(state.contains("sea_level_pressure"));
     EXPECT_FALSE(state.contains("wbgt"));
@@ -631,7 +632,7 @@ TEST_F(MqttTest, AMinuteAheadOfTheClockWaitsAndIsNotTheLatest)
     const json state = json::parse(subscriber.payloads(kState).back());
     EXPECT_EQ(state["time"], first);
     EXPECT_EQ(state["pressure_tendency"], 0.0);
-    EXPECT_EQ(state["pressure_tendency_characteristic"], "横ばい");
+    EXPECT_EQ(state["pressure_tendency_characteristic"], "steady");
 }
 
 // The clock ran five hours ahead and the publisher sent what it wrote then;

@@ -42,18 +42,24 @@ inline constexpr std::time_t kTendencySmoothing = 4 * 60;
 // hours before it are not all there.
 std::optional<Tendency> pressure_tendency(const std::vector<PressureReading>& readings);
 
-// Code table 0200's characteristics, each whole, as the pages and Home
-// Assistant give them.
-inline constexpr const char* kCharacteristics[] = {
-    "上昇のち下降",
-    "上昇のち横ばい、または上昇が緩やかに",
-    "上昇が続く",
-    "下降か横ばいのち上昇、または上昇が急に",
-    "横ばい",
-    "下降のち上昇",
-    "下降のち横ばい、または下降が緩やかに",
-    "下降が続く",
-    "横ばいか上昇のち下降、または下降が急に",
+// Code table 0200's characteristics (WMO-No. 306), each whole: in the
+// code table's English words, Home Assistant's states, which automations
+// name, and in the pages' Japanese.
+struct Characteristic {
+    const char* words;
+    const char* japanese;
+};
+
+inline constexpr Characteristic kCharacteristics[] = {
+    {"increasing, then decreasing", "上昇のち下降"},
+    {"increasing, then steady; or increasing more slowly", "上昇のち横ばい、または上昇が緩やかに"},
+    {"increasing", "上昇が続く"},
+    {"decreasing or steady, then increasing; or increasing more rapidly", "下降か横ばいのち上昇、または上昇が急に"},
+    {"steady", "横ばい"},
+    {"decreasing, then increasing", "下降のち上昇"},
+    {"decreasing, then steady; or decreasing more slowly", "下降のち横ばい、または下降が緩やかに"},
+    {"decreasing", "下降が続く"},
+    {"steady or increasing, then decreasing; or decreasing more rapidly", "横ばいか上昇のち下降、または下降が急に"},
 };
 static_assert(std::size(kCharacteristics) == 9);
 
