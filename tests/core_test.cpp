@@ -262,6 +262,8 @@ TEST(DayLog, SaysWhereTheClockWentBack)
 
 // ---- the owner's correction ----
 
+using emu::PrintTo;
+
 struct CorrectionCase {
     const char* name;
     std::optional<std::string> text;  // nothing: no file

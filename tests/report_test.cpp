@@ -593,18 +593,18 @@ TEST_F(ReportTest, TheOwnersCorrectionIsInEveryFigureAndNamedOnThePages)
     std::ofstream(m_log / corrected_day::kFile, std::ios::binary) << corrected_day::kText;
     std::ofstream(m_log / "correction") << corrected_day::kCorrection;
     std::ofstream(m_log / "height") << "100\n";
-    ASSERT_EQ(run("2027-01-05 09:04:00"), 0) << said();
+    ASSERT_EQ(run("2026-12-15 09:04:00"), 0) << said();
     EXPECT_NE(said().find(corrected_day::kBadLine), std::string::npos) << said();
     std::string index = page("index.html");
     for (const std::string& shown :
          {"<th>温度</th><td>22.5 °C</td>", "<th>湿度</th><td>50.0 %</td>", "<th>気圧</th><td>1000.5 hPa</td>",
           "<th>露点</th><td>11.6 °C</td>", "<th>海面気圧</th><td>1012.1 hPa</td>",
-          "温度 +0.5 °C、気圧 -0.5 hPa (2027-01-05 09:03から)",
-          "correction:3: &quot;2027-01-05 09:02 temprature -9&quot;"})
+          "温度 +0.5 °C、気圧 -0.5 hPa (2026-12-15 09:03から)",
+          "correction:3: &quot;2026-12-15 09:02 temprature -9&quot;"})
         EXPECT_NE(index.find(shown), index.npos) << shown << "\n" << index;
 
-    ASSERT_EQ(run("2027-01-06 12:00:00"), 0) << said();
-    const std::string day = page("20270105.html");
+    ASSERT_EQ(run("2026-12-16 12:00:00"), 0) << said();
+    const std::string day = page("20261215.html");
     const std::string rows[] = {
         "<tr><th>温度 (°C)</th><td>22.5 " + clock_time(9 * 3600 + 180) + "</td><td>19.5 " + clock_time(9 * 3600 + 60) +
             "</td><td>20.9</td></tr>",
@@ -616,11 +616,11 @@ TEST_F(ReportTest, TheOwnersCorrectionIsInEveryFigureAndNamedOnThePages)
         EXPECT_NE(day.find(row), day.npos) << row << "\n" << day;
     const std::vector<std::string> table = {"22.5", "19.5", "20.9", "100.0", "50.0", tenths(75.25),
                                             "1001.3", "1000.0", "1000.5", "4"};
-    EXPECT_EQ(table_row(page("2027-W01.html"), {2027, 1, 5}), table);
-    EXPECT_EQ(table_row(page("2027-01.html"), {2027, 1, 5}), table);
-    const std::string held = "温度 -1.5 °C、湿度 +2 %、気圧 +0.3 hPa (2027-01-05 09:01から)<br>"
-                             "温度 +0.5 °C、気圧 -0.5 hPa (2027-01-05 09:03から)";
-    for (const char* name : {"20270105.html", "2027-W01.html", "2027-01.html", "2027.html", "records.html"})
+    EXPECT_EQ(table_row(page("2026-W51.html"), {2026, 12, 15}), table);
+    EXPECT_EQ(table_row(page("2026-12.html"), {2026, 12, 15}), table);
+    const std::string held = "温度 -1.5 °C、湿度 +2 %、気圧 +0.3 hPa (2026-12-15 09:01から)<br>"
+                             "温度 +0.5 °C、気圧 -0.5 hPa (2026-12-15 09:03から)";
+    for (const char* name : {"20261215.html", "2026-W51.html", "2026-12.html", "2026.html", "records.html"})
         EXPECT_NE(page(name).find(held), std::string::npos) << name;
     // The records are the corrected minutes too.
     const std::string records = page("records.html");

@@ -11,8 +11,8 @@
 
 namespace corrected_day {
 
-inline constexpr char kFile[] = "20270105.csv";
-inline constexpr char kIso[] = "2027-01-05";
+inline constexpr char kFile[] = "20261215.csv";
+inline constexpr char kIso[] = "2026-12-15";
 
 inline const std::string kText = kLogHeader +
                                  "9:00:00,21.0,99.0,1000.0\r\n"
@@ -25,10 +25,10 @@ inline const std::string kText = kLogHeader +
 // line is no correction: it is said, and the others hold.
 inline const std::string kCorrection =
     "# beside the Pi\n"
-    "2027-01-05 09:01 temperature -1.5 humidity +2 pressure +0.3\n"
-    "2027-01-05 09:02 temprature -9\n"
-    "2027-01-05 09:03 temperature +0.5 pressure -0.5\n";
-inline constexpr char kBadLine[] = "correction:3: \"2027-01-05 09:02 temprature -9\"";
+    "2026-12-15 09:01 temperature -1.5 humidity +2 pressure +0.3\n"
+    "2026-12-15 09:02 temprature -9\n"
+    "2026-12-15 09:03 temperature +0.5 pressure -0.5\n";
+inline constexpr char kBadLine[] = "correction:3: \"2026-12-15 09:02 temprature -9\"";
 
 struct Minute {
     const char* time;  // h:mm
