@@ -306,6 +306,12 @@ const CorrectionCase kCorrectionCases[] = {
      "2027-01-03 16:00 humidity -3 # right\n",
      {{"2027-01-03 15:30", {-1.5, 0, 0}}, {"2027-01-03 16:00", {0, -3, 0}}},
      {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    {"a_negative_hour", "2027-01-03 -1:30 temperature 1\n", {}, {1}},
+    // Junk is said in its first twenty lines, and how many more.
+    {"many_bad_lines", std::string(400, 'x') + std::string(20, '\n') + "2027-01-03 15:30 temperature 1\n" +
+                           [] { std::string junk; for (int i = 0; i < 30; i++) junk += "junk\n"; return junk; }(),
+     {{"2027-01-03 15:30", {1, 0, 0}}},
+     {1, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 0}},
     // Far larger than years of corrections: refused whole, said once.
     {"far_too_large", "2027-01-03 15:30 temperature -1.5\n" + std::string(70000, '#') + "\n", {}, {0}},
 };

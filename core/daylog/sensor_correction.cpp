@@ -20,6 +20,8 @@ namespace {
 // Years of corrections are a few hundred lines; a file far larger is no
 // correction file, and reading it whole would only eat memory.
 const size_t kLargest = 65536;
+// A file of junk is said in its first lines, not in thousands.
+const size_t kMostSaid = 20;
 
 std::vector<std::string_view> words_of(std::string_view line)
 {
@@ -44,7 +46,7 @@ std::optional<int> minute_of_day(std::string_view text)
     auto [hour_end, hour_error] = std::from_chars(text.data(), text.data() + colon, hour);
     auto [minute_end, minute_error] = std::from_chars(text.data() + colon + 1, text.data() + text.size(), minute);
     if (hour_error != std::errc() || hour_end != text.data() + colon || minute_error != std::errc() ||
-        minute_end != text.data() + text.size() || hour > 23 || minute > 59)
+        minute_end != text.data() + text.size() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
         return std::nullopt;
     return hour * 60 + minute;
 }
@@ -115,6 +117,12 @@ SensorCorrection SensorCorrection::read(const std::string& log_dir)
     for (size_t end; !text.empty(); text.remove_prefix(std::min(end + 1, text.size()))) {
         end = std::min(text.find('\n'), text.size());
         correction.take_line(text.substr(0, end), path + ":" + std::to_string(++number));
+    }
+    std::vector<std::string>& said = correction.m_problems;
+    if (said.size() > kMostSaid) {
+        const size_t more = said.size() - kMostSaid;
+        said.resize(kMostSaid);
+        said.push_back(path + ": " + std::to_string(more) + " more lines that cannot be used are left out");
     }
     return correction;
 }

@@ -68,7 +68,8 @@ public:
     // The steps that hold for a while between start and end (the one in
     // force at start among them), none that adds nothing.
     std::vector<const CorrectionStep*> during(std::time_t start, std::time_t end) const;
-    // Why the file or some of its lines cannot be used, one a line.
+    // Why the file or some of its lines cannot be used, one a line: the
+    // first few lines, then how many more.
     const std::vector<std::string>& problems() const;
     // What stands for the steps in the keys of what is made from them.
     std::string key() const;
