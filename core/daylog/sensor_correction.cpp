@@ -203,9 +203,4 @@ std::string SensorCorrection::key() const
     return key;
 }
 
-bool SensorCorrection::operator==(const SensorCorrection& other) const
-{
-    return key() == other.key() && m_problems == other.m_problems;
-}
-
 } // namespace daylog

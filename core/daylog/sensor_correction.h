@@ -73,7 +73,6 @@ public:
     const std::vector<std::string>& problems() const;
     // What stands for the steps in the keys of what is made from them.
     std::string key() const;
-    bool operator==(const SensorCorrection&) const;
 
 private:
     void take_line(std::string_view line, const std::string& where);
