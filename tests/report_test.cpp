@@ -596,7 +596,7 @@ TEST_F(ReportTest, TheOwnersCorrectionIsInEveryFigureAndNamedOnThePages)
     ASSERT_EQ(run("2026-12-15 09:04:00"), 0) << said();
     EXPECT_NE(said().find(corrected_day::kBadLine), std::string::npos) << said();
     std::string index = page("index.html");
-    for (const std::string& shown :
+    for (const char* shown :
          {"<th>温度</th><td>22.5 °C</td>", "<th>湿度</th><td>50.0 %</td>", "<th>気圧</th><td>1000.5 hPa</td>",
           "<th>露点</th><td>11.6 °C</td>", "<th>海面気圧</th><td>1012.1 hPa</td>",
           "温度 +0.5 °C、気圧 -0.5 hPa (2026-12-15 09:03から)",
