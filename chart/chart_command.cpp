@@ -8,6 +8,7 @@
 #include "picture_check.h"
 #include "plot_script.h"
 #include "station_height.h"
+#include "quantity.h"
 #include "title.h"
 
 namespace fs = std::filesystem;
@@ -58,15 +59,28 @@ int ChartCommand::parse_and_draw(int argc, char** argv)
     return load() ? draw() : kBadInput;
 }
 
+// The owner's correction of the day file's folder, as every reader takes it.
+void ChartCommand::correct()
+{
+    auto correction = std::make_shared<const daylog::SensorCorrection>(
+        daylog::SensorCorrection::read(m_options.log_dir()));
+    for (const std::string& problem : correction->problems())
+        m_program.tell("note: " + problem);
+    m_log.correct_by(std::move(correction));
+}
+
 bool ChartCommand::load()
 {
     const std::string& input = m_options.input();
+    correct();
     if (!m_log.load(input)) {
         m_program.tell(input + ": " + m_log.error());
         return false;
     }
     if (m_log.skipped() > 0)
         m_program.tell("note: " + input + ": " + m_log.skip_note());
+    if (!m_log.corrected() && !m_log.correction()->steps().empty())
+        m_program.tell("note: " + input + " is not named after its day; its readings are drawn as measured");
     if (m_log.samples().empty())
         m_program.tell(input + ": no readings to draw");
     return !m_log.samples().empty();
@@ -77,7 +91,12 @@ bool ChartCommand::load()
 std::string ChartCommand::title() const
 {
     const std::optional<daylog::DayDate>& day = m_options.day();
-    return day ? std::string(station::kTitle) + "  " + day->iso() : station::kTitle;
+    std::string title = day ? std::string(station::kTitle) + "  " + day->iso() : station::kTitle;
+    // What held while the day was logged: the curves are not what the
+    // sensor measured.
+    for (const daylog::CorrectionStep* step : m_log.corrections())
+        title += "  補正: " + station::correction_label(*step);
+    return title;
 }
 
 // The station's height in the day file's folder, as every program reads it:

@@ -28,6 +28,7 @@ private:
     std::string title() const;
     int parse_and_draw(int argc, char** argv);
     int draw();
+    void correct();
     bool load();
     std::optional<double> height() const;
     int complain(int status, const std::string& message) const;

@@ -20,9 +20,12 @@ const size_t kLongestLine = 4096;
 
 } // namespace
 
-DayFile::DayFile(const std::string& folder, const daylog::DayDate& day)
-    : m_day(day), m_name(daylog::file_name(day.year(), day.month(), day.day())), m_path(folder + "/" + m_name)
+DayFile::DayFile(const std::string& folder, const daylog::DayDate& day,
+                 std::shared_ptr<const daylog::SensorCorrection> correction)
+    : m_day(day), m_name(daylog::file_name(day.year(), day.month(), day.day())), m_path(folder + "/" + m_name),
+      m_correction(std::move(correction))
 {
+    m_log.correct_by(m_correction);
 }
 
 DayFile::~DayFile()
@@ -33,6 +36,12 @@ DayFile::~DayFile()
 void DayFile::recheck()
 {
     m_bRecheck = true;
+}
+
+void DayFile::correct_by(std::shared_ptr<const daylog::SensorCorrection> correction)
+{
+    m_correction = std::move(correction);
+    start_over();
 }
 
 void DayFile::close_file()
@@ -67,6 +76,7 @@ void DayFile::start_over()
     m_pending.clear();
     m_bSkipping = false;
     m_log = daylog::DayLog(m_day);
+    m_log.correct_by(m_correction);
 }
 
 // Whether it is still the file read so far; a new one is read from the top.

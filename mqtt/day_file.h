@@ -7,6 +7,7 @@
 #ifndef SORAMI_MQTT_DAY_FILE_H
 #define SORAMI_MQTT_DAY_FILE_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@
 
 class DayFile {
 public:
-    DayFile(const std::string& folder, const daylog::DayDate& day);
+    DayFile(const std::string& folder, const daylog::DayDate& day,
+            std::shared_ptr<const daylog::SensorCorrection> correction);
     ~DayFile();
     DayFile(const DayFile&) = delete;
     DayFile& operator=(const DayFile&) = delete;
@@ -33,6 +35,8 @@ public:
     // Files came or went: the next update looks again at what the name
     // leads to.
     void recheck();
+    // Another correction: the lines are read again from the top with it.
+    void correct_by(std::shared_ptr<const daylog::SensorCorrection> correction);
 
     const daylog::DayDate& day() const;
     const std::string& name() const;  // YYYYMMDD.csv
@@ -64,6 +68,7 @@ private:
     bool m_bHeaderRead = false;
     std::string m_pending;      // the start of a line without its CR LF yet
     bool m_bSkipping = false;   // within a line too long to be one
+    std::shared_ptr<const daylog::SensorCorrection> m_correction;
     daylog::DayLog m_log{m_day};
     std::string m_error;
     bool m_bMissing = false;

@@ -1,7 +1,11 @@
 #include "day_follower.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 #include "day_format.h"
 #include "local_day.h"
@@ -9,7 +13,57 @@
 
 namespace fs = std::filesystem;
 
-DayFollower::DayFollower(std::string folder) : m_folder(std::move(folder)) {}
+DayFollower::DayFollower(std::string folder)
+    : m_folder(std::move(folder)), m_correction(std::make_shared<const daylog::SensorCorrection>())
+{
+}
+
+const std::shared_ptr<const daylog::SensorCorrection>& DayFollower::correction() const
+{
+    return m_correction;
+}
+
+namespace {
+
+// What a writer changes of the correction file; empty when there is none.
+std::string correction_stamp(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? "" : std::string("unreadable:") + strerror(errno);
+    return std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + "@" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+// A line appended to the correction file holds from the next minute read:
+// what is already in the files kept is read again with it, so that the
+// state and its three hours agree with what a replay reads.
+void DayFollower::refresh_correction()
+{
+    const std::string path = m_folder + "/" + daylog::SensorCorrection::kFileName;
+    std::string stamp = correction_stamp(path);
+    if (stamp == m_correctionStamp)
+        return;
+    m_correctionStamp = std::move(stamp);
+    auto read = std::make_shared<const daylog::SensorCorrection>(daylog::SensorCorrection::read(m_folder));
+    const std::vector<std::string>& said = m_correction->problems();
+    for (const std::string& problem : read->problems())
+        if (std::find(said.begin(), said.end(), problem) == said.end())
+            report(problem);
+    if (read->key() == m_correction->key()) {
+        m_correction = std::move(read);
+        return;
+    }
+    const std::vector<daylog::CorrectionStep>& steps = read->steps();
+    report(steps.empty() ? path + ": no correction; the minutes go as measured"
+                         : path + ": the minutes are corrected as its " + std::to_string(steps.size()) +
+                               " lines say, the latest from " + steps.back().from_text + " by " + steps.back().text());
+    m_correction = std::move(read);
+    for (DayFile& file : m_files)
+        file.correct_by(m_correction);
+}
 
 void DayFollower::relist()
 {
@@ -48,7 +102,7 @@ DayFile& DayFollower::kept(const daylog::DayDate& day)
         return *found;
     if (m_files.size() == kKept)
         m_files.pop_front();
-    return m_files.emplace_back(m_folder, day);
+    return m_files.emplace_back(m_folder, day, m_correction);
 }
 
 // The file brought up to date; nothing when it cannot be read as a day log.
@@ -106,6 +160,7 @@ bool DayFollower::is_newest(size_t index, std::time_t now) const
 
 std::optional<Minute> DayFollower::latest()
 {
+    refresh_correction();
     const std::time_t now = std::time(nullptr);
     const std::vector<daylog::DayDate>& found = days();
     for (size_t i = found.size(); i-- > 0;) {
@@ -123,6 +178,7 @@ std::optional<Minute> DayFollower::latest()
 
 std::vector<Minute> DayFollower::after(const DayPositions& done, size_t limit)
 {
+    refresh_correction();
     const std::time_t now = std::time(nullptr);
     std::vector<Minute> minutes;
     const std::vector<daylog::DayDate>& found = days();

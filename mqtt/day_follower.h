@@ -3,13 +3,16 @@
 // of the clock waits until the clock reaches it, said once with its name. The folder is listed again only when
 // told that its files changed (or on a new local day), and a day file is
 // read on from where it was left, so that a new line costs the same late in
-// the day and beside ten years of files as early on the first day.
+// the day and beside ten years of files as early on the first day. The
+// owner's correction is looked at before each read, and read again when its
+// file changed; the day files kept are then read again with it.
 #ifndef SORAMI_MQTT_DAY_FOLLOWER_H
 #define SORAMI_MQTT_DAY_FOLLOWER_H
 
 #include <ctime>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "day_positions.h"
 #include "minute.h"
 #include "pressure_tendency.h"
+#include "sensor_correction.h"
 
 class DayFollower {
 public:
@@ -34,6 +38,9 @@ public:
     // Files came or went: the folder is listed, and each day file's name
     // looked at again, before the next read.
     void relist();
+    // The owner's correction of the log folder, as last read: every minute
+    // handed out is corrected by what held at its moment.
+    const std::shared_ptr<const daylog::SensorCorrection>& correction() const;
 
 private:
     // The files kept read: the one followed, the days before it that can
@@ -47,6 +54,7 @@ private:
     DayFile& kept(const daylog::DayDate& day);
     void note_problems(const DayFile& file);
     void note_once(const std::string& name, const std::string& note);
+    void refresh_correction();
 
     std::string m_folder;
     std::vector<daylog::DayDate> m_days;
@@ -55,6 +63,8 @@ private:
     std::deque<DayFile> m_files;
     std::map<std::string, int> m_nBadReported;  // by file name
     std::map<std::string, std::string> m_noted;  // the last note, by file or folder name
+    std::shared_ptr<const daylog::SensorCorrection> m_correction;
+    std::string m_correctionStamp;  // of the file when it was read
 };
 
 #endif

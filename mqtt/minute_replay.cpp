@@ -10,8 +10,9 @@
 #include "replay_request.h"
 #include "topic_text.h"
 
-MinuteReplay::MinuteReplay(std::string folder, MqttConnection& connection, const StationTopics& topics)
-    : m_folder(std::move(folder)), m_connection(connection), m_topics(topics)
+MinuteReplay::MinuteReplay(std::string folder, const DayFollower& follower, MqttConnection& connection,
+                           const StationTopics& topics)
+    : m_folder(std::move(folder)), m_follower(follower), m_connection(connection), m_topics(topics)
 {
 }
 
@@ -40,6 +41,7 @@ std::string MinuteReplay::refusal(const std::string& payload, bool retained, std
     if (m_jobs.size() >= kMostRequests)
         return "busy with " + std::to_string(kMostRequests) + " requests; ask again later";
     daylog::DayLog log(request->day);
+    log.correct_by(m_follower.correction());
     const std::string name = request->day.compact() + ".csv";
     // As the live minutes wait for the clock, so do their replays.
     const std::time_t now = std::time(nullptr);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "day_follower.h"
 #include "minute.h"
 #include "mqtt_connection.h"
 #include "station_topics.h"
@@ -28,7 +29,9 @@ public:
     static constexpr size_t kBurst = 10;        // minutes sent at a time
     static constexpr std::chrono::milliseconds kBurstEvery{100};  // so 100 minutes a second
 
-    MinuteReplay(std::string folder, MqttConnection& connection, const StationTopics& topics);
+    // The minutes go corrected by the follower's correction.
+    MinuteReplay(std::string folder, const DayFollower& follower, MqttConnection& connection,
+                 const StationTopics& topics);
 
     void on_connected();
     // A lost connection drops what was asked: the replies said nothing
@@ -54,6 +57,7 @@ private:
     void reply(const std::string& request, const char* status, const std::string& detail);
 
     std::string m_folder;
+    const DayFollower& m_follower;
     MqttConnection& m_connection;
     const StationTopics& m_topics;
     std::deque<Job> m_jobs;

@@ -50,7 +50,7 @@ MqttService::MqttService(const MqttSettings& settings)
                     [this] { on_taken_over(); }},
                    m_topics.session()),
       m_publisher(m_follower, m_store, m_connection, m_topics, start_position(m_store, m_follower), m_height.metres()),
-      m_replay(settings.log_dir, m_connection, m_topics)
+      m_replay(settings.log_dir, m_follower, m_connection, m_topics)
 {
 }
 

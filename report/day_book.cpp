@@ -24,11 +24,15 @@ std::string stamp_of(const std::string& path)
 
 } // namespace
 
-DayBook::DayBook(std::string log_dir) : m_logDir(std::move(log_dir)) {}
+DayBook::DayBook(std::string log_dir)
+    : m_logDir(std::move(log_dir)), m_correction(std::make_shared<const daylog::SensorCorrection>())
+{
+}
 
 bool DayBook::scan()
 {
     m_height = weather::StationHeight::read(m_logDir);
+    m_correction = std::make_shared<const daylog::SensorCorrection>(daylog::SensorCorrection::read(m_logDir));
     DIR* dir = opendir(m_logDir.c_str());
     if (!dir) {
         m_error = daylog::unreadable_log_dir(m_logDir, errno);
@@ -93,10 +97,28 @@ bool DayBook::has(CalendarDay day) const
     return m_stamps.contains(day);
 }
 
+// A correction set or changed makes again the pages of the days it holds
+// over, and only those.
 std::string DayBook::stamp(CalendarDay day) const
 {
     auto found = m_stamps.find(day);
-    return found == m_stamps.end() ? "-" : found->second;
+    if (found == m_stamps.end())
+        return "-";
+    std::string stamp = found->second;
+    for (const daylog::CorrectionStep* step : m_correction->during(day.at(0), day.plus(1).at(0)))
+        stamp += ";" + std::to_string(step->from) + " " + step->text();
+    return stamp;
+}
+
+const std::shared_ptr<const daylog::SensorCorrection>& DayBook::correction() const
+{
+    return m_correction;
+}
+
+bool DayBook::load(CalendarDay day, daylog::DayLog& log) const
+{
+    log.correct_by(m_correction);
+    return log.load(path(day));
 }
 
 bool DayBook::refused(CalendarDay day) const
@@ -112,7 +134,7 @@ const DaySummary& DayBook::summary(CalendarDay day)
         return *summary;
     if (m_pWithSamples)
         m_pWithSamples->let_go_of_samples();
-    summary = std::make_unique<DaySummary>(DaySummary::read(path(day), m_height.metres()));
+    summary = std::make_unique<DaySummary>(DaySummary::read(path(day), m_height.metres(), m_correction));
     m_pWithSamples = summary.get();
     return *summary;
 }

@@ -11,6 +11,7 @@
 
 #include "calendar_day.h"
 #include "day_summary.h"
+#include "sensor_correction.h"
 #include "station_height.h"
 
 class DayBook {
@@ -24,10 +25,15 @@ public:
     const std::string& log_dir() const;
 
     const weather::StationHeight& height() const;
+    // The owner's correction, which every day read by the book is given.
+    const std::shared_ptr<const daylog::SensorCorrection>& correction() const;
+    // The day's file, read with the correction; false with the reader's error.
+    bool load(CalendarDay day, daylog::DayLog& log) const;
     std::vector<CalendarDay> days() const;  // in order
     bool has(CalendarDay day) const;
     std::string path(CalendarDay day) const;  // of the day's file
-    // Size and modification time of the day's file; "-" for none.
+    // Size and modification time of the day's file, and the corrections
+    // that hold over the day; "-" for none.
     std::string stamp(CalendarDay day) const;
     // Of a day that has a file, read once. Its samples are kept only until
     // another day is read, so that ten years of days take no more memory
@@ -42,6 +48,7 @@ private:
     std::string m_logDir;
     std::string m_error;
     weather::StationHeight m_height;
+    std::shared_ptr<const daylog::SensorCorrection> m_correction;
     std::map<CalendarDay, std::string> m_stamps;
     std::map<CalendarDay, std::unique_ptr<DaySummary>> m_summaries;
     DaySummary* m_pWithSamples = nullptr;  // the day read last

@@ -72,5 +72,6 @@ std::string DayPage::html(bool has_chart, const std::string& chart_error) const
         html.add("<p class=\"notice\">" + page::escaped(chart_error) + "</p>\n");
     html.add(page::stats_table(summary));
     html.add(page::day_facts(summary));
+    html.add(page::correction_note(summary.corrections()));
     return html.text();
 }

@@ -3,9 +3,11 @@
 #include "day_counts.h"
 #include "day_log.h"
 
-DaySummary DaySummary::read(const std::string& path, std::optional<double> height)
+DaySummary DaySummary::read(const std::string& path, std::optional<double> height,
+                            std::shared_ptr<const daylog::SensorCorrection> correction)
 {
     DaySummary summary;
+    summary.m_log.correct_by(std::move(correction));
     summary.m_bReadable = summary.m_log.load(path);
     if (summary.m_bReadable)
         summary.summarise(height);
@@ -30,6 +32,7 @@ void DaySummary::summarise(std::optional<double> height)
         if (height || !weather::kDerivedQuantities[i].needs_height)
             m_derived[i] = summary_of(weather::kDerivedQuantities[i], height.value_or(0));
     m_bWhole = weather::logged_whole(samples(), m_log.day_length());
+    m_corrections = m_log.corrections();
 }
 
 // Over the minutes that have a value, the first time an extreme is reached.
@@ -165,4 +168,9 @@ int DaySummary::minutes_of_day() const
 const std::vector<daylog::ClockStep>& DaySummary::clock_steps() const
 {
     return m_log.clock_steps();
+}
+
+const std::vector<const daylog::CorrectionStep*>& DaySummary::corrections() const
+{
+    return m_corrections;
 }

@@ -4,6 +4,7 @@
 #define SORAMI_REPORT_DAY_SUMMARY_H
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,11 @@ struct QuantitySummary {
 // reader as it is.
 class DaySummary {
 public:
-    // Reads the file with the day-log reader and its rules for bad lines;
-    // the sea-level pressure only with the station's height.
-    static DaySummary read(const std::string& path, std::optional<double> height);
+    // Reads the file with the day-log reader and its rules for bad lines,
+    // corrected as the owner says; the sea-level pressure only with the
+    // station's height.
+    static DaySummary read(const std::string& path, std::optional<double> height,
+                           std::shared_ptr<const daylog::SensorCorrection> correction);
 
     bool readable() const;
     const std::string& reason() const;  // why not readable, as the reader says it
@@ -57,6 +60,8 @@ public:
     int skipped(daylog::LineFault fault) const;
     // Where a clock that ran ahead was set back (its lines are skipped).
     const std::vector<daylog::ClockStep>& clock_steps() const;
+    // The corrections that held over its samples.
+    const std::vector<const daylog::CorrectionStep*>& corrections() const;
 
 private:
     void summarise(std::optional<double> height);
@@ -70,6 +75,7 @@ private:
     std::array<QuantitySummary, station::kQuantityCount> m_quantities{};
     std::array<std::optional<QuantitySummary>, weather::kDerivedCount> m_derived{};
     bool m_bWhole = false;
+    std::vector<const daylog::CorrectionStep*> m_corrections;
     int m_nMinutes = 0;
 };
 

@@ -90,7 +90,7 @@ void IndexPage::find_latest(std::optional<Reading>& latest, std::optional<Readin
         if (!ahead)
             ahead = Reading{*day, summary.last()};
         daylog::DayLog again;
-        again.load(m_book.path(*day));
+        m_book.load(*day, again);
         const std::vector<daylog::Sample>& samples = again.samples();
         if (auto found = std::find_if(samples.rbegin(), samples.rend(), before_clock); found != samples.rend())
             latest = Reading{*day, *found};
@@ -118,6 +118,8 @@ std::string IndexPage::latest_of(const Reading& latest) const
         if (height || !quantity.needs_height)
             html += derived_row(quantity, sample, height.value_or(0));
     html += "</table>\n";
+    if (const daylog::CorrectionStep* step = m_book.correction()->at(latest.day.at(sample.elapsed)); step && !step->none())
+        html += page::correction_note({step});
     std::optional<weather::Tendency> tendency = weather::pressure_tendency(pressures(latest));
     html += tendency ? "<p class=\"tendency\">気圧の傾向: " + tendency_text(*tendency) + "</p>\n"
                      : "<p class=\"tendency\">気圧の傾向: 直前の3時間の記録がそろっていないため、ありません</p>\n";
@@ -136,7 +138,7 @@ std::vector<weather::PressureReading> IndexPage::pressures(const Reading& latest
         if (latest.day.at(0) <= start && day != latest.day)
             continue;
         daylog::DayLog log;
-        if (!m_book.has(day) || !log.load(m_book.path(day)))
+        if (!m_book.has(day) || !m_book.load(day, log))
             continue;
         // Elapsed seconds are true time: the day's start is looked up once.
         const std::time_t day_start = day.at(0);
@@ -215,5 +217,6 @@ std::string IndexPage::html(bool has_chart, const std::string& chart_error) cons
     html.add(today(has_chart, chart_error));
     html.add(archive());
     html.add(page::height_note(m_book.height()));
+    html.add(page::correction_problems(*m_book.correction()));
     return html.text();
 }

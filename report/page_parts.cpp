@@ -116,6 +116,27 @@ std::string height_note(const weather::StationHeight& height)
            "次の実行から海面気圧も表示されます。</p>\n";
 }
 
+std::string correction_note(const std::vector<const daylog::CorrectionStep*>& held)
+{
+    if (held.empty())
+        return "";
+    std::string html = "<p class=\"correction\">センサーの値は、記録のフォルダーのファイル <code>" +
+                       std::string(daylog::SensorCorrection::kFileName) + "</code> のとおり補正してあります:";
+    for (const daylog::CorrectionStep* step : held)
+        html += "<br>" + escaped(station::correction_label(*step));
+    return html + "</p>\n";
+}
+
+std::string correction_problems(const daylog::SensorCorrection& correction)
+{
+    if (correction.problems().empty())
+        return "";
+    std::string html = "<p class=\"hint\">補正の設定のうち、使えないもの (その行は補正に使っていません):";
+    for (const std::string& problem : correction.problems())
+        html += "<br>" + escaped(cli::printable(problem));
+    return html + "</p>\n";
+}
+
 std::string no_data(const DaySummary& summary)
 {
     if (!summary.readable())

@@ -4,8 +4,10 @@
 #define SORAMI_REPORT_PAGE_PARTS_H
 
 #include <string>
+#include <vector>
 
 #include "day_summary.h"
+#include "sensor_correction.h"
 #include "station_height.h"
 
 namespace page {
@@ -19,6 +21,12 @@ std::string derived_heading(const weather::DerivedQuantity& quantity);
 std::string derived_text(const weather::DerivedQuantity& quantity, double value);
 // How to set the station's height, where it is not set or cannot be read.
 std::string height_note(const weather::StationHeight& height);
+// The owner's corrections that the figures hold (what they add, from when);
+// empty for none.
+std::string correction_note(const std::vector<const daylog::CorrectionStep*>& held);
+// The correction file's lines that cannot be used, or why the file cannot
+// be; empty for none.
+std::string correction_problems(const daylog::SensorCorrection& correction);
 // Minutes logged and lines skipped, or why there is no data.
 std::string day_facts(const DaySummary& summary);
 std::string no_data(const DaySummary& summary);  // "データなし" and why

@@ -306,6 +306,8 @@ std::string PeriodPage::html() const
     html.nav(links());
     html.add(page::chart(chart_name(), title + "の日ごとの最高、最低、平均", "period",
                           PeriodChart::kWidth, PeriodChart::kHeight));
+    html.add(page::correction_note(
+        m_book.correction()->during(m_period.first().at(0), m_period.last().plus(1).at(0))));
     if (m_period.kind() == Period::Kind::year) {
         html.add(months_table(month_tallies()));
         html.add(counts_table());

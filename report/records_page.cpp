@@ -1,6 +1,7 @@
 #include "records_page.h"
 
 #include "html_page.h"
+#include "page_parts.h"
 #include "page_text.h"
 
 namespace {
@@ -63,5 +64,7 @@ std::string RecordsPage::html() const
     html.add("<p>昨日までの終わった日の記録です。今日の値は、今日が終わってから加わります。</p>\n");
     html.add(table("これまでの記録", ever));
     html.add(table(std::to_string(m_plan.today().year()) + "年の記録", year));
+    if (!m_plan.days().empty())
+        html.add(page::correction_note(m_book.correction()->during(m_plan.days().begin()->at(0), m_plan.today().at(0))));
     return html.text();
 }

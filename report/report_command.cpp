@@ -51,6 +51,8 @@ int ReportCommand::report()
     }
     if (!book.height().problem().empty())
         m_program.tell("note: " + book.height().problem() + "; the sea-level pressure is left out");
+    for (const std::string& problem : book.correction()->problems())
+        m_program.tell("note: " + problem);
     SiteFolder site(m_options.out());
     StateFolder state(m_options.out());
     if (!site.open() || !state.open(m_interruption)) {

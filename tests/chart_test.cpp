@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "corrected_day.h"
 #include "log_line.h"
 #include "plot_script.h"
 #include "private_launch.h"
@@ -372,6 +373,35 @@ TEST_F(ChartTest, DrawsTheSeaLevelPressureWithTheHeightBesideTheDayFile)
             EXPECT_EQ(run.err, "") << c.height;
         }
     }
+}
+
+// The owner's correction beside the day file, as every reader takes it:
+// the curves and their highest and lowest are the corrected minutes, and
+// the title names what held; a file not named after its day has no
+// moments to correct, and says so.
+TEST_F(ChartTest, DrawsTheCorrectedMinutesAndNamesTheCorrection)
+{
+    write(work("log") / corrected_day::kFile, corrected_day::kText);
+    write(work("log/correction"), corrected_day::kCorrection);
+    Outcome run = chart({"--svg", "-o", "..", (fs::path("log") / corrected_day::kFile).string()},
+                        {.environment = {{"TZ", "Asia/Tokyo"}}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(corrected_day::kBadLine), run.err.npos) << run.err;
+    const std::string svg = read_whole_file(m_dir / "20261215.svg");
+    for (const char* label : {"最高 22.5 °C (9:03)", "最低 19.5 °C (9:01)", "最高 100.0 % (9:01)", "最低 50.0 % (9:03)",
+                              "最高 1001.3 hPa (9:02)", "最低 1000.0 hPa (9:00)",
+                              "補正: 温度 -1.5 °C、湿度 +2 %、気圧 +0.3 hPa (2026-12-15 09:01から)  "
+                              "補正: 温度 +0.5 °C、気圧 -0.5 hPa (2026-12-15 09:03から)"})
+        EXPECT_NE(svg.find(label), svg.npos) << label;
+
+    write(work("log/copy.csv"), corrected_day::kText);
+    run = chart({"--svg", "-o", "..", "log/copy.csv"}, {.environment = {{"TZ", "Asia/Tokyo"}}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("log/copy.csv is not named after its day; its readings are drawn as measured"), run.err.npos)
+        << run.err;
+    const std::string measured = read_whole_file(m_dir / "copy.svg");
+    EXPECT_NE(measured.find("最高 22.0 °C (9:02)"), measured.npos);
+    EXPECT_EQ(measured.find("補正"), measured.npos);
 }
 
 TEST_F(ChartTest, WritesWhereTheOutputOptionSays)

@@ -2,6 +2,7 @@
 // with its messages.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -16,8 +17,10 @@
 
 #include "child_process.h"
 #include "command_line.h"
+#include "corrected_day.h"
 #include "day_format.h"
 #include "day_log.h"
+#include "local_day.h"
 #include "interruption.h"
 #include "log_folder.h"
 #include "log_line.h"
@@ -26,6 +29,7 @@
 #include "poll_until.h"
 #include "printable.h"
 #include "scratch_folder.h"
+#include "sensor_correction.h"
 #include "state_folder.h"
 #include "text_files.h"
 #include "time_zone.h"
@@ -254,6 +258,154 @@ TEST(DayLog, SaysWhereTheClockWentBack)
                                "before the clock went back to 22:07:00)");
     ASSERT_EQ(log.clock_steps().size(), 1u);
     EXPECT_EQ(log.clock_steps()[0].lines, 2);
+}
+
+// ---- the owner's correction ----
+
+using emu::PrintTo;
+
+struct CorrectionCase {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no file
+    // The steps that hold: from when, and temperature, humidity, pressure.
+    std::vector<std::pair<std::string, std::array<double, 3>>> steps;
+    std::vector<int> bad_lines;  // said with their numbers, and left out
+};
+
+const CorrectionCase kCorrectionCases[] = {
+    {"no_file", std::nullopt, {}, {}},
+    {"empty", "", {}, {}},
+    {"one_line", "2027-01-03 15:30 temperature -1.5 humidity +2 pressure +0.3\n",
+     {{"2027-01-03 15:30", {-1.5, 2, 0.3}}}, {}},
+    {"any_order_and_some_quantities_only", "2027-01-03 15:30 pressure 0.3 temperature 1\n",
+     {{"2027-01-03 15:30", {1, 0, 0.3}}}, {}},
+    // As an editor saves it: a byte-order mark, CR LF, blank lines,
+    // comments at the start and the end of a line; the date's short form.
+    {"as_an_editor_saved_it", "\xEF\xBB\xBF# beside the Pi\r\n\r\n20270103 9:05 temperature -1 # the Pi's heat\r\n",
+     {{"2027-01-03 09:05", {-1, 0, 0}}}, {}},
+    {"none_from_then", "2027-01-03 15:30 temperature -1.5\n2027-02-01 00:00 none\n",
+     {{"2027-01-03 15:30", {-1.5, 0, 0}}, {"2027-02-01 00:00", {0, 0, 0}}}, {}},
+    {"the_limits", "2027-01-03 15:30 temperature -10 humidity +20 pressure -20\n",
+     {{"2027-01-03 15:30", {-10, 20, -20}}}, {}},
+    // A bad line is said and left out; the lines around it hold.
+    {"bad_lines_among_good_ones",
+     "2027-01-03 15:30 temperature -1.5\n"
+     "2027-01-03 16:00 temprature -1\n"       // 2: no such quantity
+     "2027-01-03 16:00 temperature -10.5\n"   // 3: beyond the limit
+     "2027-01-03 16:00 humidity 20.5\n"       // 4
+     "2027-01-03 16:00 pressure\n"            // 5: no offset
+     "2027-01-03 16:00 temperature 1 temperature 2\n"  // 6: twice
+     "15:30 temperature 1\n"                  // 7: no date
+     "2027-01-03 24:00 temperature 1\n"       // 8: no such time
+     "2027-02-30 10:00 temperature 1\n"       // 9: no such day
+     "2027-01-03 16:00\n"                     // 10: nothing after the time
+     "2027-01-03 16:00 temperature nan\n"     // 11
+     "2027-01-03 16:00 temperature 1e1\n"     // 12
+     "2027-01-03 15:29 temperature 1\n"       // 13: before the line that holds
+     "2027-01-03 15:30 temperature 1\n"       // 14: at its time
+     "2027-01-03 16:00 humidity -3 # right\n",
+     {{"2027-01-03 15:30", {-1.5, 0, 0}}, {"2027-01-03 16:00", {0, -3, 0}}},
+     {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    {"a_negative_hour", "2027-01-03 -1:30 temperature 1\n", {}, {1}},
+    // Junk is said in its first twenty lines, and how many more.
+    {"many_bad_lines", std::string(400, 'x') + std::string(20, '\n') + "2027-01-03 15:30 temperature 1\n" +
+                           [] { std::string junk; for (int i = 0; i < 30; i++) junk += "junk\n"; return junk; }(),
+     {{"2027-01-03 15:30", {1, 0, 0}}},
+     {1, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 0}},
+    // Far larger than years of corrections: refused whole, said once.
+    {"far_too_large", "2027-01-03 15:30 temperature -1.5\n" + std::string(70000, '#') + "\n", {}, {0}},
+};
+
+class CorrectionFile : public testing::TestWithParam<CorrectionCase> {};
+
+TEST_P(CorrectionFile, IsReadFromItsFileInTheLogFolder)
+{
+    const CorrectionCase& c = GetParam();
+    ScratchFolder scratch("sorami-correction");
+    const std::string path = scratch.path() / daylog::SensorCorrection::kFileName;
+    if (c.text)
+        std::ofstream(path, std::ios::binary) << *c.text;
+    const daylog::SensorCorrection correction = daylog::SensorCorrection::read(scratch.path());
+    std::vector<std::pair<std::string, std::array<double, 3>>> steps;
+    for (const daylog::CorrectionStep& step : correction.steps())
+        steps.push_back({step.from_text, {step.offsets[0], step.offsets[1], step.offsets[2]}});
+    EXPECT_EQ(steps, c.steps);
+    std::string problems;
+    for (const std::string& problem : correction.problems())
+        problems += problem + "\n";
+    ASSERT_EQ(correction.problems().size(), c.bad_lines.size()) << problems;
+    for (size_t i = 0; i < c.bad_lines.size(); i++) {
+        const std::string where = path + (c.bad_lines[i] ? ":" + std::to_string(c.bad_lines[i]) + ": " : ": ");
+        EXPECT_TRUE(correction.problems()[i].starts_with(where)) << correction.problems()[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CorrectionFile, testing::ValuesIn(kCorrectionCases), emu::byName);
+
+// Each line holds from its minute of the local clock until the next line's;
+// nothing holds before the first. The day that repeats an hour has it from
+// the first pass.
+TEST(CorrectionFile, EachLineHoldsFromItsLocalTimeUntilTheNext)
+{
+    TimeZone zone(kAutumnZone);
+    ScratchFolder scratch("sorami-correction");
+    std::ofstream(scratch.path() / daylog::SensorCorrection::kFileName)
+        << "2026-10-24 12:00 temperature -1\n2026-10-25 02:30 temperature -2\n2026-10-25 12:00 none\n";
+    const daylog::SensorCorrection correction = daylog::SensorCorrection::read(scratch.path());
+    ASSERT_EQ(correction.steps().size(), 3u);
+    const std::time_t autumn = daylog::LocalDay(*daylog::DayDate::of(2026, 10, 25)).start();
+    const std::time_t noon_before = autumn - 12 * 3600;
+    const struct {
+        std::time_t when;
+        std::optional<double> temperature;  // nothing: none holds
+    } cases[] = {
+        {noon_before - 60, std::nullopt},
+        {noon_before, -1},
+        {autumn + 150 * 60 - 1, -1},   // 2:29:59 CEST
+        {autumn + 150 * 60, -2},       // 2:30 CEST, the first pass
+        {autumn + 210 * 60, -2},       // 2:30 CET, the second
+        {autumn + 13 * 3600 - 1, -2},  // 11:59:59 CET
+        {autumn + 13 * 3600, 0},       // 12:00: "none"
+        {autumn + 400 * 86400, 0},
+    };
+    for (const auto& c : cases) {
+        const daylog::CorrectionStep* step = correction.at(c.when);
+        EXPECT_EQ(step ? std::optional<double>(step->offsets[0]) : std::nullopt, c.temperature) << c.when - autumn;
+    }
+    // What held over a while: none that adds nothing.
+    EXPECT_EQ(correction.during(noon_before - 3600, noon_before).size(), 0u);
+    EXPECT_EQ(correction.during(autumn, autumn + 90000).size(), 2u);
+    EXPECT_EQ(correction.during(autumn + 13 * 3600, autumn + 90000).size(), 0u);
+}
+
+// The reader corrects each minute by what held at it, a humidity kept
+// within 0 to 100 %; a file not named after its day has no moments and is
+// read as measured.
+TEST(CorrectionFile, TheDayLogReaderCorrectsEachMinute)
+{
+    TimeZone zone("Asia/Tokyo");
+    ScratchFolder scratch("sorami-correction");
+    std::ofstream(scratch.path() / daylog::SensorCorrection::kFileName) << corrected_day::kCorrection;
+    auto correction = std::make_shared<const daylog::SensorCorrection>(daylog::SensorCorrection::read(scratch.path()));
+    ASSERT_EQ(correction->problems().size(), 1u);
+    EXPECT_NE(correction->problems()[0].find(corrected_day::kBadLine), std::string::npos) << correction->problems()[0];
+    for (const char* name : {corrected_day::kFile, "copy.csv"}) {
+        std::ofstream(scratch.path() / name, std::ios::binary) << corrected_day::kText;
+        daylog::DayLog log;
+        log.correct_by(correction);
+        ASSERT_TRUE(log.load(scratch.path() / name)) << log.error();
+        ASSERT_EQ(log.samples().size(), std::size(corrected_day::kCorrected));
+        const bool named = name == std::string(corrected_day::kFile);
+        EXPECT_EQ(log.corrected(), named);
+        for (size_t i = 0; i < log.samples().size(); i++) {
+            const daylog::Sample& sample = log.samples()[i];
+            const corrected_day::Minute& minute = corrected_day::kCorrected[i];
+            EXPECT_DOUBLE_EQ(sample.temperature, named ? minute.temperature : i < 2 ? 21.0 : 22.0) << name << i;
+            EXPECT_DOUBLE_EQ(sample.humidity, named ? minute.humidity : i < 2 ? 99.0 : 50.0) << name << i;
+            EXPECT_DOUBLE_EQ(sample.pressure, named ? minute.pressure : i < 2 ? 1000.0 : 1001.0) << name << i;
+        }
+        EXPECT_EQ(log.corrections().size(), named ? 2u : 0u) << name;
+    }
 }
 
 class AutumnDay : public testing::Test {
@@ -522,6 +674,9 @@ const StopCase kStopCases[] = {
     {"ChartHeight", SORAMI_CHART, "log/height", "log/height: not a regular file", true, 128 + SIGTERM},
     {"ReportHeight", SORAMI_REPORT, "log/height", "log/height: not a regular file", true, 128 + SIGTERM},
     {"MqttHeight", SORAMI_MQTT, "log/height", "log/height: not a regular file", true, 0},
+    {"ChartCorrection", SORAMI_CHART, "log/correction", "log/correction: not a regular file", true, 128 + SIGTERM},
+    {"ReportCorrection", SORAMI_REPORT, "log/correction", "log/correction: not a regular file", true, 128 + SIGTERM},
+    {"MqttCorrection", SORAMI_MQTT, "log/correction", "log/correction: not a regular file", true, 0},
     {"MqttDayFile", SORAMI_MQTT, "log/20260316.csv", "20260316.csv: not a regular file", true, 0},
     {"MqttPositions", SORAMI_MQTT, "state/mqtt-position", "state/mqtt-position: not a regular file", true, 0},
     {"MqttConfig", SORAMI_MQTT, "mqtt.conf", "mqtt.conf: cannot read: not a regular file", false, 2},

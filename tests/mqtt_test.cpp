@@ -27,6 +27,7 @@
 #include "day_format.h"
 #include "loopback.h"
 #include "mosquitto_broker.h"
+#include "corrected_day.h"
 #include "mqtt_subscriber.h"
 #include "named_cases.h"
 #include "preload_path.h"
@@ -1115,6 +1116,66 @@ std::vector<std::string> replayedTimes(const MqttSubscriber& subscriber)
         if (json minute = json::parse(payload); minute.value("replayed", false))
             times.push_back(minute["time"]);
     return times;
+}
+
+// The owner's correction holds from the next minute read after it is set,
+// in the archive, the state and what is worked out there, and in a replay,
+// which gives each past minute as what held then corrected it. 9:03's
+// 22.5 °C at 50 % and 1000.5 hPa at 100 m: a dew point of 11.55 °C and a
+// sea-level pressure of 1012.1 hPa (worked by hand beside the report's test).
+TEST_F(MqttTest, TheOwnersCorrectionHoldsFromTheNextMinuteInTheArchiveTheStateAndAReplay)
+{
+    const std::string day = corrected_day::kIso;
+    write_file(m_logDir / "height", "100\n");
+    const std::string text = corrected_day::kText;
+    const size_t last_line = text.rfind("9:03:00");
+    write_file(dayFile("20261215"), text.substr(0, last_line));
+    MqttSubscriber subscriber = subscribe();
+    startPublisher(config());
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo(day, "09:02"))) << errors();
+    // Sent before the correction was set: as measured.
+    EXPECT_EQ(json::parse(subscriber.payloads(kArchive).back())["temperature"], 22.0);
+
+    append(m_logDir / "correction", corrected_day::kCorrection);
+    append(dayFile("20261215"), text.substr(last_line));
+    ASSERT_TRUE(waitForArchive(subscriber, tokyo(day, "09:03"))) << errors();
+    const json minute = json::parse(subscriber.payloads(kArchive).back());
+    EXPECT_EQ(minute["temperature"], 22.5);
+    EXPECT_EQ(minute["humidity"], 50.0);
+    EXPECT_EQ(minute["pressure"], 1000.5);
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const auto& r) {
+                return r.topic == kState && r.payload.find("09:03:00") != std::string::npos;
+            });
+        },
+        kWait))
+        << errors();
+    const json state = json::parse(subscriber.payloads(kState).back());
+    EXPECT_EQ(state["temperature"], 22.5);
+    EXPECT_EQ(state["pressure"], 1000.5);
+    EXPECT_NEAR(state["dew_point"].get<double>(), 11.55, 0.05);
+    EXPECT_NEAR(state["sea_level_pressure"].get<double>(), 1012.1, 0.05);
+    EXPECT_TRUE(waitForErrors("the minutes are corrected as its 2 lines say, the latest from " + day +
+                              " 09:03 by temperature +0.5 °C, pressure -0.5 hPa"))
+        << errors();
+    const std::string said = errors();
+    EXPECT_NE(said.find(corrected_day::kBadLine), said.npos) << said;
+
+    ASSERT_TRUE(subscriber.publish("sorami/pi/replay", day));
+    ASSERT_TRUE(subscriber.waitFor([&](const auto& m) { return replies(m, day).size() == 2; }, kWait)) << errors();
+    std::vector<json> replayed;
+    for (const std::string& payload : subscriber.payloads(kArchive))
+        if (json parsed = json::parse(payload); parsed.value("replayed", false))
+            replayed.push_back(parsed);
+    ASSERT_EQ(replayed.size(), std::size(corrected_day::kCorrected));
+    for (size_t i = 0; i < replayed.size(); i++) {
+        const corrected_day::Minute& hand = corrected_day::kCorrected[i];
+        EXPECT_EQ(replayed[i]["temperature"], hand.temperature) << hand.time;
+        EXPECT_EQ(replayed[i]["humidity"], hand.humidity) << hand.time;
+        EXPECT_EQ(replayed[i]["pressure"], hand.pressure) << hand.time;
+    }
+    EXPECT_EQ(errors().find(corrected_day::kBadLine), errors().rfind(corrected_day::kBadLine)) << "said more than once";
 }
 
 TEST_F(MqttTest, SendsAskedMinutesAgainFromTheDayFileMarkedAsReplayed)

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "corrected_day.h"
 #include "day_files.h"
 #include "day_log.h"
 #include "derived_quantity.h"
@@ -628,6 +629,53 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     EXPECT_EQ(table_row(page("2026-03.html"), kToday), today_row);
 }
 
+// The owner's correction in every figure and on every page that shows the
+// day, and named there; what is worked out comes from the corrected minute.
+// The latest, 9:03's 22.5 °C at 50 %, has its dew point at 11.6 °C (Magnus,
+// b 17.62, c 243.12 °C: γ = ln 0.5 + 17.62 × 22.5 / 265.62 = 0.7994, and
+// 243.12 γ / (17.62 − γ) = 11.55), and its 1000.5 hPa at 100 m is
+// 1000.5 × (1 − 0.65 / (22.5 + 0.65 + 273.15)) ^ −5.257 = 1012.1 hPa at sea
+// level; as measured they would be 11.1 °C and 1012.6 hPa.
+TEST_F(ReportTest, TheOwnersCorrectionIsInEveryFigureAndNamedOnThePages)
+{
+    std::ofstream(m_log / corrected_day::kFile, std::ios::binary) << corrected_day::kText;
+    std::ofstream(m_log / "correction") << corrected_day::kCorrection;
+    std::ofstream(m_log / "height") << "100\n";
+    ASSERT_EQ(run("2026-12-15 09:04:00"), 0) << said();
+    EXPECT_NE(said().find(corrected_day::kBadLine), std::string::npos) << said();
+    std::string index = page("index.html");
+    for (const char* shown :
+         {"<th>温度</th><td>22.5 °C</td>", "<th>湿度</th><td>50.0 %</td>", "<th>気圧</th><td>1000.5 hPa</td>",
+          "<th>露点</th><td>11.6 °C</td>", "<th>海面気圧</th><td>1012.1 hPa</td>",
+          "温度 +0.5 °C、気圧 -0.5 hPa (2026-12-15 09:03から)",
+          "correction:3: &quot;2026-12-15 09:02 temprature -9&quot;"})
+        EXPECT_NE(index.find(shown), index.npos) << shown << "\n" << index;
+
+    ASSERT_EQ(run("2026-12-16 12:00:00"), 0) << said();
+    const std::string day = page("20261215.html");
+    const std::string rows[] = {
+        "<tr><th>温度 (°C)</th><td>22.5 " + clock_time(9 * 3600 + 180) + "</td><td>19.5 " + clock_time(9 * 3600 + 60) +
+            "</td><td>20.9</td></tr>",
+        "<tr><th>湿度 (%)</th><td>100.0 " + clock_time(9 * 3600 + 60) + "</td><td>50.0 " + clock_time(9 * 3600 + 180) +
+            "</td><td>" + tenths(75.25) + "</td></tr>",
+        "<tr><th>気圧 (hPa)</th><td>1001.3 " + clock_time(9 * 3600 + 120) + "</td><td>1000.0 " + clock_time(9 * 3600) +
+            "</td><td>1000.5</td></tr>"};
+    for (const std::string& row : rows)
+        EXPECT_NE(day.find(row), day.npos) << row << "\n" << day;
+    const std::vector<std::string> table = {"22.5", "19.5", "20.9", "100.0", "50.0", tenths(75.25),
+                                            "1001.3", "1000.0", "1000.5", "4"};
+    EXPECT_EQ(table_row(page("2026-W51.html"), {2026, 12, 15}), table);
+    EXPECT_EQ(table_row(page("2026-12.html"), {2026, 12, 15}), table);
+    const std::string held = "温度 -1.5 °C、湿度 +2 %、気圧 +0.3 hPa (2026-12-15 09:01から)<br>"
+                             "温度 +0.5 °C、気圧 -0.5 hPa (2026-12-15 09:03から)";
+    for (const char* name : {"20261215.html", "2026-W51.html", "2026-12.html", "2026.html", "records.html"})
+        EXPECT_NE(page(name).find(held), std::string::npos) << name;
+    // The records are the corrected minutes too.
+    const std::string records = page("records.html");
+    EXPECT_NE(records.find("<td>22.5 °C</td>"), records.npos) << records;
+    EXPECT_NE(records.find("<td>19.5 °C</td>"), records.npos) << records;
+}
+
 // A clock that ran five hours ahead from 10:00 and was set right at 10:05:
 // the day's own minutes are shown, the latest as now, and the lines written
 // ahead are named, not taken for the afternoon.
@@ -1078,6 +1126,15 @@ const ChangeCase kChangeCases[] = {
     {"a_missing_day_appears", [](DayFiles& days) { days.write(kMissing); },
      {"20260225.html", "20260225.svg", "20260224.html", "20260226.html", "2026-W09.html", "2026-W09.svg",
       "2026-02.html", "2026-02.svg", "2026.html", "2026.svg", "records.html"},
+     {}},
+    // A correction of an afternoon: that day's pages, and what counts it.
+    {"a_correction_for_one_day",
+     [](DayFiles& days) {
+         std::ofstream(days.path(kPlain).parent_path() / "correction")
+             << "2026-03-11 12:00 temperature -1\n2026-03-12 00:00 none\n";
+     },
+     {"20260311.html", "20260311.svg", "2026-W11.html", "2026-W11.svg", "2026-03.html", "2026-03.svg", "2026.html",
+      "2026.svg", "records.html"},
      {}},
     {"a_day_file_goes", [](DayFiles& days) { fs::remove(days.path(kPlain)); },
      {"20260310.html", "20260312.html", "2026-W11.html", "2026-W11.svg", "2026-03.html", "2026-03.svg", "2026.html",

@@ -103,6 +103,29 @@ std::optional<size_t> DayLog::header_length(std::string_view start)
 
 DayLog::DayLog(const DayDate& day) : m_day(day) {}
 
+void DayLog::correct_by(std::shared_ptr<const SensorCorrection> correction)
+{
+    m_correction = std::move(correction);
+}
+
+bool DayLog::corrected() const
+{
+    return m_correction && m_day;
+}
+
+const SensorCorrection* DayLog::correction() const
+{
+    return m_correction.get();
+}
+
+std::vector<const CorrectionStep*> DayLog::corrections() const
+{
+    if (!corrected() || m_samples.empty())
+        return {};
+    const std::time_t start = m_day->start();
+    return m_correction->during(start + m_samples.front().elapsed, start + m_samples.back().elapsed + 1);
+}
+
 bool DayLog::fail(LoadFault fault, std::string reason)
 {
     m_fault = fault;
@@ -183,10 +206,12 @@ void DayLog::take_line(std::string_view line)
     // A clock that drifted back repeats or reverses times; drawn, they would spike.
     if (fault == LineFault::none && !place(sample))
         fault = LineFault::out_of_order;
-    if (fault == LineFault::none)
-        m_samples.push_back(sample);
-    else
-        count_skip(fault);
+    if (fault != LineFault::none)
+        return count_skip(fault);
+    if (corrected())
+        if (const CorrectionStep* step = m_correction->at(m_day->start() + sample.elapsed))
+            step->apply(sample);
+    m_samples.push_back(sample);
 }
 
 // The earliest moment of the day at which the clock showed the line's time

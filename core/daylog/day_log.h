@@ -3,6 +3,7 @@
 #define SORAMI_DAYLOG_DAY_LOG_H
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "day_format.h"
 #include "local_day.h"
 #include "log_line.h"
+#include "sensor_correction.h"
 
 namespace daylog {
 
@@ -54,6 +56,19 @@ public:
     // file is called (for a reader that takes them a line at a time).
     DayLog() = default;
     explicit DayLog(const DayDate& day);
+
+    // The owner's correction, for a reader (never the station, which logs
+    // what it measures): each line taken from then on is corrected by what
+    // held at its moment. A file not named after its day has no moments,
+    // and its lines stay as measured.
+    void correct_by(std::shared_ptr<const SensorCorrection> correction);
+    // Whether lines are corrected: a correction given and a day known.
+    bool corrected() const;
+    // The correction given, if any.
+    const SensorCorrection* correction() const;
+    // The corrections that held from its first sample to its last, in
+    // order, none that adds nothing; none when it is not corrected.
+    std::vector<const CorrectionStep*> corrections() const;
 
     // False, with error() saying why and fault() what kind of trouble it
     // was, when the file is no day log at all. Bad lines in a good file are
@@ -110,6 +125,7 @@ private:
     void count_skip(LineFault fault);
 
     std::optional<LocalDay> m_day;
+    std::shared_ptr<const SensorCorrection> m_correction;
     std::vector<Sample> m_samples;
     std::vector<ClockStep> m_steps;
     std::array<int, size_t(LineFault::kinds)> m_nSkipped{};

@@ -9,6 +9,7 @@
 
 #include "log_line.h"
 #include "reading_range.h"
+#include "sensor_correction.h"
 
 namespace station {
 
@@ -33,6 +34,10 @@ inline constexpr Quantity kQuantities[] = {
      "atmospheric_pressure"},
 };
 inline constexpr size_t kQuantityCount = std::size(kQuantities);
+
+// A correction as the pages and charts say it: "温度 -1.5 °C、湿度 +2 %
+// (2027-01-03 15:30から)", or "補正なし (…から)".
+std::string correction_label(const daylog::CorrectionStep& step);
 
 } // namespace station
 
