@@ -17,6 +17,10 @@ void DayTally::add(CalendarDay day, const DaySummary& summary)
         m_sums[i] += q.mean;
     }
     const QuantitySummary& temperature = summary.quantity(0);
+    if (!m_highestLow || temperature.low.value > m_highestLow->value)
+        m_highestLow = Record{temperature.low.value, day, temperature.low.second};
+    if (!m_lowestHigh || temperature.high.value < m_lowestHigh->value)
+        m_lowestHigh = Record{temperature.high.value, day, temperature.high.second};
     m_counts.add(temperature.high.value, temperature.low.value, summary.logged_whole());
 }
 
@@ -38,6 +42,16 @@ const std::optional<Record>& DayTally::lowest(size_t quantity) const
 std::optional<double> DayTally::mean(size_t quantity) const
 {
     return m_nDays ? std::optional<double>(m_sums[quantity] / m_nDays) : std::nullopt;
+}
+
+const std::optional<Record>& DayTally::highest_low() const
+{
+    return m_highestLow;
+}
+
+const std::optional<Record>& DayTally::lowest_high() const
+{
+    return m_lowestHigh;
 }
 
 const weather::DayCounts& DayTally::counts() const

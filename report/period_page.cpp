@@ -81,12 +81,15 @@ std::string derived_cells(const DaySummary& summary, const std::vector<size_t>& 
     return cells;
 }
 
+// The day links to its page.
 std::string record_text(const std::optional<Record>& record)
 {
     if (!record)
         return "--.-";
-    return page::tenths(record->value) + " <time datetime=\"" + record->day.date().iso() + "\">" +
-           std::to_string(record->day.day()) + "日</time>";
+    return page::tenths(record->value) + " " +
+           page::link_around(page::html_name(SitePlan::day_name(record->day)),
+                             "<time datetime=\"" + record->day.date().iso() + "\">" +
+                                 std::to_string(record->day.day()) + "日</time>");
 }
 
 std::string month_cells(const DayTally& tally)
@@ -262,11 +265,17 @@ std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
         Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
         std::string label = m_plan.has(period) ? period_link(period, std::to_string(month) + "月") : std::to_string(month) + "月";
         const DayTally& tally = months[size_t(month - 1)];
+        std::string columns = std::to_string(3 * station::kQuantityCount + 1);
         html += "<tr><th>" + label + "</th>" +
                 (tally.days() ? month_cells(tally)
-                             : "<td class=\"none\" colspan=\"" + std::to_string(3 * station::kQuantityCount + 1) +
-                                   "\">データなし</td>") + "</tr>\n";
+                 : period.last() >= m_plan.today()
+                     ? "<td class=\"later\" colspan=\"" + columns + "\">これから</td>"
+                     : "<td class=\"none\" colspan=\"" + columns + "\">データなし</td>") +
+                "</tr>\n";
     }
+    DayTally year = whole_tally();
+    if (year.days())
+        html += "<tr><th>年</th>" + month_cells(year) + "</tr>\n";
     return html + "</table></div>\n";
 }
 

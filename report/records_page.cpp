@@ -11,12 +11,20 @@ const char* const kHighs[] = {"最高", "最大", "最高"};
 const char* const kLows[] = {"最低", "最小", "最低"};
 static_assert(std::size(kHighs) == station::kQuantityCount);
 
+// The minute links to its day's page.
 std::string record_cells(const std::optional<Record>& record, const char* unit)
 {
     if (!record)
         return "<td>--.-</td><td></td>";
     return "<td>" + page::tenths(record->value) + " " + unit + "</td><td>" +
-           page::moment_element(record->day, record->second) + "</td>";
+           page::link_around(page::html_name(SitePlan::day_name(record->day)),
+                             page::moment_element(record->day, record->second)) +
+           "</td>";
+}
+
+std::string record_row(const std::string& name, const std::optional<Record>& record, const char* unit)
+{
+    return "<tr><th>" + name + "</th>" + record_cells(record, unit) + "</tr>\n";
 }
 
 } // namespace
@@ -40,9 +48,11 @@ std::string RecordsPage::table(const std::string& title, const DayTally& tally) 
     html += "<div class=\"wide\"><table class=\"records\">\n";
     for (size_t i = 0; i < station::kQuantityCount; i++) {
         const station::Quantity& q = station::kQuantities[i];
-        html += "<tr><th>" + q.label() + "の" + kHighs[i] + "</th>" + record_cells(tally.highest(i), q.unit) +
-                "</tr>\n<tr><th>" + q.label() + "の" + kLows[i] + "</th>" + record_cells(tally.lowest(i), q.unit) +
-                "</tr>\n";
+        html += record_row(q.label() + "の" + kHighs[i], tally.highest(i), q.unit) +
+                record_row(q.label() + "の" + kLows[i], tally.lowest(i), q.unit);
+        if (i == 0)  // the temperature
+            html += record_row("日最低気温の最高", tally.highest_low(), q.unit) +
+                    record_row("日最高気温の最低", tally.lowest_high(), q.unit);
     }
     return html + "</table></div>\n<p>" + std::to_string(tally.days()) + "日の記録から</p>\n";
 }

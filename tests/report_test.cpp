@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -330,6 +331,15 @@ protected:
     }
 };
 
+// A day in a year's table of months, linking to the day's page:
+// <a href="20260714.html"><time datetime="2026-07-14">14日</time></a>.
+std::string day_of_month(CivilDay day)
+{
+    const std::string c = compact(day);
+    return "<a href=\"" + c + ".html\"><time datetime=\"" + c.substr(0, 4) + "-" + c.substr(4, 2) + "-" +
+           c.substr(6, 2) + "\">" + std::to_string(day.day) + "日</time></a>";
+}
+
 // The cells of a row of a table whose cells carry their headings.
 std::map<std::string, std::string> labelled_cells(const std::string& html, const std::string& row_head)
 {
@@ -390,11 +400,7 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
         std::map<std::string, std::string> counted = labelled_cells(year.substr(counts_at), label);
         for (const char* kind : {"夏日", "真夏日", "猛暑日", "日最低気温 25 °C 以上", "冬日", "真冬日", "数えた日", "途切れた日"})
             EXPECT_EQ(counted[kind], std::to_string(count[kind])) << label << " " << kind;
-        EXPECT_EQ(cells["温度 (°C) 最高"], tenths(hottest->highest) + " <time datetime=\"2026-" +
-                                                (m < 10 ? "0" : "") + std::to_string(m) + "-" +
-                                                (hottest->day.day < 10 ? "0" : "") + std::to_string(hottest->day.day) +
-                                                "\">" + std::to_string(hottest->day.day) + "日</time>")
-            << label;
+        EXPECT_EQ(cells["温度 (°C) 最高"], tenths(hottest->highest) + " " + day_of_month(hottest->day)) << label;
         EXPECT_EQ(cells["温度 (°C) 平均"], tenths(means / n)) << label;
         if (m == 7) {
             std::map<std::string, std::string> on_month = labelled_cells(month.substr(month.find("<h2>夏日")), "2026年7月");
@@ -412,19 +418,45 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
     std::map<std::string, std::string> whole_year = labelled_cells(year.substr(year.find("<h2>夏日")), "年");
     for (const auto& [kind, n] : total)
         EXPECT_EQ(whole_year[kind], std::to_string(n)) << kind;
-    // The records: the hottest minute of the year, at 14:00 of its first day.
-    const GeneratedDay* hottest = &days[0];
-    for (const GeneratedDay& d : days)
+    // Each record goes to the first day that reached it: the 1st of January
+    // and the 31st of December share the year's lowest highest.
+    const GeneratedDay *hottest = &days[0], *coldest = &days[0], *warmest_low = &days[0], *coldest_high = &days[0];
+    double means = 0;
+    for (const GeneratedDay& d : days) {
         if (d.highest > hottest->highest)
             hottest = &d;
+        if (d.lowest < coldest->lowest)
+            coldest = &d;
+        if (d.lowest > warmest_low->lowest)
+            warmest_low = &d;
+        if (d.highest < coldest_high->highest)
+            coldest_high = &d;
+        means += d.mean;
+    }
+    ASSERT_EQ(tenths(coldest_high->highest), tenths(days.back().highest));
+    // The months' table ends with the year's row.
+    std::map<std::string, std::string> year_row = labelled_cells(year.substr(0, year.find("<h2>夏日")), "年");
+    EXPECT_EQ(year_row["温度 (°C) 最高"], tenths(hottest->highest) + " " + day_of_month(hottest->day));
+    EXPECT_EQ(year_row["温度 (°C) 最低"], tenths(coldest->lowest) + " " + day_of_month(coldest->day));
+    EXPECT_EQ(year_row["温度 (°C) 平均"], tenths(means / double(days.size())));
+    EXPECT_EQ(year_row["記録のある日"], std::to_string(days.size()));
+    EXPECT_EQ(year.find("これから"), year.npos);
+    // The records: the highest at 14:00, the lowest at midnight, each
+    // linking to its day's page.
     const std::string records = page("records.html");
-    const std::string hottest_at = compact(hottest->day).substr(0, 4) + "-" + compact(hottest->day).substr(4, 2) + "-" +
-                                   compact(hottest->day).substr(6, 2);
-    EXPECT_NE(records.find("<tr><th>温度の最高</th><td>" + tenths(hottest->highest) + " °C</td><td><time datetime=\"" +
-                           hottest_at + "T14:00\">" + hottest_at + " 14:00</time></td></tr>"),
-              records.npos)
-        << records;
-    EXPECT_NE(records.find("<tr><th>気圧の最高</th><td>1018.2 hPa</td><td><time datetime=\"2026-12-31T00:00\">"),
+    for (const auto& [name, value, d, time] :
+         {std::tuple{"温度の最高", hottest->highest, hottest->day, "14:00"},
+          {"温度の最低", coldest->lowest, coldest->day, "0:00"},
+          {"日最低気温の最高", warmest_low->lowest, warmest_low->day, "0:00"},
+          {"日最高気温の最低", coldest_high->highest, coldest_high->day, "14:00"}}) {
+        const std::string at = compact(d).substr(0, 4) + "-" + compact(d).substr(4, 2) + "-" + compact(d).substr(6, 2);
+        const std::string row = "<tr><th>" + std::string(name) + "</th><td>" + tenths(value) + " °C</td><td><a href=\"" +
+                                compact(d) + ".html\"><time datetime=\"" + at + "T" +
+                                (time[1] == ':' ? "0" : "") + time + "\">" + at + " " + time + "</time></a></td></tr>";
+        EXPECT_NE(records.find(row), records.npos) << row << "\n" << records;
+    }
+    EXPECT_NE(records.find("<tr><th>気圧の最高</th><td>1018.2 hPa</td><td><a href=\"20261231.html\"><time "
+                           "datetime=\"2026-12-31T00:00\">"),
               records.npos)
         << records;
     EXPECT_NE(records.find("<h2>2027年の記録</h2>\n<p class=\"none\">データなし"), records.npos) << records;
@@ -603,6 +635,14 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     const std::string week = page("2026-W12.html");
     EXPECT_TRUE(std::regex_search(week, std::regex("3月22日 \\(日\\)</th><td class=\"later\" colspan=\"10\">これから")));
     EXPECT_EQ(week.find("データなし"), week.npos);
+    // So are the months still to come on the year's page; January, before
+    // the first day file, has none.
+    const std::string year = page("2026.html");
+    EXPECT_NE(year.find("<tr><th>1月</th><td class=\"none\" colspan=\"10\">データなし</td></tr>"), year.npos) << year;
+    for (int month = 4; month <= 12; month++)
+        EXPECT_NE(year.find("<tr><th>" + std::to_string(month) + "月</th><td class=\"later\" colspan=\"10\">これから</td></tr>"),
+                  year.npos)
+            << month;
     // The bad lines are skipped and counted, never shown: the 99 °C least of all.
     const std::string bad = page(compact(kBadLines) + ".html");
     EXPECT_EQ(bad.find("99.0"), bad.npos);
