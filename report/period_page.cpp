@@ -92,15 +92,22 @@ std::string record_text(const std::optional<Record>& record)
                                  std::to_string(record->day.day()) + "日</time>");
 }
 
-std::string month_cells(const DayTally& tally)
+std::string extremes_cells(const std::string& name, const Extremes& extremes)
 {
-    std::vector<std::string> names = measured_names();
+    std::optional<double> mean = extremes.mean();
+    return three_cells(name, record_text(extremes.highest()), record_text(extremes.lowest()),
+                       mean ? page::tenths(*mean) : "--.-");
+}
+
+// The measured quantities, then the derived ones shown.
+std::string month_cells(const DayTally& tally, const std::vector<size_t>& derived)
+{
+    std::vector<std::string> names = measured_names(), derived_labels = derived_names(derived);
     std::string cells;
-    for (size_t i = 0; i < station::kQuantityCount; i++) {
-        std::optional<double> mean = tally.mean(i);
-        cells += three_cells(names[i], record_text(tally.highest(i)), record_text(tally.lowest(i)),
-                             mean ? page::tenths(*mean) : "--.-");
-    }
+    for (size_t i = 0; i < station::kQuantityCount; i++)
+        cells += extremes_cells(names[i], tally.measured(i));
+    for (size_t n = 0; n < derived.size(); n++)
+        cells += extremes_cells(derived_labels[n], tally.derived(derived[n]));
     return cells + cell("記録のある日", std::to_string(tally.days()));
 }
 
@@ -260,14 +267,17 @@ std::vector<DayTally> PeriodPage::month_tallies() const
 
 std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
 {
-    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + head_rows("月", measured_names(), "記録のある日");
+    std::vector<size_t> derived = page::tallied_derived(m_book.height());
+    std::vector<std::string> names = measured_names(), derived_labels = derived_names(derived);
+    names.insert(names.end(), derived_labels.begin(), derived_labels.end());
+    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + head_rows("月", names, "記録のある日");
     for (int month = 1; month <= 12; month++) {
         Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
         std::string label = m_plan.has(period) ? period_link(period, std::to_string(month) + "月") : std::to_string(month) + "月";
         const DayTally& tally = months[size_t(month - 1)];
-        std::string columns = std::to_string(3 * station::kQuantityCount + 1);
+        std::string columns = std::to_string(3 * names.size() + 1);
         html += "<tr><th>" + label + "</th>" +
-                (tally.days() ? month_cells(tally)
+                (tally.days() ? month_cells(tally, derived)
                  : period.last() >= m_plan.today()
                      ? "<td class=\"later\" colspan=\"" + columns + "\">これから</td>"
                      : "<td class=\"none\" colspan=\"" + columns + "\">データなし</td>") +
@@ -275,8 +285,8 @@ std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
     }
     DayTally year = whole_tally();
     if (year.days())
-        html += "<tr><th>年</th>" + month_cells(year) + "</tr>\n";
-    return html + "</table></div>\n";
+        html += "<tr><th>年</th>" + month_cells(year, derived) + "</tr>\n";
+    return html + "</table></div>\n" + page::height_note(m_book.height());
 }
 
 std::string PeriodPage::counts_table() const

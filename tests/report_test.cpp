@@ -299,6 +299,7 @@ struct GeneratedDay {
     CivilDay day;
     double highest, lowest, mean;  // as written, to the tenth
     bool whole;
+    double pressure;  // all day
 };
 
 class ReportYearTest : public ReportTest {
@@ -310,7 +311,7 @@ protected:
         for (CivilDay day{2026, 1, 1}; day.year == 2026; day = next_day(day), index++) {
             double high = -3 + 40 * std::sin(M_PI * (index + 0.5) / 365), low = high - 10;
             std::string text = kLogHeader;
-            GeneratedDay generated{day, -INFINITY, INFINITY, 0, day.day != 10};
+            GeneratedDay generated{day, -INFINITY, INFINITY, 0, day.day != 10, std::stod(tenths(1000.0 + index * 0.05))};
             int lines = 0;
             for (int minute = 0; minute < 1440; minute += 10) {
                 if (!generated.whole && minute > 720 && minute < 750)
@@ -321,7 +322,7 @@ protected:
                 generated.lowest = std::min(generated.lowest, t);
                 generated.mean += t;
                 lines++;
-                text += daylog::format_line(minute / 60, minute % 60, 0, t, 60.0, 1000.0 + index * 0.05) + "\r\n";
+                text += daylog::format_line(minute / 60, minute % 60, 0, t, 60.0, generated.pressure) + "\r\n";
             }
             generated.mean /= lines;
             m_days.append(day, text);
@@ -460,6 +461,54 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
               records.npos)
         << records;
     EXPECT_NE(records.find("<h2>2027年の記録</h2>\n<p class=\"none\">データなし"), records.npos) << records;
+    // Without the height, no sea-level pressure, and a word on how to set it.
+    EXPECT_EQ(records.find("<th>海面気圧の"), records.npos);
+    EXPECT_EQ(year.find("<th colspan=\"3\">海面気圧"), year.npos);
+    for (const std::string* shown : {&records, &year})
+        EXPECT_NE(shown->find("height</code> に海抜"), shown->npos);
+}
+
+// The dew point at the generated days' 60 % (Magnus, b 17.62, c 243.12 °C)
+// and their pressure at sea level from 100 m (the agency's reduction): both
+// highest and lowest where the temperature is lowest or highest.
+TEST_F(ReportYearTest, TheYearAndTheRecordsShowTheDewPointAndTheSeaLevelPressure)
+{
+    const std::vector<GeneratedDay> days = write_year();
+    std::ofstream(m_log / "height") << "100\n";
+    ASSERT_EQ(run("2027-01-01 00:05:00"), 0) << said();
+    const auto dew_point = [](double t) {
+        const double gamma = std::log(0.6) + 17.62 * t / (243.12 + t);
+        return 243.12 * gamma / (17.62 - gamma);
+    };
+    const auto sea_level = [](double p, double t) { return p * std::pow(1 - 0.65 / (t + 0.65 + 273.15), -5.257); };
+    struct Expected {
+        const char* name;
+        double value;
+        CivilDay day;
+        const char* time;
+    };
+    Expected dew_high{"露点の最高", -INFINITY, {}, "14:00"}, dew_low{"露点の最低", INFINITY, {}, "0:00"},
+        sea_high{"海面気圧の最高", -INFINITY, {}, "0:00"}, sea_low{"海面気圧の最低", INFINITY, {}, "14:00"};
+    for (const GeneratedDay& d : days) {
+        for (auto [expected, value, higher] :
+             {std::tuple{&dew_high, dew_point(d.highest), true}, {&dew_low, dew_point(d.lowest), false},
+              {&sea_high, sea_level(d.pressure, d.lowest), true}, {&sea_low, sea_level(d.pressure, d.highest), false}})
+            if (higher ? value > expected->value : value < expected->value)
+                *expected = {expected->name, value, d.day, expected->time};
+    }
+    const std::string records = page("records.html"), year = page("2026.html");
+    const std::map<std::string, std::string> year_row = labelled_cells(year.substr(0, year.find("<h2>夏日")), "年");
+    for (const auto& [e, unit, cell] : {std::tuple{&dew_high, "°C", "露点 (°C) 最高"}, {&dew_low, "°C", "露点 (°C) 最低"},
+                                        {&sea_high, "hPa", "海面気圧 (hPa) 最高"}, {&sea_low, "hPa", "海面気圧 (hPa) 最低"}}) {
+        const std::string c = compact(e->day), at = c.substr(0, 4) + "-" + c.substr(4, 2) + "-" + c.substr(6, 2);
+        const std::string row = "<tr><th>" + std::string(e->name) + "</th><td>" + tenths(e->value) + " " + unit +
+                                "</td><td><a href=\"" + c + ".html\"><time datetime=\"" + at + "T" +
+                                (e->time[1] == ':' ? "0" : "") + e->time + "\">" + at + " " + e->time + "</time></a></td></tr>";
+        EXPECT_NE(records.find(row), records.npos) << row << "\n" << records;
+        EXPECT_EQ(year_row.at(cell), tenths(e->value) + " " + day_of_month(e->day)) << cell;
+    }
+    EXPECT_EQ(records.find("height</code> に海抜"), records.npos);
+    EXPECT_EQ(year.find("height</code> に海抜"), year.npos);
 }
 
 // Three hours of a pressure rising 0.4 hPa an hour, with the station's height set.
@@ -638,9 +687,9 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     // So are the months still to come on the year's page; January, before
     // the first day file, has none.
     const std::string year = page("2026.html");
-    EXPECT_NE(year.find("<tr><th>1月</th><td class=\"none\" colspan=\"10\">データなし</td></tr>"), year.npos) << year;
+    EXPECT_NE(year.find("<tr><th>1月</th><td class=\"none\" colspan=\"13\">データなし</td></tr>"), year.npos) << year;
     for (int month = 4; month <= 12; month++)
-        EXPECT_NE(year.find("<tr><th>" + std::to_string(month) + "月</th><td class=\"later\" colspan=\"10\">これから</td></tr>"),
+        EXPECT_NE(year.find("<tr><th>" + std::to_string(month) + "月</th><td class=\"later\" colspan=\"13\">これから</td></tr>"),
                   year.npos)
             << month;
     // The bad lines are skipped and counted, never shown: the 99 °C least of all.
