@@ -18,6 +18,10 @@ const char kStyle[] =
     "th{background:#f3f3f3}td.none,td.later{text-align:left;color:#595959;white-space:normal}"
     "time{color:#555;font-size:.85em}table.stats time{display:block}table.now td{font-size:1.4rem}.level{font-size:.75em}"
     "ul.links{padding-left:1.2rem}"
+    // A year's tables: one a quantity, side by side where they fit.
+    ".months table{display:inline-table;vertical-align:top;margin:.4rem .8rem .4rem 0}"
+    ".months th,.months td{padding:0 .3rem;line-height:1.35}"
+    "caption{font-weight:bold;text-align:left}table.counts tr.head th{white-space:normal;font-size:.85rem}"
     "footer{margin:1.5rem 0 .8rem;color:#595959;font-size:.8rem;border-top:1px solid #ccc;"
     "overflow-wrap:anywhere}"
     // On a phone a week's or month's row stacks: the day, then a line for

@@ -99,18 +99,6 @@ std::string extremes_cells(const std::string& name, const Extremes& extremes)
                        mean ? page::tenths(*mean) : "--.-");
 }
 
-// The measured quantities, then the derived ones shown.
-std::string month_cells(const DayTally& tally, const std::vector<size_t>& derived)
-{
-    std::vector<std::string> names = measured_names(), derived_labels = derived_names(derived);
-    std::string cells;
-    for (size_t i = 0; i < station::kQuantityCount; i++)
-        cells += extremes_cells(names[i], tally.measured(i));
-    for (size_t n = 0; n < derived.size(); n++)
-        cells += extremes_cells(derived_labels[n], tally.derived(derived[n]));
-    return cells + cell("記録のある日", std::to_string(tally.days()));
-}
-
 std::string counts_head()
 {
     std::string head = "<tr class=\"head\"><th></th>";
@@ -265,34 +253,43 @@ std::vector<DayTally> PeriodPage::month_tallies() const
     return months;
 }
 
+// A narrow table a quantity, a row a month and the year's, that a phone
+// shows as it is, and a desktop side by side.
 std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
 {
     std::vector<size_t> derived = page::tallied_derived(m_book.height());
     std::vector<std::string> names = measured_names(), derived_labels = derived_names(derived);
     names.insert(names.end(), derived_labels.begin(), derived_labels.end());
-    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + head_rows("月", names, "記録のある日");
-    for (int month = 1; month <= 12; month++) {
-        Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
-        std::string label = m_plan.has(period) ? period_link(period, std::to_string(month) + "月") : std::to_string(month) + "月";
-        const DayTally& tally = months[size_t(month - 1)];
-        std::string columns = std::to_string(3 * names.size() + 1);
-        html += "<tr><th>" + label + "</th>" +
-                (tally.days() ? month_cells(tally, derived)
-                 : period.last() >= m_plan.today()
-                     ? "<td class=\"later\" colspan=\"" + columns + "\">これから</td>"
-                     : "<td class=\"none\" colspan=\"" + columns + "\">データなし</td>") +
-                "</tr>\n";
-    }
+    const auto extremes = [&](const DayTally& tally, size_t k) -> const Extremes& {
+        return k < station::kQuantityCount ? tally.measured(k) : tally.derived(derived[k - station::kQuantityCount]);
+    };
     DayTally year = whole_tally();
-    if (year.days())
-        html += "<tr><th>年</th>" + month_cells(year, derived) + "</tr>\n";
-    return html + "</table></div>\n" + page::height_note(m_book.height());
+    std::string html = "<div class=\"months\">\n";
+    for (size_t k = 0; k < names.size(); k++) {
+        html += "<table><caption>" + names[k] + "</caption>\n<tr><th>月</th><th>最高</th><th>最低</th><th>平均</th></tr>\n";
+        for (int month = 1; month <= 12; month++) {
+            Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
+            std::string label = std::to_string(month) + "月";
+            const DayTally& tally = months[size_t(month - 1)];
+            html += "<tr><th>" + (m_plan.has(period) ? period_link(period, label) : label) + "</th>" +
+                    (tally.days()                        ? extremes_cells(names[k], extremes(tally, k))
+                     : period.last() >= m_plan.today() ? "<td class=\"later\" colspan=\"3\">これから</td>"
+                                                       : "<td class=\"none\" colspan=\"3\">データなし</td>") +
+                    "</tr>\n";
+        }
+        if (year.days())
+            html += "<tr><th>年</th>" + extremes_cells(names[k], extremes(year, k)) + "</tr>\n";
+        html += "</table>\n";
+    }
+    return html + "</div>\n" + page::height_note(m_book.height());
 }
 
 std::string PeriodPage::counts_table() const
 {
-    std::string html = "<h2>夏日・真夏日・猛暑日・冬日・真冬日・日最低気温 25 °C 以上の日</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
-                       counts_head();
+    // A year's is narrow enough for a phone as a table; a month's one row
+    // stacks.
+    std::string html = "<h2>夏日・真夏日・猛暑日・冬日・真冬日・日最低気温 25 °C 以上の日</h2>\n<div class=\"wide\"><table class=\"" +
+                       std::string(m_period.kind() == Period::Kind::year ? "counts" : "days") + "\">\n" + counts_head();
     if (m_period.kind() == Period::Kind::year) {
         std::vector<DayTally> months = month_tallies();
         for (int month = 1; month <= 12; month++)

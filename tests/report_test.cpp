@@ -341,19 +341,18 @@ std::string day_of_month(CivilDay day)
            c.substr(6, 2) + "\">" + std::to_string(day.day) + "日</time></a>";
 }
 
-// The cells of a row of a table whose cells carry their headings.
+// The cells of the rows with that heading, of tables whose cells carry
+// their headings: a year's has a table a quantity.
 std::map<std::string, std::string> labelled_cells(const std::string& html, const std::string& row_head)
 {
     std::map<std::string, std::string> cells;
-    size_t at = html.find("<tr><th>" + row_head + "</th>");
-    if (at == html.npos)
-        at = html.find(">" + row_head + "</a></th>");
-    if (at == html.npos)
-        return cells;
-    std::string row = html.substr(at, html.find("</tr>", at) - at);
     static const std::regex cell("<td data-label=\"([^\"]*)\">(.*?)</td>");
-    for (std::sregex_iterator i(row.begin(), row.end(), cell), end; i != end; ++i)
-        cells[(*i)[1]] = (*i)[2];
+    for (const std::string& head : {"<tr><th>" + row_head + "</th>", ">" + row_head + "</a></th>"})
+        for (size_t at = html.find(head); at != html.npos; at = html.find(head, at + 1)) {
+            std::string row = html.substr(at, html.find("</tr>", at) - at);
+            for (std::sregex_iterator i(row.begin(), row.end(), cell), end; i != end; ++i)
+                EXPECT_TRUE(cells.emplace((*i)[1], (*i)[2]).second) << row_head << ": " << (*i)[1] << " twice";
+        }
     return cells;
 }
 
@@ -440,7 +439,6 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
     EXPECT_EQ(year_row["温度 (°C) 最高"], tenths(hottest->highest) + " " + day_of_month(hottest->day));
     EXPECT_EQ(year_row["温度 (°C) 最低"], tenths(coldest->lowest) + " " + day_of_month(coldest->day));
     EXPECT_EQ(year_row["温度 (°C) 平均"], tenths(means / double(days.size())));
-    EXPECT_EQ(year_row["記録のある日"], std::to_string(days.size()));
     EXPECT_EQ(year.find("これから"), year.npos);
     // The records: the highest at 14:00, the lowest at midnight, each
     // linking to its day's page.
@@ -463,7 +461,7 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
     EXPECT_NE(records.find("<h2>2027年の記録</h2>\n<p class=\"none\">データなし"), records.npos) << records;
     // Without the height, no sea-level pressure, and a word on how to set it.
     EXPECT_EQ(records.find("<th>海面気圧の"), records.npos);
-    EXPECT_EQ(year.find("<th colspan=\"3\">海面気圧"), year.npos);
+    EXPECT_EQ(year.find("<caption>海面気圧"), year.npos);
     for (const std::string* shown : {&records, &year})
         EXPECT_NE(shown->find("height</code> に海抜"), shown->npos);
 }
@@ -687,10 +685,18 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     // So are the months still to come on the year's page; January, before
     // the first day file, has none.
     const std::string year = page("2026.html");
-    EXPECT_NE(year.find("<tr><th>1月</th><td class=\"none\" colspan=\"13\">データなし</td></tr>"), year.npos) << year;
+    // A table a quantity: the temperature, the humidity, the pressure and the
+    // dew point, without the height.
+    const auto times = [&year](const std::string& text) {
+        int n = 0;
+        for (size_t at = year.find(text); at != year.npos; at = year.find(text, at + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(times("<caption>"), 4) << year;
+    EXPECT_EQ(times("<tr><th>1月</th><td class=\"none\" colspan=\"3\">データなし</td></tr>"), 4) << year;
     for (int month = 4; month <= 12; month++)
-        EXPECT_NE(year.find("<tr><th>" + std::to_string(month) + "月</th><td class=\"later\" colspan=\"13\">これから</td></tr>"),
-                  year.npos)
+        EXPECT_EQ(times("<tr><th>" + std::to_string(month) + "月</th><td class=\"later\" colspan=\"3\">これから</td></tr>"), 4)
             << month;
     // The bad lines are skipped and counted, never shown: the 99 °C least of all.
     const std::string bad = page(compact(kBadLines) + ".html");
