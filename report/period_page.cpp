@@ -295,10 +295,38 @@ std::string PeriodPage::counts_table() const
         for (int month = 1; month <= 12; month++)
             html += counts_row(std::to_string(month) + "月", months[size_t(month - 1)].counts());
         html += counts_row("年", whole_tally().counts());
-    } else {
-        html += counts_row(m_period.title(), whole_tally().counts());
+        return html + "</table></div>\n" + kCountsNote;
     }
-    return html + "</table></div>\n" + kCountsNote;
+    html += counts_row(m_period.title(), whole_tally().counts());
+    return html + "</table></div>\n" + counted_days() + kCountsNote;
+}
+
+// Which days those are, each a link to its page, and the days with a gap.
+std::string PeriodPage::counted_days() const
+{
+    std::vector<std::string> kinds(weather::kDayKindCount);
+    std::string gaps;
+    std::vector<const DaySummary*> days = summaries();
+    std::vector<CalendarDay> all = m_period.days();
+    for (size_t i = 0; i < all.size(); i++) {
+        if (!days[i] || !days[i]->has_samples())
+            continue;
+        std::string day = " " + page::link(page::html_name(SitePlan::day_name(all[i])), std::to_string(all[i].day()) + "日");
+        const QuantitySummary& temperature = days[i]->quantity(0);
+        if (!days[i]->logged_whole())
+            gaps += day;
+        else
+            for (size_t k = 0; k < weather::kDayKindCount; k++)
+                if (weather::kDayKinds[k].holds(temperature.high.value, temperature.low.value))
+                    kinds[k] += day;
+    }
+    std::string html;
+    for (size_t k = 0; k < weather::kDayKindCount; k++)
+        if (!kinds[k].empty())
+            html += "<dt>" + std::string(weather::kDayKinds[k].name) + "</dt><dd>" + kinds[k].substr(1) + "</dd>\n";
+    if (!gaps.empty())
+        html += "<dt>途切れた日</dt><dd>" + gaps.substr(1) + "</dd>\n";
+    return html.empty() ? "" : "<dl class=\"counted\">\n" + html + "</dl>\n";
 }
 
 DayTally PeriodPage::whole_tally() const

@@ -366,6 +366,13 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
     for (int m = 1; m <= 12; m++) {
         // The agency's definitions, applied to the days logged whole.
         std::map<std::string, int> count;
+        // The days of each kind as the month's page lists them, each a link.
+        std::map<std::string, std::string> listed;
+        const auto mark = [&](const char* kind, const GeneratedDay& d, bool is) {
+            count[kind] += is;
+            if (is)
+                listed[kind] += " <a href=\"" + compact(d.day) + ".html\">" + std::to_string(d.day.day) + "日</a>";
+        };
         const GeneratedDay* hottest = nullptr;
         double means = 0;
         int n = 0;
@@ -377,17 +384,23 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
             means += d.mean;
             n++;
             if (!d.whole) {
-                count["途切れた日"]++;
+                mark("途切れた日", d, true);
                 continue;
             }
             count["数えた日"]++;
-            count["夏日"] += d.highest >= 25;
-            count["真夏日"] += d.highest >= 30;
-            count["猛暑日"] += d.highest >= 35;
-            count["日最低気温 25 °C 以上"] += d.lowest >= 25;
-            count["冬日"] += d.lowest < 0;
-            count["真冬日"] += d.highest < 0;
+            mark("夏日", d, d.highest >= 25);
+            mark("真夏日", d, d.highest >= 30);
+            mark("猛暑日", d, d.highest >= 35);
+            mark("日最低気温 25 °C 以上", d, d.lowest >= 25);
+            mark("冬日", d, d.lowest < 0);
+            mark("真冬日", d, d.highest < 0);
         }
+        std::string list = "<dl class=\"counted\">\n";
+        for (const char* kind : {"夏日", "真夏日", "猛暑日", "日最低気温 25 °C 以上", "冬日", "真冬日", "途切れた日"})
+            if (listed.count(kind))
+                list += "<dt>" + std::string(kind) + "</dt><dd>" + listed[kind].substr(1) + "</dd>\n";
+        const std::string month_page = page("2026-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + ".html");
+        EXPECT_NE(month_page.find(list + "</dl>\n"), month_page.npos) << list << "\n" << month_page;
         const std::string label = std::to_string(m) + "月";
         // The months' table, then the counts' table.
         std::map<std::string, std::string> cells = labelled_cells(year.substr(0, year.find("<h2>夏日")), label);
