@@ -38,11 +38,6 @@ const char kStyle[] =
 
 HtmlPage::HtmlPage(std::string_view title) : m_title(title) {}
 
-void HtmlPage::reload_each_minute()
-{
-    m_bReloads = true;
-}
-
 void HtmlPage::nav(const std::vector<std::string>& links)
 {
     m_body += "<nav>";
@@ -60,7 +55,6 @@ std::string HtmlPage::text() const
 {
     return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           + std::string(m_bReloads ? "<meta http-equiv=\"refresh\" content=\"60\">\n" : "") +
            "<meta name=\"description\" content=\"" + page::escaped(m_title) +
            ": 気象観測の温度、湿度、気圧の記録\">\n"
            "<meta name=\"theme-color\" content=\"" + icons::kThemeColour + "\">\n"

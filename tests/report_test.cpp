@@ -630,8 +630,14 @@ TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
         const std::string html = page(name);
         EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"ja\">")) << name;
         EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width"), html.npos) << name;
-        EXPECT_EQ(html.find("<script"), html.npos) << name;
-        for (const std::string& target : references(html)) {
+        // The index's script only, which fetches a file of the site.
+        EXPECT_EQ(html.find("<script") != html.npos, name == "index.html") << name;
+        std::vector<std::string> targets = references(html);
+        static const std::regex fetched(R"re(fetch\("([^"]*)")re");
+        for (std::sregex_iterator i(html.begin(), html.end(), fetched), end; i != end; ++i)
+            targets.push_back((*i)[1]);
+        EXPECT_EQ(targets.size() > references(html).size(), name == "index.html") << name;
+        for (const std::string& target : targets) {
             // Nothing from elsewhere: plain names of files of the site.
             EXPECT_EQ(target.find_first_of("/:"), target.npos) << name << " → " << target;
             EXPECT_TRUE(fs::is_regular_file(m_out / target)) << name << " → " << target;
@@ -940,7 +946,7 @@ TEST_F(ReportTest, TheNextRunRemovesWhatAnInterruptedOneLeft)
         if (entry.path().filename().string().starts_with("."))
             hidden.insert(entry.path().filename());
     // Beside the user's file, the spares of the files written every minute.
-    EXPECT_EQ(hidden, (std::set<std::string>{".htaccess", ".index.spare", ".today.spare"}));
+    EXPECT_EQ(hidden, (std::set<std::string>{".htaccess", ".index.spare", ".now.spare", ".today.spare"}));
 }
 
 // Runs a shell script in a mount namespace of its own, where it may mount
@@ -1037,7 +1043,9 @@ const NoticeCase kNoticeCases[] = {
 
 // Every run writes the index and no other page: a day, week or month page
 // that reloaded itself would do so for nothing, on a phone left on it for ever.
-TEST_F(ReportTest, OnlyTheIndexReloadsItself)
+// A reload takes the reader back to the top, and accessibility audits fail
+// it: the index fetches its minute instead.
+TEST_F(ReportTest, NoPageReloadsItself)
 {
     write_weeks();
     ASSERT_EQ(run(), 0) << said();
@@ -1047,7 +1055,7 @@ TEST_F(ReportTest, OnlyTheIndexReloadsItself)
             continue;
         ++pages;
         const std::string name = entry.path().filename().string();
-        EXPECT_EQ(page(name).find("http-equiv=\"refresh\"") != std::string::npos, name == "index.html") << name;
+        EXPECT_EQ(page(name).find("http-equiv=\"refresh\""), std::string::npos) << name;
     }
     EXPECT_GT(pages, 10);
 }
@@ -1066,8 +1074,14 @@ TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
     }
     EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
     EXPECT_NE(index.find(std::string(GetParam().latest) + "</time>"), index.npos) << index;
-    // A page left open reloads itself, and tells when it was made.
-    EXPECT_NE(index.find("<meta http-equiv=\"refresh\" content=\"60\">"), index.npos);
+    // A page left open fetches the minute's part of itself, that part of
+    // it as it was written, and tells when it was made.
+    const std::string opening = "<div id=\"now\">\n";
+    const size_t now_at = index.find(opening) + opening.size();
+    ASSERT_NE(index.find(opening), index.npos) << index;
+    const size_t now_end = index.find("</div>\n<h2>これまでの記録</h2>", now_at);
+    ASSERT_NE(now_end, index.npos) << index;
+    EXPECT_EQ(index.substr(now_at, now_end - now_at), page("now.txt"));
     const std::string made = std::string(GetParam().now).substr(0, 16);
     const std::string shown = made.substr(0, 11) + (made[11] == '0' ? made.substr(12) : made.substr(11));
     EXPECT_NE(index.find("このページの作成 <time class=\"written\" datetime=\"" + made.substr(0, 10) + "T" +
@@ -1267,9 +1281,10 @@ TEST_P(ReportChangeTest, ARunRewritesOnlyThePagesOfWhatChanged)
     for (const auto& [name, mark] : before)
         if (!after.contains(name))
             removed.insert(name);
-    // Today's chart and the index, which show the latest minute, every time.
+    // Today's chart, the index and its minute's part, which show the latest
+    // minute, every time.
     std::set<std::string> expected = GetParam().rewritten;
-    expected.insert({"index.html", "20260318.svg"});
+    expected.insert({"index.html", "now.txt", "20260318.svg"});
     EXPECT_EQ(rewritten, expected);
     EXPECT_EQ(removed, GetParam().removed);
 }
@@ -1403,6 +1418,17 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
         EXPECT_EQ(m[6], "") << m[0] << ": broken images";
     }
     EXPECT_EQ(pages, 10);
+
+    // The index open a minute puts the minute's part it fetched in place
+    // of its own, the rest of it as it was.
+    const std::string written = read_whole_file(m_out / "now.txt");
+    std::ofstream(m_out / "now.txt") << "<p id=\"fetched\">次の分</p>\n";
+    const fs::path open_a_minute = m_scratch.path() / "index-dom.html";
+    ASSERT_EQ(chromium(m_scratch.path(), {"--virtual-time-budget=61000", "--dump-dom", server.url("/index.html")}, open_a_minute), 0);
+    const std::string after_a_minute = read_whole_file(open_a_minute);
+    EXPECT_NE(after_a_minute.find("<div id=\"now\"><p id=\"fetched\">次の分</p>\n</div>"), after_a_minute.npos) << after_a_minute;
+    EXPECT_NE(after_a_minute.find("<h2>これまでの記録</h2>"), after_a_minute.npos);
+    std::ofstream(m_out / "now.txt") << written;
 
     fs::create_directories(SCREENSHOT_DIR);
     // The index, a month and the year as docs/report.md shows them.
