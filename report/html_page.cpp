@@ -23,7 +23,7 @@ const char kStyle[] =
     ".months th,.months td{padding:0 .3rem;line-height:1.35}"
     "table.records td:last-child{white-space:normal;text-align:left}"
     "dl.counted dt{font-weight:bold}dl.counted dd{margin:0 0 .3rem}dl.counted a{white-space:nowrap}"
-    "caption{font-weight:bold;text-align:left}table.counts tr.head th{white-space:normal;font-size:.85rem}"
+    "p.months a{white-space:nowrap}caption{font-weight:bold;text-align:left}table.counts tr.head th{white-space:normal;font-size:.85rem}"
     "footer{margin:1.5rem 0 .8rem;color:#595959;font-size:.8rem;border-top:1px solid #ccc;"
     "overflow-wrap:anywhere}"
     // On a phone a week's or month's row stacks: the day, then a line for

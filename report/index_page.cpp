@@ -212,7 +212,7 @@ std::string IndexPage::archive() const
     }
     Period year = Period::year_of(today);
     html += "</ul>\n<p>" + page::link(page::html_name(year.name()), "今年 (" + year.title() + ")") + " · " +
-            page::link(RecordsPage::kName, "記録 (最高・最低)") + "</p>\n<p>月ごと:";
+            page::link(RecordsPage::kName, "記録 (最高・最低)") + "</p>\n<p class=\"months\">月ごと:";
     std::vector<Period> months = m_plan.months();
     for (auto month = months.rbegin(); month != months.rend(); ++month)
         html.append(" ").append(page::link(page::html_name(month->name()), month->title()));
