@@ -20,7 +20,7 @@ const char kStyle[] =
     "ul.links{padding-left:1.2rem}"
     // A year's tables: one a quantity, side by side where they fit.
     ".months table{display:inline-table;vertical-align:top;margin:.4rem .8rem .4rem 0}"
-    ".months th,.months td{padding:0 .3rem;line-height:1.35}"
+    ".months th,.months td{padding:.05rem .3rem}"
     "table.records td:last-child{white-space:normal;text-align:left}"
     "dl.counted dt{font-weight:bold}dl.counted dd{margin:0 0 .3rem}dl.counted a{white-space:nowrap}"
     "p.months a{white-space:nowrap}caption{font-weight:bold;text-align:left}table.counts tr.head th{white-space:normal;font-size:.85rem}"
