@@ -18,6 +18,12 @@ const char kStyle[] =
     "th{background:#f3f3f3}td.none,td.later{text-align:left;color:#595959;white-space:normal}"
     "time{color:#555;font-size:.85em}table.stats time{display:block}table.now td{font-size:1.4rem}.level{font-size:.75em}"
     "ul.links{padding-left:1.2rem}"
+    // A year's tables: one a quantity, side by side where they fit.
+    ".months table{display:inline-table;vertical-align:top;margin:.4rem .8rem .4rem 0}"
+    ".months th,.months td{padding:.05rem .3rem}"
+    "table.records td:last-child{white-space:normal;text-align:left}"
+    "dl.counted dt{font-weight:bold}dl.counted dd{margin:0 0 .3rem}dl.counted a{white-space:nowrap}"
+    "p.months a{white-space:nowrap}caption{font-weight:bold;text-align:left}table.counts tr.head th{white-space:normal;font-size:.85rem}"
     "footer{margin:1.5rem 0 .8rem;color:#595959;font-size:.8rem;border-top:1px solid #ccc;"
     "overflow-wrap:anywhere}"
     // On a phone a week's or month's row stacks: the day, then a line for
@@ -31,11 +37,6 @@ const char kStyle[] =
 } // namespace
 
 HtmlPage::HtmlPage(std::string_view title) : m_title(title) {}
-
-void HtmlPage::reload_each_minute()
-{
-    m_bReloads = true;
-}
 
 void HtmlPage::nav(const std::vector<std::string>& links)
 {
@@ -54,7 +55,6 @@ std::string HtmlPage::text() const
 {
     return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           + std::string(m_bReloads ? "<meta http-equiv=\"refresh\" content=\"60\">\n" : "") +
            "<meta name=\"description\" content=\"" + page::escaped(m_title) +
            ": 気象観測の温度、湿度、気圧の記録\">\n"
            "<meta name=\"theme-color\" content=\"" + icons::kThemeColour + "\">\n"

@@ -12,9 +12,6 @@ public:
     // The title is plain text; links and body parts are HTML.
     explicit HtmlPage(std::string_view title);
 
-    // For a page that changes each minute, so that one left open stays
-    // fresh; any other would reload for nothing, on a phone for ever.
-    void reload_each_minute();
     void nav(const std::vector<std::string>& links);
     void add(std::string_view html);
     std::string text() const;
@@ -22,7 +19,6 @@ public:
 private:
     std::string m_title;
     std::string m_body;
-    bool m_bReloads = false;
 };
 
 #endif

@@ -16,6 +16,16 @@
 
 namespace {
 
+// Each minute the index fetches the minute's part of itself, written beside
+// it, and puts it in place, its chart drawn again: a page left open stays
+// fresh without a reload that would take the reader back to the top.
+// Without scripts the page is as it was written; a failed fetch leaves it.
+const char kFetchNow[] =
+    "<script>setInterval(function(){fetch(\"now.txt\",{cache:\"no-store\"})"
+    ".then(function(r){return r.ok?r.text():\"\"}).then(function(t){if(!t)return;"
+    "var n=document.getElementById(\"now\");n.innerHTML=t;n.querySelectorAll(\"img\").forEach(function(i){"
+    "i.src=i.getAttribute(\"src\")+\"?\"+Date.now()})}).catch(function(){})},60000)</script>\n";
+
 const int kRecentDays = 7;
 
 // "5分", "18時間31分", "6日" for a span of seconds of 0 or more.
@@ -202,21 +212,25 @@ std::string IndexPage::archive() const
     }
     Period year = Period::year_of(today);
     html += "</ul>\n<p>" + page::link(page::html_name(year.name()), "今年 (" + year.title() + ")") + " · " +
-            page::link(RecordsPage::kName, "記録 (最高・最低)") + "</p>\n<p>月ごと:";
+            page::link(RecordsPage::kName, "記録 (最高・最低)") + "</p>\n<p class=\"months\">月ごと:";
     std::vector<Period> months = m_plan.months();
     for (auto month = months.rbegin(); month != months.rend(); ++month)
         html.append(" ").append(page::link(page::html_name(month->name()), month->title()));
     return html + "</p>\n";
 }
 
+std::string IndexPage::now(bool has_chart, const std::string& chart_error) const
+{
+    return latest() + today(has_chart, chart_error);
+}
+
 std::string IndexPage::html(bool has_chart, const std::string& chart_error) const
 {
     HtmlPage html(station::kTitle);
-    html.reload_each_minute(); // the only page that every run writes
-    html.add(latest());
-    html.add(today(has_chart, chart_error));
+    html.add("<div id=\"now\">\n" + now(has_chart, chart_error) + "</div>\n");
     html.add(archive());
     html.add(page::height_note(m_book.height()));
     html.add(page::correction_problems(*m_book.correction()));
+    html.add(kFetchNow);
     return html.text();
 }

@@ -19,7 +19,12 @@ public:
     IndexPage(const SitePlan& plan, DayBook& book, std::time_t now);
 
     // has_chart: today's chart is there to show; chart_error: why not.
+    static constexpr char kNowName[] = "now.txt";
+
     std::string html(bool has_chart, const std::string& chart_error) const;
+    // The part of html() that changes each minute, the latest minute and
+    // today's, which the index fetches from kNowName in place of a reload.
+    std::string now(bool has_chart, const std::string& chart_error) const;
 
 private:
     struct Reading {

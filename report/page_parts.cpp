@@ -105,6 +105,15 @@ std::string derived_text(const weather::DerivedQuantity& quantity, double value)
     return tenths(value) + (*quantity.unit ? std::string(" ") + quantity.unit : "") + level_element(quantity.levels, value);
 }
 
+std::vector<size_t> tallied_derived(const weather::StationHeight& height)
+{
+    static_assert(std::string_view(weather::kDerivedQuantities[0].key) == "dew_point");
+    std::vector<size_t> shown = {0};
+    if (height.metres())
+        shown.push_back(weather::kSeaLevel);
+    return shown;
+}
+
 std::string height_note(const weather::StationHeight& height)
 {
     if (height.metres())

@@ -19,6 +19,9 @@ std::string stats_table(const DaySummary& summary);
 std::string derived_heading(const weather::DerivedQuantity& quantity);
 // "27.4 °C 警戒": a value, its unit and the level it is read as.
 std::string derived_text(const weather::DerivedQuantity& quantity, double value);
+// The derived quantities that a year and the records show beside the
+// measured ones: the dew point, and the sea-level pressure with the height.
+std::vector<size_t> tallied_derived(const weather::StationHeight& height);
 // How to set the station's height, where it is not set or cannot be read.
 std::string height_note(const weather::StationHeight& height);
 // The owner's corrections that the figures hold (what they add, from when);

@@ -29,7 +29,12 @@ std::string escaped(std::string_view text)
 
 std::string link(std::string_view href, std::string_view text)
 {
-    return "<a href=\"" + escaped(href) + "\">" + escaped(text) + "</a>";
+    return link_around(href, escaped(text));
+}
+
+std::string link_around(std::string_view href, std::string_view html)
+{
+    return "<a href=\"" + escaped(href) + "\">" + std::string(html) + "</a>";
 }
 
 std::string step_link(std::string_view href, std::string_view text, bool later)

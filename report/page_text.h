@@ -11,6 +11,7 @@ namespace page {
 
 std::string escaped(std::string_view text);
 std::string link(std::string_view href, std::string_view text);  // both escaped
+std::string link_around(std::string_view href, std::string_view html);  // the href escaped
 // "← text" to an earlier page, "text →" to a later one.
 std::string step_link(std::string_view href, std::string_view text, bool later);
 std::string tenths(double value);                // "12.3"

@@ -81,24 +81,22 @@ std::string derived_cells(const DaySummary& summary, const std::vector<size_t>& 
     return cells;
 }
 
+// The day links to its page.
 std::string record_text(const std::optional<Record>& record)
 {
     if (!record)
         return "--.-";
-    return page::tenths(record->value) + " <time datetime=\"" + record->day.date().iso() + "\">" +
-           std::to_string(record->day.day()) + "日</time>";
+    return page::tenths(record->value) + " " +
+           page::link_around(page::html_name(SitePlan::day_name(record->day)),
+                             "<time datetime=\"" + record->day.date().iso() + "\">" +
+                                 std::to_string(record->day.day()) + "日</time>");
 }
 
-std::string month_cells(const DayTally& tally)
+std::string extremes_cells(const std::string& name, const Extremes& extremes)
 {
-    std::vector<std::string> names = measured_names();
-    std::string cells;
-    for (size_t i = 0; i < station::kQuantityCount; i++) {
-        std::optional<double> mean = tally.mean(i);
-        cells += three_cells(names[i], record_text(tally.highest(i)), record_text(tally.lowest(i)),
-                             mean ? page::tenths(*mean) : "--.-");
-    }
-    return cells + cell("記録のある日", std::to_string(tally.days()));
+    std::optional<double> mean = extremes.mean();
+    return three_cells(name, record_text(extremes.highest()), record_text(extremes.lowest()),
+                       mean ? page::tenths(*mean) : "--.-");
 }
 
 std::string counts_head()
@@ -255,34 +253,80 @@ std::vector<DayTally> PeriodPage::month_tallies() const
     return months;
 }
 
+// A narrow table a quantity, a row a month and the year's, that a phone
+// shows as it is, and a desktop side by side.
 std::string PeriodPage::months_table(const std::vector<DayTally>& months) const
 {
-    std::string html = "<div class=\"wide\"><table class=\"days\">\n" + head_rows("月", measured_names(), "記録のある日");
-    for (int month = 1; month <= 12; month++) {
-        Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
-        std::string label = m_plan.has(period) ? period_link(period, std::to_string(month) + "月") : std::to_string(month) + "月";
-        const DayTally& tally = months[size_t(month - 1)];
-        html += "<tr><th>" + label + "</th>" +
-                (tally.days() ? month_cells(tally)
-                             : "<td class=\"none\" colspan=\"" + std::to_string(3 * station::kQuantityCount + 1) +
-                                   "\">データなし</td>") + "</tr>\n";
+    std::vector<size_t> derived = page::tallied_derived(m_book.height());
+    std::vector<std::string> names = measured_names(), derived_labels = derived_names(derived);
+    names.insert(names.end(), derived_labels.begin(), derived_labels.end());
+    const auto extremes = [&](const DayTally& tally, size_t k) -> const Extremes& {
+        return k < station::kQuantityCount ? tally.measured(k) : tally.derived(derived[k - station::kQuantityCount]);
+    };
+    DayTally year = whole_tally();
+    std::string html = "<div class=\"months\">\n";
+    for (size_t k = 0; k < names.size(); k++) {
+        html += "<table><caption>" + names[k] + "</caption>\n<tr><th>月</th><th>最高</th><th>最低</th><th>平均</th></tr>\n";
+        for (int month = 1; month <= 12; month++) {
+            Period period = Period::month_of(CalendarDay::of(m_period.first().year(), month, 1));
+            std::string label = std::to_string(month) + "月";
+            const DayTally& tally = months[size_t(month - 1)];
+            html += "<tr><th>" + (m_plan.has(period) ? period_link(period, label) : label) + "</th>" +
+                    (tally.days()                        ? extremes_cells(names[k], extremes(tally, k))
+                     : period.last() >= m_plan.today() ? "<td class=\"later\" colspan=\"3\">これから</td>"
+                                                       : "<td class=\"none\" colspan=\"3\">データなし</td>") +
+                    "</tr>\n";
+        }
+        if (year.days())
+            html += "<tr><th>年</th>" + extremes_cells(names[k], extremes(year, k)) + "</tr>\n";
+        html += "</table>\n";
     }
-    return html + "</table></div>\n";
+    return html + "</div>\n" + page::height_note(m_book.height());
 }
 
 std::string PeriodPage::counts_table() const
 {
-    std::string html = "<h2>夏日・真夏日・猛暑日・冬日・真冬日・日最低気温 25 °C 以上の日</h2>\n<div class=\"wide\"><table class=\"days\">\n" +
-                       counts_head();
+    // A year's is narrow enough for a phone as a table; a month's one row
+    // stacks.
+    std::string html = "<h2>夏日・真夏日・猛暑日・冬日・真冬日・日最低気温 25 °C 以上の日</h2>\n<div class=\"wide\"><table class=\"" +
+                       std::string(m_period.kind() == Period::Kind::year ? "counts" : "days") + "\">\n" + counts_head();
     if (m_period.kind() == Period::Kind::year) {
         std::vector<DayTally> months = month_tallies();
         for (int month = 1; month <= 12; month++)
             html += counts_row(std::to_string(month) + "月", months[size_t(month - 1)].counts());
         html += counts_row("年", whole_tally().counts());
-    } else {
-        html += counts_row(m_period.title(), whole_tally().counts());
+        return html + "</table></div>\n" + kCountsNote;
     }
-    return html + "</table></div>\n" + kCountsNote;
+    html += counts_row(m_period.title(), whole_tally().counts());
+    return html + "</table></div>\n" + counted_days() + kCountsNote;
+}
+
+// Which days those are, each a link to its page, and the days with a gap.
+std::string PeriodPage::counted_days() const
+{
+    std::vector<std::string> kinds(weather::kDayKindCount);
+    std::string gaps;
+    std::vector<const DaySummary*> days = summaries();
+    std::vector<CalendarDay> all = m_period.days();
+    for (size_t i = 0; i < all.size(); i++) {
+        if (!days[i] || !days[i]->has_samples())
+            continue;
+        std::string day = " " + page::link(page::html_name(SitePlan::day_name(all[i])), std::to_string(all[i].day()) + "日");
+        const QuantitySummary& temperature = days[i]->quantity(0);
+        if (!days[i]->logged_whole())
+            gaps += day;
+        else
+            for (size_t k = 0; k < weather::kDayKindCount; k++)
+                if (weather::kDayKinds[k].holds(temperature.high.value, temperature.low.value))
+                    kinds[k] += day;
+    }
+    std::string html;
+    for (size_t k = 0; k < weather::kDayKindCount; k++)
+        if (!kinds[k].empty())
+            html += "<dt>" + std::string(weather::kDayKinds[k].name) + "</dt><dd>" + kinds[k].substr(1) + "</dd>\n";
+    if (!gaps.empty())
+        html += "<dt>途切れた日</dt><dd>" + gaps.substr(1) + "</dd>\n";
+    return html.empty() ? "" : "<dl class=\"counted\">\n" + html + "</dl>\n";
 }
 
 DayTally PeriodPage::whole_tally() const

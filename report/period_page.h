@@ -36,6 +36,7 @@ private:
     std::vector<DayTally> month_tallies() const;
     std::string months_table(const std::vector<DayTally>& months) const;
     std::string counts_table() const;
+    std::string counted_days() const;
     DayTally whole_tally() const;
 
     Period m_period;

@@ -11,12 +11,20 @@ const char* const kHighs[] = {"最高", "最大", "最高"};
 const char* const kLows[] = {"最低", "最小", "最低"};
 static_assert(std::size(kHighs) == station::kQuantityCount);
 
+// The minute links to its day's page.
 std::string record_cells(const std::optional<Record>& record, const char* unit)
 {
     if (!record)
         return "<td>--.-</td><td></td>";
     return "<td>" + page::tenths(record->value) + " " + unit + "</td><td>" +
-           page::moment_element(record->day, record->second) + "</td>";
+           page::link_around(page::html_name(SitePlan::day_name(record->day)),
+                             page::moment_element(record->day, record->second)) +
+           "</td>";
+}
+
+std::string record_row(const std::string& name, const std::optional<Record>& record, const char* unit)
+{
+    return "<tr><th>" + name + "</th>" + record_cells(record, unit) + "</tr>\n";
 }
 
 } // namespace
@@ -40,9 +48,16 @@ std::string RecordsPage::table(const std::string& title, const DayTally& tally) 
     html += "<div class=\"wide\"><table class=\"records\">\n";
     for (size_t i = 0; i < station::kQuantityCount; i++) {
         const station::Quantity& q = station::kQuantities[i];
-        html += "<tr><th>" + q.label() + "の" + kHighs[i] + "</th>" + record_cells(tally.highest(i), q.unit) +
-                "</tr>\n<tr><th>" + q.label() + "の" + kLows[i] + "</th>" + record_cells(tally.lowest(i), q.unit) +
-                "</tr>\n";
+        html += record_row(q.label() + "の" + kHighs[i], tally.measured(i).highest(), q.unit) +
+                record_row(q.label() + "の" + kLows[i], tally.measured(i).lowest(), q.unit);
+        if (i == 0)  // the temperature
+            html += record_row("日最低気温の最高", tally.highest_low(), q.unit) +
+                    record_row("日最高気温の最低", tally.lowest_high(), q.unit);
+    }
+    for (size_t i : page::tallied_derived(m_book.height())) {
+        const weather::DerivedQuantity& d = weather::kDerivedQuantities[i];
+        html += record_row(std::string(d.label) + "の最高", tally.derived(i).highest(), d.unit) +
+                record_row(std::string(d.label) + "の最低", tally.derived(i).lowest(), d.unit);
     }
     return html + "</table></div>\n<p>" + std::to_string(tally.days()) + "日の記録から</p>\n";
 }
@@ -64,6 +79,7 @@ std::string RecordsPage::html() const
     html.add("<p>昨日までの終わった日の記録です。今日の値は、今日が終わってから加わります。</p>\n");
     html.add(table("これまでの記録", ever));
     html.add(table(std::to_string(m_plan.today().year()) + "年の記録", year));
+    html.add(page::height_note(m_book.height()));
     if (!m_plan.days().empty())
         html.add(page::correction_note(m_book.correction()->during(m_plan.days().begin()->at(0), m_plan.today().at(0))));
     return html.text();

@@ -79,10 +79,13 @@ void SiteBuilder::write_index()
     auto undrawn = m_undrawn.find(today);
     std::string why = undrawn == m_undrawn.end() ? "" : undrawn->second;
     bool has_chart = why.empty() && m_site.exists(DayPage::chart_name(today));
-    if (m_site.publish_often(kIndex, IndexPage(m_plan, m_book, m_now).html(has_chart, why), "index"))
-        m_nWritten++;
-    else
-        note(m_site.error());
+    IndexPage index(m_plan, m_book, m_now);
+    for (const auto& [name, text, slot] :
+         {std::tuple{kIndex, index.html(has_chart, why), "index"}, {IndexPage::kNowName, index.now(has_chart, why), "now"}})
+        if (m_site.publish_often(name, text, slot))
+            m_nWritten++;
+        else
+            note(m_site.error());
 }
 
 void SiteBuilder::note(std::string problem)

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -298,6 +299,7 @@ struct GeneratedDay {
     CivilDay day;
     double highest, lowest, mean;  // as written, to the tenth
     bool whole;
+    double pressure;  // all day
 };
 
 class ReportYearTest : public ReportTest {
@@ -309,7 +311,7 @@ protected:
         for (CivilDay day{2026, 1, 1}; day.year == 2026; day = next_day(day), index++) {
             double high = -3 + 40 * std::sin(M_PI * (index + 0.5) / 365), low = high - 10;
             std::string text = kLogHeader;
-            GeneratedDay generated{day, -INFINITY, INFINITY, 0, day.day != 10};
+            GeneratedDay generated{day, -INFINITY, INFINITY, 0, day.day != 10, std::stod(tenths(1000.0 + index * 0.05))};
             int lines = 0;
             for (int minute = 0; minute < 1440; minute += 10) {
                 if (!generated.whole && minute > 720 && minute < 750)
@@ -320,7 +322,7 @@ protected:
                 generated.lowest = std::min(generated.lowest, t);
                 generated.mean += t;
                 lines++;
-                text += daylog::format_line(minute / 60, minute % 60, 0, t, 60.0, 1000.0 + index * 0.05) + "\r\n";
+                text += daylog::format_line(minute / 60, minute % 60, 0, t, 60.0, generated.pressure) + "\r\n";
             }
             generated.mean /= lines;
             m_days.append(day, text);
@@ -330,19 +332,27 @@ protected:
     }
 };
 
-// The cells of a row of a table whose cells carry their headings.
+// A day in a year's table of months, linking to the day's page:
+// <a href="20260714.html"><time datetime="2026-07-14">14日</time></a>.
+std::string day_of_month(CivilDay day)
+{
+    const std::string c = compact(day);
+    return "<a href=\"" + c + ".html\"><time datetime=\"" + c.substr(0, 4) + "-" + c.substr(4, 2) + "-" +
+           c.substr(6, 2) + "\">" + std::to_string(day.day) + "日</time></a>";
+}
+
+// The cells of the rows with that heading, of tables whose cells carry
+// their headings: a year's has a table a quantity.
 std::map<std::string, std::string> labelled_cells(const std::string& html, const std::string& row_head)
 {
     std::map<std::string, std::string> cells;
-    size_t at = html.find("<tr><th>" + row_head + "</th>");
-    if (at == html.npos)
-        at = html.find(">" + row_head + "</a></th>");
-    if (at == html.npos)
-        return cells;
-    std::string row = html.substr(at, html.find("</tr>", at) - at);
     static const std::regex cell("<td data-label=\"([^\"]*)\">(.*?)</td>");
-    for (std::sregex_iterator i(row.begin(), row.end(), cell), end; i != end; ++i)
-        cells[(*i)[1]] = (*i)[2];
+    for (const std::string& head : {"<tr><th>" + row_head + "</th>", ">" + row_head + "</a></th>"})
+        for (size_t at = html.find(head); at != html.npos; at = html.find(head, at + 1)) {
+            std::string row = html.substr(at, html.find("</tr>", at) - at);
+            for (std::sregex_iterator i(row.begin(), row.end(), cell), end; i != end; ++i)
+                EXPECT_TRUE(cells.emplace((*i)[1], (*i)[2]).second) << row_head << ": " << (*i)[1] << " twice";
+        }
     return cells;
 }
 
@@ -356,6 +366,13 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
     for (int m = 1; m <= 12; m++) {
         // The agency's definitions, applied to the days logged whole.
         std::map<std::string, int> count;
+        // The days of each kind as the month's page lists them, each a link.
+        std::map<std::string, std::string> listed;
+        const auto mark = [&](const char* kind, const GeneratedDay& d, bool is) {
+            count[kind] += is;
+            if (is)
+                listed[kind] += " <a href=\"" + compact(d.day) + ".html\">" + std::to_string(d.day.day) + "日</a>";
+        };
         const GeneratedDay* hottest = nullptr;
         double means = 0;
         int n = 0;
@@ -367,17 +384,23 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
             means += d.mean;
             n++;
             if (!d.whole) {
-                count["途切れた日"]++;
+                mark("途切れた日", d, true);
                 continue;
             }
             count["数えた日"]++;
-            count["夏日"] += d.highest >= 25;
-            count["真夏日"] += d.highest >= 30;
-            count["猛暑日"] += d.highest >= 35;
-            count["日最低気温 25 °C 以上"] += d.lowest >= 25;
-            count["冬日"] += d.lowest < 0;
-            count["真冬日"] += d.highest < 0;
+            mark("夏日", d, d.highest >= 25);
+            mark("真夏日", d, d.highest >= 30);
+            mark("猛暑日", d, d.highest >= 35);
+            mark("日最低気温 25 °C 以上", d, d.lowest >= 25);
+            mark("冬日", d, d.lowest < 0);
+            mark("真冬日", d, d.highest < 0);
         }
+        std::string list = "<dl class=\"counted\">\n";
+        for (const char* kind : {"夏日", "真夏日", "猛暑日", "日最低気温 25 °C 以上", "冬日", "真冬日", "途切れた日"})
+            if (listed.count(kind))
+                list += "<dt>" + std::string(kind) + "</dt><dd>" + listed[kind].substr(1) + "</dd>\n";
+        const std::string month_page = page("2026-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + ".html");
+        EXPECT_NE(month_page.find(list + "</dl>\n"), month_page.npos) << list << "\n" << month_page;
         const std::string label = std::to_string(m) + "月";
         // The months' table, then the counts' table.
         std::map<std::string, std::string> cells = labelled_cells(year.substr(0, year.find("<h2>夏日")), label);
@@ -390,11 +413,7 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
         std::map<std::string, std::string> counted = labelled_cells(year.substr(counts_at), label);
         for (const char* kind : {"夏日", "真夏日", "猛暑日", "日最低気温 25 °C 以上", "冬日", "真冬日", "数えた日", "途切れた日"})
             EXPECT_EQ(counted[kind], std::to_string(count[kind])) << label << " " << kind;
-        EXPECT_EQ(cells["温度 (°C) 最高"], tenths(hottest->highest) + " <time datetime=\"2026-" +
-                                                (m < 10 ? "0" : "") + std::to_string(m) + "-" +
-                                                (hottest->day.day < 10 ? "0" : "") + std::to_string(hottest->day.day) +
-                                                "\">" + std::to_string(hottest->day.day) + "日</time>")
-            << label;
+        EXPECT_EQ(cells["温度 (°C) 最高"], tenths(hottest->highest) + " " + day_of_month(hottest->day)) << label;
         EXPECT_EQ(cells["温度 (°C) 平均"], tenths(means / n)) << label;
         if (m == 7) {
             std::map<std::string, std::string> on_month = labelled_cells(month.substr(month.find("<h2>夏日")), "2026年7月");
@@ -412,22 +431,95 @@ TEST_F(ReportYearTest, TheYearAndTheRecordsShowWhatTheDaysHeld)
     std::map<std::string, std::string> whole_year = labelled_cells(year.substr(year.find("<h2>夏日")), "年");
     for (const auto& [kind, n] : total)
         EXPECT_EQ(whole_year[kind], std::to_string(n)) << kind;
-    // The records: the hottest minute of the year, at 14:00 of its first day.
-    const GeneratedDay* hottest = &days[0];
-    for (const GeneratedDay& d : days)
+    // Each record goes to the first day that reached it: the 1st of January
+    // and the 31st of December share the year's lowest highest.
+    const GeneratedDay *hottest = &days[0], *coldest = &days[0], *warmest_low = &days[0], *coldest_high = &days[0];
+    double means = 0;
+    for (const GeneratedDay& d : days) {
         if (d.highest > hottest->highest)
             hottest = &d;
+        if (d.lowest < coldest->lowest)
+            coldest = &d;
+        if (d.lowest > warmest_low->lowest)
+            warmest_low = &d;
+        if (d.highest < coldest_high->highest)
+            coldest_high = &d;
+        means += d.mean;
+    }
+    ASSERT_EQ(tenths(coldest_high->highest), tenths(days.back().highest));
+    // The months' table ends with the year's row.
+    std::map<std::string, std::string> year_row = labelled_cells(year.substr(0, year.find("<h2>夏日")), "年");
+    EXPECT_EQ(year_row["温度 (°C) 最高"], tenths(hottest->highest) + " " + day_of_month(hottest->day));
+    EXPECT_EQ(year_row["温度 (°C) 最低"], tenths(coldest->lowest) + " " + day_of_month(coldest->day));
+    EXPECT_EQ(year_row["温度 (°C) 平均"], tenths(means / double(days.size())));
+    EXPECT_EQ(year.find("これから"), year.npos);
+    // The records: the highest at 14:00, the lowest at midnight, each
+    // linking to its day's page.
     const std::string records = page("records.html");
-    const std::string hottest_at = compact(hottest->day).substr(0, 4) + "-" + compact(hottest->day).substr(4, 2) + "-" +
-                                   compact(hottest->day).substr(6, 2);
-    EXPECT_NE(records.find("<tr><th>温度の最高</th><td>" + tenths(hottest->highest) + " °C</td><td><time datetime=\"" +
-                           hottest_at + "T14:00\">" + hottest_at + " 14:00</time></td></tr>"),
-              records.npos)
-        << records;
-    EXPECT_NE(records.find("<tr><th>気圧の最高</th><td>1018.2 hPa</td><td><time datetime=\"2026-12-31T00:00\">"),
+    for (const auto& [name, value, d, time] :
+         {std::tuple{"温度の最高", hottest->highest, hottest->day, "14:00"},
+          {"温度の最低", coldest->lowest, coldest->day, "0:00"},
+          {"日最低気温の最高", warmest_low->lowest, warmest_low->day, "0:00"},
+          {"日最高気温の最低", coldest_high->highest, coldest_high->day, "14:00"}}) {
+        const std::string at = compact(d).substr(0, 4) + "-" + compact(d).substr(4, 2) + "-" + compact(d).substr(6, 2);
+        const std::string row = "<tr><th>" + std::string(name) + "</th><td>" + tenths(value) + " °C</td><td><a href=\"" +
+                                compact(d) + ".html\"><time datetime=\"" + at + "T" +
+                                (time[1] == ':' ? "0" : "") + time + "\">" + at + " " + time + "</time></a></td></tr>";
+        EXPECT_NE(records.find(row), records.npos) << row << "\n" << records;
+    }
+    EXPECT_NE(records.find("<tr><th>気圧の最高</th><td>1018.2 hPa</td><td><a href=\"20261231.html\"><time "
+                           "datetime=\"2026-12-31T00:00\">"),
               records.npos)
         << records;
     EXPECT_NE(records.find("<h2>2027年の記録</h2>\n<p class=\"none\">データなし"), records.npos) << records;
+    // Without the height, no sea-level pressure, and a word on how to set it.
+    EXPECT_EQ(records.find("<th>海面気圧の"), records.npos);
+    EXPECT_EQ(year.find("<caption>海面気圧"), year.npos);
+    for (const std::string* shown : {&records, &year})
+        EXPECT_NE(shown->find("height</code> に海抜"), shown->npos);
+}
+
+// The dew point at the generated days' 60 % (Magnus, b 17.62, c 243.12 °C)
+// and their pressure at sea level from 100 m (the agency's reduction): both
+// highest and lowest where the temperature is lowest or highest.
+TEST_F(ReportYearTest, TheYearAndTheRecordsShowTheDewPointAndTheSeaLevelPressure)
+{
+    const std::vector<GeneratedDay> days = write_year();
+    std::ofstream(m_log / "height") << "100\n";
+    ASSERT_EQ(run("2027-01-01 00:05:00"), 0) << said();
+    const auto dew_point = [](double t) {
+        const double gamma = std::log(0.6) + 17.62 * t / (243.12 + t);
+        return 243.12 * gamma / (17.62 - gamma);
+    };
+    const auto sea_level = [](double p, double t) { return p * std::pow(1 - 0.65 / (t + 0.65 + 273.15), -5.257); };
+    struct Expected {
+        const char* name;
+        double value;
+        CivilDay day;
+        const char* time;
+    };
+    Expected dew_high{"露点の最高", -INFINITY, {}, "14:00"}, dew_low{"露点の最低", INFINITY, {}, "0:00"},
+        sea_high{"海面気圧の最高", -INFINITY, {}, "0:00"}, sea_low{"海面気圧の最低", INFINITY, {}, "14:00"};
+    for (const GeneratedDay& d : days) {
+        for (auto [expected, value, higher] :
+             {std::tuple{&dew_high, dew_point(d.highest), true}, {&dew_low, dew_point(d.lowest), false},
+              {&sea_high, sea_level(d.pressure, d.lowest), true}, {&sea_low, sea_level(d.pressure, d.highest), false}})
+            if (higher ? value > expected->value : value < expected->value)
+                *expected = {expected->name, value, d.day, expected->time};
+    }
+    const std::string records = page("records.html"), year = page("2026.html");
+    const std::map<std::string, std::string> year_row = labelled_cells(year.substr(0, year.find("<h2>夏日")), "年");
+    for (const auto& [e, unit, cell] : {std::tuple{&dew_high, "°C", "露点 (°C) 最高"}, {&dew_low, "°C", "露点 (°C) 最低"},
+                                        {&sea_high, "hPa", "海面気圧 (hPa) 最高"}, {&sea_low, "hPa", "海面気圧 (hPa) 最低"}}) {
+        const std::string c = compact(e->day), at = c.substr(0, 4) + "-" + c.substr(4, 2) + "-" + c.substr(6, 2);
+        const std::string row = "<tr><th>" + std::string(e->name) + "</th><td>" + tenths(e->value) + " " + unit +
+                                "</td><td><a href=\"" + c + ".html\"><time datetime=\"" + at + "T" +
+                                (e->time[1] == ':' ? "0" : "") + e->time + "\">" + at + " " + e->time + "</time></a></td></tr>";
+        EXPECT_NE(records.find(row), records.npos) << row << "\n" << records;
+        EXPECT_EQ(year_row.at(cell), tenths(e->value) + " " + day_of_month(e->day)) << cell;
+    }
+    EXPECT_EQ(records.find("height</code> に海抜"), records.npos);
+    EXPECT_EQ(year.find("height</code> に海抜"), year.npos);
 }
 
 // Three hours of a pressure rising 0.4 hPa an hour, with the station's height set.
@@ -538,8 +630,14 @@ TEST_F(ReportTest, EveryPageIsThereAndEveryLinkResolvesWithinTheSite)
         const std::string html = page(name);
         EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"ja\">")) << name;
         EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width"), html.npos) << name;
-        EXPECT_EQ(html.find("<script"), html.npos) << name;
-        for (const std::string& target : references(html)) {
+        // The index's script only, which fetches a file of the site.
+        EXPECT_EQ(html.find("<script") != html.npos, name == "index.html") << name;
+        std::vector<std::string> targets = references(html);
+        static const std::regex fetched(R"re(fetch\("([^"]*)")re");
+        for (std::sregex_iterator i(html.begin(), html.end(), fetched), end; i != end; ++i)
+            targets.push_back((*i)[1]);
+        EXPECT_EQ(targets.size() > references(html).size(), name == "index.html") << name;
+        for (const std::string& target : targets) {
             // Nothing from elsewhere: plain names of files of the site.
             EXPECT_EQ(target.find_first_of("/:"), target.npos) << name << " → " << target;
             EXPECT_TRUE(fs::is_regular_file(m_out / target)) << name << " → " << target;
@@ -603,6 +701,22 @@ TEST_F(ReportTest, NumbersShownAreThoseOfTheDayFiles)
     const std::string week = page("2026-W12.html");
     EXPECT_TRUE(std::regex_search(week, std::regex("3月22日 \\(日\\)</th><td class=\"later\" colspan=\"10\">これから")));
     EXPECT_EQ(week.find("データなし"), week.npos);
+    // So are the months still to come on the year's page; January, before
+    // the first day file, has none.
+    const std::string year = page("2026.html");
+    // A table a quantity: the temperature, the humidity, the pressure and the
+    // dew point, without the height.
+    const auto times = [&year](const std::string& text) {
+        int n = 0;
+        for (size_t at = year.find(text); at != year.npos; at = year.find(text, at + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(times("<caption>"), 4) << year;
+    EXPECT_EQ(times("<tr><th>1月</th><td class=\"none\" colspan=\"3\">データなし</td></tr>"), 4) << year;
+    for (int month = 4; month <= 12; month++)
+        EXPECT_EQ(times("<tr><th>" + std::to_string(month) + "月</th><td class=\"later\" colspan=\"3\">これから</td></tr>"), 4)
+            << month;
     // The bad lines are skipped and counted, never shown: the 99 °C least of all.
     const std::string bad = page(compact(kBadLines) + ".html");
     EXPECT_EQ(bad.find("99.0"), bad.npos);
@@ -832,7 +946,7 @@ TEST_F(ReportTest, TheNextRunRemovesWhatAnInterruptedOneLeft)
         if (entry.path().filename().string().starts_with("."))
             hidden.insert(entry.path().filename());
     // Beside the user's file, the spares of the files written every minute.
-    EXPECT_EQ(hidden, (std::set<std::string>{".htaccess", ".index.spare", ".today.spare"}));
+    EXPECT_EQ(hidden, (std::set<std::string>{".htaccess", ".index.spare", ".now.spare", ".today.spare"}));
 }
 
 // Runs a shell script in a mount namespace of its own, where it may mount
@@ -929,7 +1043,9 @@ const NoticeCase kNoticeCases[] = {
 
 // Every run writes the index and no other page: a day, week or month page
 // that reloaded itself would do so for nothing, on a phone left on it for ever.
-TEST_F(ReportTest, OnlyTheIndexReloadsItself)
+// A reload takes the reader back to the top, and accessibility audits fail
+// it: the index fetches its minute instead.
+TEST_F(ReportTest, NoPageReloadsItself)
 {
     write_weeks();
     ASSERT_EQ(run(), 0) << said();
@@ -939,7 +1055,7 @@ TEST_F(ReportTest, OnlyTheIndexReloadsItself)
             continue;
         ++pages;
         const std::string name = entry.path().filename().string();
-        EXPECT_EQ(page(name).find("http-equiv=\"refresh\"") != std::string::npos, name == "index.html") << name;
+        EXPECT_EQ(page(name).find("http-equiv=\"refresh\""), std::string::npos) << name;
     }
     EXPECT_GT(pages, 10);
 }
@@ -958,8 +1074,14 @@ TEST_P(ReportNoticeTest, NoticeOnlyWhenTheLatestMinuteIsOlderThanFiveMinutes)
     }
     EXPECT_NE(index.find("<span class=\"age\">" + std::string(GetParam().age) + "</span>"), index.npos);
     EXPECT_NE(index.find(std::string(GetParam().latest) + "</time>"), index.npos) << index;
-    // A page left open reloads itself, and tells when it was made.
-    EXPECT_NE(index.find("<meta http-equiv=\"refresh\" content=\"60\">"), index.npos);
+    // A page left open fetches the minute's part of itself, that part of
+    // it as it was written, and tells when it was made.
+    const std::string opening = "<div id=\"now\">\n";
+    const size_t now_at = index.find(opening) + opening.size();
+    ASSERT_NE(index.find(opening), index.npos) << index;
+    const size_t now_end = index.find("</div>\n<h2>これまでの記録</h2>", now_at);
+    ASSERT_NE(now_end, index.npos) << index;
+    EXPECT_EQ(index.substr(now_at, now_end - now_at), page("now.txt"));
     const std::string made = std::string(GetParam().now).substr(0, 16);
     const std::string shown = made.substr(0, 11) + (made[11] == '0' ? made.substr(12) : made.substr(11));
     EXPECT_NE(index.find("このページの作成 <time class=\"written\" datetime=\"" + made.substr(0, 10) + "T" +
@@ -1159,9 +1281,10 @@ TEST_P(ReportChangeTest, ARunRewritesOnlyThePagesOfWhatChanged)
     for (const auto& [name, mark] : before)
         if (!after.contains(name))
             removed.insert(name);
-    // Today's chart and the index, which show the latest minute, every time.
+    // Today's chart, the index and its minute's part, which show the latest
+    // minute, every time.
     std::set<std::string> expected = GetParam().rewritten;
-    expected.insert({"index.html", "20260318.svg"});
+    expected.insert({"index.html", "now.txt", "20260318.svg"});
     EXPECT_EQ(rewritten, expected);
     EXPECT_EQ(removed, GetParam().removed);
 }
@@ -1295,6 +1418,17 @@ TEST_F(ReportTest, ABrowserShowsTheSiteFromARealWebServerWithChartsAndNoBrokenLi
         EXPECT_EQ(m[6], "") << m[0] << ": broken images";
     }
     EXPECT_EQ(pages, 10);
+
+    // The index open a minute puts the minute's part it fetched in place
+    // of its own, the rest of it as it was.
+    const std::string written = read_whole_file(m_out / "now.txt");
+    std::ofstream(m_out / "now.txt") << "<p id=\"fetched\">次の分</p>\n";
+    const fs::path open_a_minute = m_scratch.path() / "index-dom.html";
+    ASSERT_EQ(chromium(m_scratch.path(), {"--virtual-time-budget=61000", "--dump-dom", server.url("/index.html")}, open_a_minute), 0);
+    const std::string after_a_minute = read_whole_file(open_a_minute);
+    EXPECT_NE(after_a_minute.find("<div id=\"now\"><p id=\"fetched\">次の分</p>\n</div>"), after_a_minute.npos) << after_a_minute;
+    EXPECT_NE(after_a_minute.find("<h2>これまでの記録</h2>"), after_a_minute.npos);
+    std::ofstream(m_out / "now.txt") << written;
 
     fs::create_directories(SCREENSHOT_DIR);
     // The index, a month and the year as docs/report.md shows them.

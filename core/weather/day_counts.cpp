@@ -23,12 +23,8 @@ void DayCounts::add(double highest, double lowest, bool whole)
         return;
     }
     m_nCounted++;
-    for (size_t i = 0; i < kDayKindCount; i++) {
-        const DayKind& kind = kDayKinds[i];
-        double value = kind.by_highest ? highest : lowest;
-        if (kind.at_least ? value >= kind.celsius : value < kind.celsius)
-            m_counts[i]++;
-    }
+    for (size_t i = 0; i < kDayKindCount; i++)
+        m_counts[i] += kDayKinds[i].holds(highest, lowest);
 }
 
 int DayCounts::count(size_t kind) const

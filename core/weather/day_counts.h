@@ -28,6 +28,13 @@ struct DayKind {
     bool by_highest;  // else by the lowest
     bool at_least;    // the threshold or more; else below it
     double celsius;
+
+    // Whether a day logged whole of these extremes is one.
+    constexpr bool holds(double highest, double lowest) const
+    {
+        double value = by_highest ? highest : lowest;
+        return at_least ? value >= celsius : value < celsius;
+    }
 };
 
 inline constexpr DayKind kDayKinds[] = {
