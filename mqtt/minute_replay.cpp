@@ -42,7 +42,7 @@ std::string MinuteReplay::refusal(const std::string& payload, bool retained, std
         return "busy with " + std::to_string(kMostRequests) + " requests; ask again later";
     daylog::DayLog log(request->day);
     log.correct_by(m_follower.correction());
-    const std::string name = request->day.compact() + ".csv";
+    const std::string name = request->day.file_name();
     // As the live minutes wait for the clock, so do their replays.
     const std::time_t now = std::time(nullptr);
     const std::time_t start = daylog::LocalDay(request->day).start();

@@ -61,8 +61,7 @@ std::string_view reading_line(char (&line)[N], const char* label, double value, 
 
 std::string todays_log_name()
 {
-    const daylog::DayDate today = daylog::DayDate::local(std::time(nullptr));
-    return daylog::file_name(today.year(), today.month(), today.day());
+    return daylog::DayDate::local(std::time(nullptr)).file_name();
 }
 
 // Seconds east of UTC: in the hour that the end of summer time repeats, it

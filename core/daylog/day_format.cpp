@@ -7,13 +7,6 @@
 
 namespace daylog {
 
-std::string file_name(int year, int month, int day)
-{
-    char name[32];
-    snprintf(name, sizeof name, "%4d%02d%02d.csv", year, month, day);
-    return name;
-}
-
 std::string time_of_day(int second)
 {
     char text[16];
