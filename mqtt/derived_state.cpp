@@ -26,9 +26,7 @@ std::vector<JsonField> fields(const Minute& minute, std::optional<double> height
 {
     std::vector<JsonField> fields;
     for (const weather::DerivedQuantity& quantity : weather::kDerivedQuantities) {
-        if (quantity.needs_height && !height)
-            continue;
-        std::optional<double> value = quantity.value(minute.sample, height.value_or(0));
+        std::optional<double> value = quantity.value_at(minute.sample, height);
         if (!value)
             continue;
         fields.push_back({quantity.key, json_decimal(*value)});

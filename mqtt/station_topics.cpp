@@ -157,7 +157,7 @@ std::vector<RetainedMessage> StationTopics::discovery() const
 {
     std::vector<RetainedMessage> messages;
     for (const Sensor& sensor : sensors())
-        if (m_bHeight || !sensor.needs_height)
+        if (weather::has_figure(sensor.needs_height, m_bHeight))
             messages.push_back({config_topic(sensor.key), sensor_config(sensor)});
     return messages;
 }
