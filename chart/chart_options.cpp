@@ -78,8 +78,7 @@ const std::string& ChartOptions::input() const
 
 std::string ChartOptions::log_dir() const
 {
-    fs::path folder = fs::path(m_input).parent_path();
-    return folder.empty() ? "." : folder.native();
+    return daylog::folder_of(m_input);
 }
 
 const std::string& ChartOptions::png() const

@@ -86,17 +86,6 @@ void ignore_file_size_limit_signal()
     signal(SIGXFSZ, SIG_IGN);
 }
 
-// Cairo's simple text calls take one face without fallback; with Japanese as
-// fontconfig's language, "Monospace" resolves to a face that has the kanji
-// of the labels in any locale. A language that the user chose is kept
-// (fontconfig takes an empty one for none).
-void prefer_japanese_fonts()
-{
-    const char* language = getenv("FC_LANG");
-    if (!language || !*language)
-        setenv("FC_LANG", "ja", 1);
-}
-
 } // namespace
 
 class MyDrawArea : public Gtk::DrawingArea {
@@ -231,7 +220,7 @@ int main(int argc, char** argv)
 {
     if (cli::answered_help_or_version("sorami", kUsage, argc, argv))
         return 0;
-    prefer_japanese_fonts();
+    cli::prefer_japanese_fonts();
     flush_diagnostics_by_line();
     ignore_file_size_limit_signal();
     Gtk::Main kit(argc, argv, true);

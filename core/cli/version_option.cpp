@@ -1,6 +1,7 @@
 #include "version_option.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace cli {
@@ -23,6 +24,13 @@ bool answered_help_or_version(const char* program, const char* usage, int argc, 
         }
     }
     return false;
+}
+
+void prefer_japanese_fonts()
+{
+    const char* language = std::getenv("FC_LANG");
+    if (!language || !*language)
+        setenv("FC_LANG", "ja", 1);
 }
 
 } // namespace cli

@@ -26,6 +26,14 @@ std::string format_line(int hour, int minute, int second, double temperature, do
     return line;
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    const size_t start = text.find_first_not_of(kBlanks);
+    if (start == text.npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
+}
+
 std::string_view without_line_end(std::string_view line)
 {
     line.remove_suffix(line.ends_with('\n') ? 1 : 0);

@@ -20,6 +20,12 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // editor may have saved the file with LF ends.
 std::string_view without_line_end(std::string_view line);
 
+// The blanks between and around the words of a line of a setting or a file
+// an owner writes: a CR stays of a line an editor ended with CR LF.
+inline constexpr char kBlanks[] = " \t\r";
+// The text without blanks at either end.
+std::string_view trimmed(std::string_view text);
+
 // "h:mm:ss", a second of the day as a line gives its time.
 std::string time_of_day(int second);
 
