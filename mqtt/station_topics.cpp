@@ -69,8 +69,8 @@ std::vector<StationTopics::Sensor> StationTopics::sensors() const
                                derived_state::levels_json(*q.levels)});
     }
     // A change of pressure is no pressure: no device class.
-    sensors.push_back({kTendency, "Pressure tendency", nullptr, "hPa", false, true, ""});
-    sensors.push_back({kCharacteristic, "Pressure tendency characteristic", "enum", nullptr, false, true,
+    sensors.push_back({derived_state::kTendency, "Pressure tendency", nullptr, "hPa", false, true, ""});
+    sensors.push_back({derived_state::kCharacteristic, "Pressure tendency characteristic", "enum", nullptr, false, true,
                        derived_state::characteristics_json()});
     return sensors;
 }
