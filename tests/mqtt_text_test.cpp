@@ -1,6 +1,6 @@
 // The texts that sorami-mqtt reads from outside, each read without a broker:
-// a replay request, the host key's list of brokers, and the day positions of
-// its state file.
+// a replay request and its reply, the host key's list of brokers, and the
+// day positions of its state file.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -59,6 +59,49 @@ TEST_P(ReplayRequestText, IsOneDayAndARangeOfItsMinutes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReplayRequestText, testing::ValuesIn(kRequests), emu::byName);
+
+using Status = ReplayReply::Status;
+
+struct Reply {
+    const char* name;
+    std::string text;
+    // What it is read as ("request|status|minutes|reason"); nothing: no reply.
+    std::optional<const char*> read;
+};
+
+const Reply kReplies[] = {
+    {"Taken", R"({"request":"2026-12-24","status":"taken","minutes":60})", "2026-12-24|1|60|"},
+    {"Done", R"({"request":"2026-12-24","status":"done","minutes":0})", "2026-12-24|2|0|"},
+    {"Refused", R"({"request":"","status":"refused","reason":"no day file 20261224.csv"})",
+     "|3|0|no day file 20261224.csv"},
+    {"QuotesInTheReason", R"({"request":"a\"b","status":"refused","reason":"\"x\" no"})", "a\"b|3|0|\"x\" no"},
+    {"ControlCharacter", R"({"request":"","status":"refused","reason":"a\u0001b"})", "|3|0|a\x01" "b"},
+    {"UnknownStatus", R"({"request":"x","status":"lost","minutes":1})", std::nullopt},
+    {"MinutesOfARefusal", R"({"request":"x","status":"refused","minutes":1})", std::nullopt},
+    {"ReasonOfADone", R"({"request":"x","status":"done","reason":"y"})", std::nullopt},
+    {"NegativeMinutes", R"({"request":"x","status":"taken","minutes":-1})", std::nullopt},
+    {"MinutesNotANumber", R"({"request":"x","status":"taken","minutes":"1"})", std::nullopt},
+    {"Unterminated", R"({"request":"x,"status":"taken","minutes":1})", std::nullopt},
+    {"MoreAfter", R"({"request":"x","status":"taken","minutes":1}x)", std::nullopt},
+    {"OpenEscape", R"({"request":"x\)", std::nullopt},
+    {"Empty", "", std::nullopt},
+};
+
+class ReplayReplyText : public testing::TestWithParam<Reply> {};
+
+TEST_P(ReplayReplyText, IsReadAsThePublisherWritesIt)
+{
+    const std::optional<ReplayReply> reply = ReplayReply::parse(GetParam().text);
+    ASSERT_EQ(reply.has_value(), GetParam().read.has_value());
+    if (reply) {
+        EXPECT_EQ(reply->request + "|" + std::to_string(int(reply->status) + 1) + "|" +
+                      std::to_string(reply->minutes) + "|" + reply->reason,
+                  *GetParam().read);
+        EXPECT_EQ(reply->text(), GetParam().text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplayReplyText, testing::ValuesIn(kReplies), emu::byName);
 
 struct Brokers {
     const char* name;
