@@ -6,11 +6,6 @@
 
 namespace cli {
 
-void print_version(const char* program)
-{
-    printf("%s %s\n", program, SORAMI_VERSION);
-}
-
 bool answered_help_or_version(const char* program, const char* usage, int argc, char** argv)
 {
     for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; ++i) {

@@ -8,9 +8,6 @@
 
 namespace cli {
 
-// Prints "<program> <version>" on stdout.
-void print_version(const char* program);
-
 // What a window answers before its toolkit starts: -h and --help, --version.
 inline constexpr Option kWindowOptions[] = {{'h', "help", nullptr}, {0, "version", nullptr}};
 
