@@ -1,5 +1,6 @@
 #include "mqtt_session.h"
 
+#include "day_date.h"
 #include "day_format.h"
 
 #include <chrono>
@@ -36,11 +37,10 @@ MqttSession::MqttSession(const fs::path& scratch)
 // Ten years of days before 2026-12-22, as many as asked for.
 void MqttSession::writeOlderFiles(const fs::path& logDir, int count) const
 {
-    std::chrono::sys_days day = std::chrono::year{2026} / 12 / 22;
+    daylog::DayDate day = *daylog::DayDate::of(2026, 12, 22);
     for (int i = 0; i < count; i++) {
-        const std::chrono::year_month_day date{--day};
-        std::ofstream(logDir / daylog::file_name(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day()))))
-            << daylog::kHeader << minuteLine(i % 1440);
+        day = day.plus(-1);
+        std::ofstream(logDir / day.file_name()) << daylog::kHeader << minuteLine(i % 1440);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "day_format.h"
 #include "log_folder.h"
 
 namespace fs = std::filesystem;
@@ -56,8 +55,7 @@ bool ChartOptions::choose_input(const std::string& argument)
     }
     m_day = daylog::DayDate::parse(argument);
     if (m_day)
-        m_input = daylog::log_dir() + "/" +
-                  daylog::file_name(m_day->year(), m_day->month(), m_day->day());
+        m_input = daylog::log_dir() + "/" + m_day->file_name();
     return m_day.has_value();
 }
 
@@ -80,8 +78,7 @@ const std::string& ChartOptions::input() const
 
 std::string ChartOptions::log_dir() const
 {
-    fs::path folder = fs::path(m_input).parent_path();
-    return folder.empty() ? "." : folder.native();
+    return daylog::folder_of(m_input);
 }
 
 const std::string& ChartOptions::png() const

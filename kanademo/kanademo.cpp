@@ -2,7 +2,6 @@
 // colours, each centred on the window by its own ink.
 #include <gtkmm.h>
 
-#include <cstdlib>
 
 #include "version_option.h"
 
@@ -31,17 +30,6 @@ const KanaLine kLines[] = {
 };
 // Above the first line's ink and between one line's ink and the next.
 const double kGap = 10.0;
-
-// Cairo's simple text calls take one face without fallback. Fontconfig picks
-// that face by its language list, taken from the locale unless FC_LANG says
-// otherwise (an empty FC_LANG counts as unset), so in a non-Japanese locale
-// "Serif" and "Monospace" would resolve to faces without kana.
-void prefer_japanese_fonts()
-{
-    const char* langs = std::getenv("FC_LANG");
-    if (langs == nullptr || *langs == '\0')
-        setenv("FC_LANG", "ja", 1);
-}
 
 } // namespace
 
@@ -98,7 +86,7 @@ int main(int argc, char** argv)
 {
     if (cli::answered_help_or_version("kanademo", kUsage, argc, argv))
         return 0;
-    prefer_japanese_fonts();
+    cli::prefer_japanese_fonts();
     Gtk::Main kit(argc, argv, true);
     MainWin mainwin;
     Gtk::Main::run(mainwin);

@@ -3,15 +3,9 @@
 #include <charconv>
 #include <string_view>
 
-namespace {
+#include "day_format.h"
 
-std::string_view trimmed(std::string_view text)
-{
-    size_t start = text.find_first_not_of(" \t");
-    if (start == text.npos)
-        return {};
-    return text.substr(start, text.find_last_not_of(" \t") - start + 1);
-}
+namespace {
 
 // "host", "host:port", "[v6]" or "[v6]:port"; a bare IPv6 address has
 // colons of its own and no port.
@@ -61,7 +55,7 @@ std::string parse_broker_list(const std::string& text, std::vector<BrokerAddress
     std::string_view rest = text;
     for (;;) {
         size_t comma = rest.find(',');
-        std::string_view entry = trimmed(rest.substr(0, comma));
+        std::string_view entry = daylog::trimmed(rest.substr(0, comma));
         if (entry.empty())
             return "has an empty entry in its list";
         BrokerAddress broker;

@@ -22,7 +22,7 @@ const size_t kLongestLine = 4096;
 
 DayFile::DayFile(const std::string& folder, const daylog::DayDate& day,
                  std::shared_ptr<const daylog::SensorCorrection> correction)
-    : m_day(day), m_name(daylog::file_name(day.year(), day.month(), day.day())), m_path(folder + "/" + m_name),
+    : m_day(day), m_name(day.file_name()), m_path(folder + "/" + m_name),
       m_correction(std::move(correction))
 {
     m_log.correct_by(m_correction);

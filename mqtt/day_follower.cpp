@@ -216,7 +216,7 @@ std::vector<weather::PressureReading> DayFollower::pressures_up_to(const Minute&
     std::vector<weather::PressureReading> readings;
     // Never past the clock, whatever minute is asked about.
     const std::time_t end = std::min(minute.when(), now + daylog::kClockDrift);
-    const std::time_t start = end - weather::kTendencySpan - weather::kTendencySlack;
+    const std::time_t start = weather::tendency_start(end);
     // The day before only when the three hours reach into it and it has a
     // file: a missing one would have the folder listed again.
     const std::vector<daylog::DayDate>& found = days();

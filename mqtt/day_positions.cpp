@@ -15,9 +15,10 @@ std::optional<DayPositions> DayPositions::parse(const std::string& text)
     std::istringstream in(text);
     std::string day;
     int second;
-    while (in >> day >> second) {
+    // A day without its second is no position, even on the last line.
+    while (in >> day) {
         std::optional<daylog::DayDate> date = daylog::DayDate::parse(day);
-        if (!date || day.size() != 8 || second < -1 || second >= daylog::kLongestDay)
+        if (!(in >> second) || !date || day.size() != 8 || second < -1 || second >= daylog::kLongestDay)
             return std::nullopt;
         positions.m_done[*date] = second;
     }

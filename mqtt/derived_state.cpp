@@ -1,7 +1,6 @@
 #include "derived_state.h"
 
 #include "derived_quantity.h"
-#include "station_topics.h"
 
 namespace derived_state {
 
@@ -26,9 +25,7 @@ std::vector<JsonField> fields(const Minute& minute, std::optional<double> height
 {
     std::vector<JsonField> fields;
     for (const weather::DerivedQuantity& quantity : weather::kDerivedQuantities) {
-        if (quantity.needs_height && !height)
-            continue;
-        std::optional<double> value = quantity.value(minute.sample, height.value_or(0));
+        std::optional<double> value = quantity.value_at(minute.sample, height);
         if (!value)
             continue;
         fields.push_back({quantity.key, json_decimal(*value)});
@@ -36,8 +33,8 @@ std::vector<JsonField> fields(const Minute& minute, std::optional<double> height
             fields.push_back({quantity.levels->key, json_string(weather::level_of(*quantity.levels, *value))});
     }
     if (std::optional<weather::Tendency> tendency = weather::pressure_tendency(readings)) {
-        fields.push_back({StationTopics::kTendency, json_decimal(tendency->amount)});
-        fields.push_back({StationTopics::kCharacteristic, json_string(weather::kCharacteristics[tendency->characteristic].words)});
+        fields.push_back({kTendency, json_decimal(tendency->amount)});
+        fields.push_back({kCharacteristic, json_string(weather::kCharacteristics[tendency->characteristic].words)});
     }
     return fields;
 }

@@ -16,6 +16,10 @@
 
 namespace derived_state {
 
+// The state's keys of the tendency, which name its sensors too.
+inline constexpr char kTendency[] = "pressure_tendency";
+inline constexpr char kCharacteristic[] = "pressure_tendency_characteristic";
+
 // The characteristics of code table 0200 as Home Assistant's enum options,
 // in the code's order.
 std::string characteristics_json();

@@ -6,9 +6,6 @@
 
 #include "day_log.h"
 #include "local_day.h"
-#include "json_text.h"
-#include "replay_request.h"
-#include "topic_text.h"
 
 MinuteReplay::MinuteReplay(std::string folder, const DayFollower& follower, MqttConnection& connection,
                            const StationTopics& topics)
@@ -31,18 +28,18 @@ void MinuteReplay::on_lost()
 // Why the request is not served; empty, with its minutes, when it is.
 std::string MinuteReplay::refusal(const std::string& payload, bool retained, std::vector<Minute>& minutes) const
 {
-    // A retained request would be served again at every connection.
-    if (retained)
-        return "a retained request is not served; send it without retain";
     std::string fault;
     std::optional<ReplayRequest> request = ReplayRequest::parse(payload, fault);
     if (!request)
         return fault;
+    // A retained request would be served again at every connection.
+    if (retained)
+        return "a retained request is not served; send it without retain";
     if (m_jobs.size() >= kMostRequests)
         return "busy with " + std::to_string(kMostRequests) + " requests; ask again later";
     daylog::DayLog log(request->day);
     log.correct_by(m_follower.correction());
-    const std::string name = request->day.compact() + ".csv";
+    const std::string name = request->day.file_name();
     // As the live minutes wait for the clock, so do their replays.
     const std::time_t now = std::time(nullptr);
     const std::time_t start = daylog::LocalDay(request->day).start();
@@ -64,30 +61,24 @@ void MinuteReplay::on_request(const std::string& payload, bool retained)
     if (payload.empty())
         return;
     m_bClearDue = true;
-    // Only text is echoed in the reply, by which the one who asked knows it.
-    const bool printable = payload.size() <= ReplayRequest::kLongest && text_fault(payload).empty();
-    const std::string request = printable ? payload : "";
+    const std::string request = ReplayRequest::may_be(payload) ? payload : "";
     std::vector<Minute> minutes;
-    std::string reason = printable ? refusal(payload, retained, minutes)
-                                   : "not of the form \"YYYY-MM-DD\" or \"YYYY-MM-DD HH:MM-HH:MM\"";
+    std::string reason = refusal(payload, retained, minutes);
     if (!reason.empty())
-        return reply(request, "refused", json_string(reason));
-    reply(request, "taken", std::to_string(minutes.size()));
+        return reply({request, ReplayReply::Status::refused, 0, reason});
+    reply({request, ReplayReply::Status::taken, long(minutes.size()), ""});
     if (m_jobs.empty())
         m_nextDue = Clock::now();
     m_jobs.push_back({request, std::move(minutes)});
 }
 
-void MinuteReplay::reply(const std::string& request, const char* status, const std::string& detail)
+void MinuteReplay::reply(const ReplayReply& reply)
 {
-    bool refused = std::string_view(status) == "refused";
-    const std::string text = json_object({{"request", json_string(request)},
-                                          {"status", json_string(status)},
-                                          {refused ? "reason" : "minutes", detail}});
+    const std::string text = reply.text();
     // A refusal at QoS 0, as many as come; "taken" and "done", a few for
     // each request taken, at the minutes' QoS 1, which MQTT keeps in order
     // with them.
-    if (refused)
+    if (reply.status == ReplayReply::Status::refused)
         m_connection.publish_once(m_topics.replay_reply(), text, false);
     else
         m_connection.publish(m_topics.replay_reply(), text, false);
@@ -139,7 +130,7 @@ void MinuteReplay::send_due(bool live_sending)
         m_inFlight.push_back(*mid);
     }
     if (job.sent == job.minutes.size()) {
-        reply(job.request, "done", std::to_string(job.minutes.size()));
+        reply({job.request, ReplayReply::Status::done, long(job.minutes.size()), ""});
         m_jobs.pop_front();
     }
     m_nextDue = Clock::now() + kBurstEvery;

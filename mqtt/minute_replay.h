@@ -19,6 +19,7 @@
 #include "day_follower.h"
 #include "minute.h"
 #include "mqtt_connection.h"
+#include "replay_request.h"
 #include "station_topics.h"
 
 class MinuteReplay {
@@ -54,7 +55,7 @@ private:
     };
     std::string refusal(const std::string& payload, bool retained, std::vector<Minute>& minutes) const;
     bool burst_waiting() const;
-    void reply(const std::string& request, const char* status, const std::string& detail);
+    void reply(const ReplayReply& reply);
 
     std::string m_folder;
     const DayFollower& m_follower;

@@ -26,7 +26,7 @@ std::string usage()
            ")\n"
            "      --forget STATION  remove what the station left retained on the broker\n"
            "      --replay REQUEST  ask the running publisher to send minutes again\n"
-           "                         ('YYYY-MM-DD' or 'YYYY-MM-DD HH:MM-HH:MM')\n"
+           "                         (" + ReplayRequest::kForms + ")\n"
            "  -h, --help         this help\n"
            "  -V, --version      the version\n";
 }

@@ -42,15 +42,6 @@ const size_t kLargestId = 256;
 // A configuration is some twenty lines; a file far larger is something else.
 const size_t kLargestConfig = 65536;
 
-std::string_view trimmed(std::string_view text)
-{
-    const char* blanks = " \t\r";
-    size_t start = text.find_first_not_of(blanks);
-    if (start == text.npos)
-        return {};
-    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
 std::string host_name()
 {
     char name[256] = "";
@@ -110,14 +101,14 @@ bool MqttConfig::load(const std::string& path, bool required)
 
 bool MqttConfig::take_line(std::string_view line, int number)
 {
-    line = trimmed(line);
+    line = daylog::trimmed(line);
     if (line.empty() || line.front() == '#')
         return true;
     size_t equals = line.find('=');
     if (equals == line.npos)
         return fail(number, "not of the form \"key = value\"");
-    std::string key(trimmed(line.substr(0, equals)));
-    std::string value(trimmed(line.substr(equals + 1)));
+    std::string key(daylog::trimmed(line.substr(0, equals)));
+    std::string value(daylog::trimmed(line.substr(equals + 1)));
     if (m_lines.contains(key))
         return fail(number, key + " given twice (first on line " + std::to_string(m_lines[key]) + ")");
     m_lines[key] = number;

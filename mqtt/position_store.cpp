@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "log_folder.h"
 #include "program_name.h"
 #include "regular_file.h"
 #include "spare_file.h"
@@ -33,16 +34,10 @@ void sync_folder(const std::string& folder)
     }
 }
 
-std::string folder_of(const std::string& path)
-{
-    fs::path folder = fs::path(path).parent_path();
-    return folder.empty() ? "." : folder.native();
-}
-
 } // namespace
 
 PositionStore::PositionStore(std::string path)
-    : m_path(std::move(path)), m_folder(folder_of(m_path)), m_spare(wholefile::hidden_beside(m_path, ".spare"))
+    : m_path(std::move(path)), m_folder(daylog::folder_of(m_path)), m_spare(wholefile::hidden_beside(m_path, ".spare"))
 {
 }
 

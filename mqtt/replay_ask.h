@@ -4,9 +4,11 @@
 #ifndef SORAMI_MQTT_REPLAY_ASK_H
 #define SORAMI_MQTT_REPLAY_ASK_H
 
+#include <optional>
 #include <string>
 
 #include "mqtt_config.h"
+#include "replay_request.h"
 
 class ReplayAsk {
 public:
@@ -20,8 +22,7 @@ private:
 
     MqttSettings m_settings;
     std::string m_request;
-    std::string m_status;  // of the last reply to this request
-    std::string m_detail;  // its minutes, or its reason
+    std::optional<ReplayReply> m_reply;  // the last to this request
 };
 
 #endif

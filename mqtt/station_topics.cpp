@@ -69,8 +69,8 @@ std::vector<StationTopics::Sensor> StationTopics::sensors() const
                                derived_state::levels_json(*q.levels)});
     }
     // A change of pressure is no pressure: no device class.
-    sensors.push_back({kTendency, "Pressure tendency", nullptr, "hPa", false, true, ""});
-    sensors.push_back({kCharacteristic, "Pressure tendency characteristic", "enum", nullptr, false, true,
+    sensors.push_back({derived_state::kTendency, "Pressure tendency", nullptr, "hPa", false, true, ""});
+    sensors.push_back({derived_state::kCharacteristic, "Pressure tendency characteristic", "enum", nullptr, false, true,
                        derived_state::characteristics_json()});
     return sensors;
 }
@@ -157,7 +157,7 @@ std::vector<RetainedMessage> StationTopics::discovery() const
 {
     std::vector<RetainedMessage> messages;
     for (const Sensor& sensor : sensors())
-        if (m_bHeight || !sensor.needs_height)
+        if (weather::has_figure(sensor.needs_height, m_bHeight))
             messages.push_back({config_topic(sensor.key), sensor_config(sensor)});
     return messages;
 }

@@ -41,10 +41,6 @@ public:
     // sea-level sensor's of an earlier height too.
     std::vector<std::string> retained() const;
 
-    // The state's keys and the sensors' names of the tendency.
-    static constexpr char kTendency[] = "pressure_tendency";
-    static constexpr char kCharacteristic[] = "pressure_tendency_characteristic";
-
 private:
     struct Sensor {
         const char* key;

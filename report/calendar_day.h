@@ -1,5 +1,5 @@
-// A local calendar day that can be counted with: the next day, its weekday,
-// the moment one of its seconds falls on.
+// A local calendar day of the report: a DayDate, which counts the days,
+// and the moment one of its seconds falls on.
 #ifndef SORAMI_REPORT_CALENDAR_DAY_H
 #define SORAMI_REPORT_CALENDAR_DAY_H
 
@@ -28,9 +28,9 @@ public:
     auto operator<=>(const CalendarDay&) const = default;
 
 private:
-    explicit CalendarDay(int serial);
+    explicit CalendarDay(daylog::DayDate date);
 
-    int m_nSerial;  // days since 1970-01-01
+    daylog::DayDate m_date;
 };
 
 #endif

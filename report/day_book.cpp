@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "day_format.h"
 #include "log_folder.h"
 
 namespace {
@@ -56,10 +55,9 @@ bool DayBook::scan()
 
 void DayBook::add(const std::string& name)
 {
-    std::optional<daylog::DayDate> date = daylog::DayDate::from_file_name(name);
     // Only the station's own name for the day's file: no 20240315.csv~ or
     // other copy stands in for it.
-    if (date && name == daylog::file_name(date->year(), date->month(), date->day()))
+    if (std::optional<daylog::DayDate> date = daylog::DayDate::from_file_name(name))
         m_stamps[CalendarDay::of(*date)] = stamp_of(m_logDir + "/" + name);
 }
 
@@ -80,8 +78,7 @@ const std::string& DayBook::log_dir() const
 
 std::string DayBook::path(CalendarDay day) const
 {
-    daylog::DayDate date = day.date();
-    return m_logDir + "/" + daylog::file_name(date.year(), date.month(), date.day());
+    return m_logDir + "/" + day.date().file_name();
 }
 
 std::vector<CalendarDay> DayBook::days() const

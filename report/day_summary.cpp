@@ -29,20 +29,20 @@ void DaySummary::summarise(std::optional<double> height)
             m_quantities[i] = summary_of(station::kQuantities[i]);
     }
     for (size_t i = 0; i < weather::kDerivedCount; i++)
-        if (height || !weather::kDerivedQuantities[i].needs_height)
-            m_derived[i] = summary_of(weather::kDerivedQuantities[i], height.value_or(0));
+        m_derived[i] = summary_of(weather::kDerivedQuantities[i], height);
     m_bWhole = weather::logged_whole(samples(), m_log.day_length());
     m_corrections = m_log.corrections();
 }
 
 // Over the minutes that have a value, the first time an extreme is reached.
-std::optional<QuantitySummary> DaySummary::summary_of(const weather::DerivedQuantity& quantity, double height) const
+std::optional<QuantitySummary> DaySummary::summary_of(const weather::DerivedQuantity& quantity,
+                                                     std::optional<double> height) const
 {
     std::optional<QuantitySummary> summary;
     double sum = 0;
     int count = 0;
     for (const daylog::Sample& sample : samples()) {
-        std::optional<double> value = quantity.value(sample, height);
+        std::optional<double> value = quantity.value_at(sample, height);
         if (!value)
             continue;
         if (!summary)

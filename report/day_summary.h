@@ -66,7 +66,7 @@ public:
 private:
     void summarise(std::optional<double> height);
     QuantitySummary summary_of(const station::Quantity& quantity) const;
-    std::optional<QuantitySummary> summary_of(const weather::DerivedQuantity& quantity, double height) const;
+    std::optional<QuantitySummary> summary_of(const weather::DerivedQuantity& quantity, std::optional<double> height) const;
 
     daylog::DayLog m_log;
     bool m_bReadable = false;

@@ -54,9 +54,10 @@ std::string now_row(const station::Quantity& quantity, const daylog::Sample& sam
 // reading later than this is not.
 const std::time_t kAheadSeconds = 60;
 
-std::string derived_row(const weather::DerivedQuantity& quantity, const daylog::Sample& sample, double height)
+std::string derived_row(const weather::DerivedQuantity& quantity, const daylog::Sample& sample,
+                        std::optional<double> height)
 {
-    std::optional<double> value = quantity.value(sample, height);
+    std::optional<double> value = quantity.value_at(sample, height);
     return "<tr><th>" + std::string(quantity.label) + "</th><td>" +
            (value ? page::derived_text(quantity, *value) : std::string("--.-")) + "</td></tr>\n";
 }
@@ -125,8 +126,8 @@ std::string IndexPage::latest_of(const Reading& latest) const
         html += now_row(quantity, sample);
     const std::optional<double>& height = m_book.height().metres();
     for (const weather::DerivedQuantity& quantity : weather::kDerivedQuantities)
-        if (height || !quantity.needs_height)
-            html += derived_row(quantity, sample, height.value_or(0));
+        if (quantity.shown_at(height))
+            html += derived_row(quantity, sample, height);
     html += "</table>\n";
     if (const daylog::CorrectionStep* step = m_book.correction()->at(latest.day.at(sample.elapsed)); step && !step->none())
         html += page::correction_note({step});
@@ -142,7 +143,7 @@ std::string IndexPage::latest_of(const Reading& latest) const
 std::vector<weather::PressureReading> IndexPage::pressures(const Reading& latest) const
 {
     const std::time_t end = latest.day.at(latest.sample.elapsed);
-    const std::time_t start = end - weather::kTendencySpan - weather::kTendencySlack;
+    const std::time_t start = weather::tendency_start(end);
     std::vector<weather::PressureReading> readings;
     for (CalendarDay day : {latest.day.plus(-1), latest.day}) {
         if (latest.day.at(0) <= start && day != latest.day)

@@ -223,7 +223,7 @@ std::vector<size_t> PeriodPage::derived_shown() const
 {
     std::vector<size_t> shown;
     for (size_t i = 0; i < weather::kDerivedCount; i++)
-        if (m_book.height().metres() || !weather::kDerivedQuantities[i].needs_height)
+        if (weather::kDerivedQuantities[i].shown_at(m_book.height().metres()))
             shown.push_back(i);
     return shown;
 }

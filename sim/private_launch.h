@@ -6,6 +6,7 @@
 #define SORAMI_EMU_PRIVATE_LAUNCH_H
 
 #include "emulated_bus.h"
+#include "log_folder.h"
 
 #include <filesystem>
 #include <string>
@@ -17,7 +18,7 @@ struct PrivateLaunch {
     std::filesystem::path folder;          // seen at `at`; a missing one leaves `at` absent
     std::vector<std::string> command;      // the program and its arguments
     std::vector<std::string> environment{};  // NAME=VALUE for the program alone
-    std::string at = "/home/pi/weather";
+    std::string at = daylog::kPiLogDir;
 };
 
 // The command on the bus: it gets the testbed and the bus's preload library,

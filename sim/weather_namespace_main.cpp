@@ -1,5 +1,6 @@
 // weather-namespace: runs a program in a private mount namespace in which a
 // folder of one's choice is the station's log folder /home/pi/weather.
+#include "log_folder.h"
 #include "private_mounts.h"
 
 #include <cerrno>
@@ -24,7 +25,7 @@ const char kUsage[] =
 const int kFailed = 125, kCannotRun = 126, kNotFound = 127;
 
 struct Command {
-    std::string at = "/home/pi/weather";
+    std::string at = daylog::kPiLogDir;
     std::vector<std::string> settings;
     std::string folder;
     char** program = nullptr;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -61,8 +60,7 @@ std::string_view reading_line(char (&line)[N], const char* label, double value, 
 
 std::string todays_log_name()
 {
-    const daylog::DayDate today = daylog::DayDate::local(std::time(nullptr));
-    return daylog::file_name(today.year(), today.month(), today.day());
+    return daylog::DayDate::local(std::time(nullptr)).file_name();
 }
 
 // Seconds east of UTC: in the hour that the end of summer time repeats, it
@@ -85,17 +83,6 @@ void flush_diagnostics_by_line()
 void ignore_file_size_limit_signal()
 {
     signal(SIGXFSZ, SIG_IGN);
-}
-
-// Cairo's simple text calls take one face without fallback; with Japanese as
-// fontconfig's language, "Monospace" resolves to a face that has the kanji
-// of the labels in any locale. A language that the user chose is kept
-// (fontconfig takes an empty one for none).
-void prefer_japanese_fonts()
-{
-    const char* language = getenv("FC_LANG");
-    if (!language || !*language)
-        setenv("FC_LANG", "ja", 1);
 }
 
 } // namespace
@@ -232,7 +219,7 @@ int main(int argc, char** argv)
 {
     if (cli::answered_help_or_version("sorami", kUsage, argc, argv))
         return 0;
-    prefer_japanese_fonts();
+    cli::prefer_japanese_fonts();
     flush_diagnostics_by_line();
     ignore_file_size_limit_signal();
     Gtk::Main kit(argc, argv, true);

@@ -112,4 +112,78 @@ TEST(DayDate, AFileNameIsEightDigitsOfARealDayAndCsv)
     EXPECT_FALSE(daylog::DayDate::from_file_name("20240229.csv~"));
 }
 
+struct FileName {
+    const char* name;
+    const char* file;
+    std::optional<const char*> day;  // nothing: not a day file's name
+};
+
+const FileName kFileNames[] = {
+    {"ADay", "20240315.csv", "2024-03-15"},
+    {"LeapDay", "20240229.csv", "2024-02-29"},
+    {"AYearOfThreeDigits", "09990101.csv", "0999-01-01"},
+    {"YearNought", "00000101.csv", "0000-01-01"},
+    {"NoRealDay", "20230229.csv", std::nullopt},
+    {"IsoDate", "2024-03-15.csv", std::nullopt},
+    {"UpperCaseExtension", "20240315.CSV", std::nullopt},
+    {"EditorsBackup", "20240315.csv~", std::nullopt},
+    {"SevenDigits", "2024031.csv", std::nullopt},
+    {"NineDigits", "202403150.csv", std::nullopt},
+    {"SpacesForZeroes", " 9990101.csv", std::nullopt},
+    {"SignedNumber", "2024+315.csv", std::nullopt},
+    {"NoExtension", "20240315", std::nullopt},
+    {"ExtensionOnly", ".csv", std::nullopt},
+};
+
+class DayDateOfFileName : public testing::TestWithParam<FileName> {};
+
+// A name the reader takes is the name the station writes for its day.
+TEST_P(DayDateOfFileName, IsTheNameTheStationGivesTheDay)
+{
+    const std::optional<daylog::DayDate> day = daylog::DayDate::from_file_name(GetParam().file);
+    ASSERT_EQ(day.has_value(), GetParam().day.has_value());
+    if (day) {
+        EXPECT_EQ(day->iso(), *GetParam().day);
+        EXPECT_EQ(day->file_name(), GetParam().file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DayDateOfFileName, testing::ValuesIn(kFileNames), emu::byName);
+
+struct Step {
+    const char* name;
+    const char* from;
+    int days;
+    const char* to;
+    int weekday;  // of `to`, 1 Monday to 7 Sunday
+};
+
+const Step kSteps[] = {
+    {"NextDay", "2026-12-22", 1, "2026-12-23", 3},
+    {"DayBefore", "2026-12-22", -1, "2026-12-21", 1},
+    {"IntoTheNewYear", "2026-12-31", 1, "2027-01-01", 5},
+    {"BackIntoTheOldYear", "2027-01-01", -1, "2026-12-31", 4},
+    {"OntoALeapDay", "2028-02-28", 1, "2028-02-29", 2},
+    {"PastNoLeapDay", "2100-02-28", 1, "2100-03-01", 1},
+    {"OverAFourthCentury", "2000-02-28", 2, "2000-03-01", 3},
+    {"TheEpoch", "1970-01-02", -1, "1970-01-01", 4},
+    {"BeforeTheEpoch", "1970-01-01", -1, "1969-12-31", 3},
+    {"AYearOn", "2026-03-01", 365, "2027-03-01", 1},
+    {"YearNought", "0000-03-01", -1, "0000-02-29", 2},
+    {"Unmoved", "2026-06-15", 0, "2026-06-15", 1},
+};
+
+class DayDateStep : public testing::TestWithParam<Step> {};
+
+TEST_P(DayDateStep, CountsTheCalendarsDays)
+{
+    const daylog::DayDate from = *daylog::DayDate::parse(GetParam().from);
+    const daylog::DayDate to = from.plus(GetParam().days);
+    EXPECT_EQ(to.iso(), GetParam().to);
+    EXPECT_EQ(to.days_since(from), GetParam().days);
+    EXPECT_EQ(to.weekday(), GetParam().weekday);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DayDateStep, testing::ValuesIn(kSteps), emu::byName);
+
 } // namespace

@@ -5,7 +5,6 @@
 #include <getopt.h>
 
 #include "printable.h"
-#include "version_option.h"
 
 namespace cli {
 
@@ -29,6 +28,11 @@ std::string named(char** argv)
 }
 
 } // namespace
+
+void print_version(const char* program)
+{
+    printf("%s %s\n", program, SORAMI_VERSION);
+}
 
 CommandLine::CommandLine(std::initializer_list<Option> options) : m_options(options)
 {

@@ -66,6 +66,9 @@ private:
     std::string m_usage;
 };
 
+// Prints "<program> <version>" on stdout.
+void print_version(const char* program);
+
 } // namespace cli
 
 #endif

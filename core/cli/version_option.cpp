@@ -1,14 +1,10 @@
 #include "version_option.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace cli {
-
-void print_version(const char* program)
-{
-    printf("%s %s\n", program, SORAMI_VERSION);
-}
 
 bool answered_help_or_version(const char* program, const char* usage, int argc, char** argv)
 {
@@ -23,6 +19,13 @@ bool answered_help_or_version(const char* program, const char* usage, int argc, 
         }
     }
     return false;
+}
+
+void prefer_japanese_fonts()
+{
+    const char* language = std::getenv("FC_LANG");
+    if (!language || !*language)
+        setenv("FC_LANG", "ja", 1);
 }
 
 } // namespace cli

@@ -28,6 +28,49 @@ int days_in_month(int year, int month)
 
 } // namespace
 
+// The proleptic Gregorian calendar in whole days, after H. Hinnant's
+// days_from_civil and civil_from_days; March first, so leap days come last.
+int DayDate::serial() const
+{
+    const int year = m_nYear - (m_nMonth <= 2);
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int year_of_era = year - era * 400;
+    const int day_of_year = (153 * (m_nMonth > 2 ? m_nMonth - 3 : m_nMonth + 9) + 2) / 5 + m_nDay - 1;
+    const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
+DayDate DayDate::of_serial(int serial)
+{
+    serial += 719468;
+    const int era = (serial >= 0 ? serial : serial - 146096) / 146097;
+    const int day_of_era = serial - era * 146097;
+    const int year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const int day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int shifted_month = (5 * day_of_year + 2) / 153;
+    const int day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    const int month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    return DayDate(year_of_era + era * 400 + (month <= 2), month, day);
+}
+
+DayDate DayDate::plus(int days) const
+{
+    return of_serial(serial() + days);
+}
+
+int DayDate::days_since(const DayDate& earlier) const
+{
+    return serial() - earlier.serial();
+}
+
+int DayDate::weekday() const
+{
+    // 1970-01-01 was a Thursday.
+    const int from_monday = (serial() + 3) % 7;
+    return (from_monday < 0 ? from_monday + 7 : from_monday) + 1;
+}
+
 DayDate::DayDate(int year, int month, int day) : m_nYear(year), m_nMonth(month), m_nDay(day) {}
 
 std::optional<DayDate> DayDate::of(int year, int month, int day)
@@ -89,6 +132,11 @@ std::string DayDate::compact() const
 std::string DayDate::iso() const
 {
     return formatted("%04d-%02d-%02d");
+}
+
+std::string DayDate::file_name() const
+{
+    return compact() + ".csv";
 }
 
 int DayDate::year() const

@@ -27,8 +27,15 @@ public:
     int month() const;  // 1 to 12
     int day() const;    // of the month
 
-    std::string compact() const;  // 20240315
-    std::string iso() const;      // 2024-03-15
+    std::string compact() const;    // 20240315
+    std::string iso() const;        // 2024-03-15
+    std::string file_name() const;  // 20240315.csv, the name of its log file
+
+    // The day that many days later (earlier, if negative): plus(1) is the
+    // next day, plus(-1) the one before.
+    DayDate plus(int days) const;
+    int days_since(const DayDate& earlier) const;
+    int weekday() const;  // 1 Monday to 7 Sunday
 
     // In the order of the calendar.
     auto operator<=>(const DayDate&) const = default;
@@ -37,6 +44,8 @@ private:
     DayDate(int year, int month, int day);
     static std::optional<DayDate> checked(std::string_view year, std::string_view month,
                                           std::string_view day);
+    static DayDate of_serial(int serial);
+    int serial() const;  // days since 1970-01-01
     std::string formatted(const char* format) const;
 
     int m_nYear;

@@ -7,13 +7,6 @@
 
 namespace daylog {
 
-std::string file_name(int year, int month, int day)
-{
-    char name[32];
-    snprintf(name, sizeof name, "%4d%02d%02d.csv", year, month, day);
-    return name;
-}
-
 std::string time_of_day(int second)
 {
     char text[16];
@@ -31,6 +24,14 @@ std::string format_line(int hour, int minute, int second, double temperature, do
              temperature, humidity, pressure);
     uselocale(user);
     return line;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const size_t start = text.find_first_not_of(kBlanks);
+    if (start == text.npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
 }
 
 std::string_view without_line_end(std::string_view line)

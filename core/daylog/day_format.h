@@ -1,5 +1,5 @@
-// The station's day log: what its files are called and how its lines look
-// (log_folder.h says where it lives). The station writes it; every reader
+// The station's day log: how its lines look (day_date.h names its files,
+// log_folder.h says where they live). The station writes it; every reader
 // takes it from here.
 #ifndef SORAMI_DAYLOG_DAY_FORMAT_H
 #define SORAMI_DAYLOG_DAY_FORMAT_H
@@ -20,11 +20,14 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // editor may have saved the file with LF ends.
 std::string_view without_line_end(std::string_view line);
 
+// The blanks between and around the words of a line of a setting or a file
+// an owner writes: a CR stays of a line an editor ended with CR LF.
+inline constexpr char kBlanks[] = " \t\r";
+// The text without blanks at either end.
+std::string_view trimmed(std::string_view text);
+
 // "h:mm:ss", a second of the day as a line gives its time.
 std::string time_of_day(int second);
-
-// "YYYYMMDD.csv", the file of a local calendar day.
-std::string file_name(int year, int month, int day);
 
 // "h:mm:ss,t,h,p" with its CR LF, one decimal each, and always a decimal
 // point whatever the locale: a decimal comma would split the fields.

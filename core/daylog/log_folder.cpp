@@ -48,6 +48,12 @@ std::string home_dir()
 
 } // namespace
 
+std::string folder_of(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? "." : folder.native();
+}
+
 Asker Asker::me()
 {
     Asker asker{geteuid(), {getegid()}};

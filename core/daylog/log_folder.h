@@ -33,6 +33,9 @@ struct Asker {
 // the asker's home folder.
 std::string log_dir_for(const std::string& pi_dir, const std::string& home, const Asker& asker);
 
+// The folder of a file's path: "." for a bare name.
+std::string folder_of(const std::string& path);
+
 // What every reader says of a log folder it cannot read, error an errno.
 std::string unreadable_log_dir(const std::string& dir, int error);
 

@@ -26,10 +26,9 @@ const size_t kMostSaid = 20;
 std::vector<std::string_view> words_of(std::string_view line)
 {
     std::vector<std::string_view> words;
-    const char* space = " \t\r";
-    for (size_t start; (start = line.find_first_not_of(space)) != line.npos;) {
+    for (size_t start; (start = line.find_first_not_of(kBlanks)) != line.npos;) {
         line.remove_prefix(start);
-        size_t end = std::min(line.find_first_of(space), line.size());
+        size_t end = std::min(line.find_first_of(kBlanks), line.size());
         words.push_back(line.substr(0, end));
         line.remove_prefix(end);
     }

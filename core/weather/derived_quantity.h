@@ -13,6 +13,13 @@
 
 namespace weather {
 
+// Whether a station has a figure: one that needs its height only once the
+// height is set.
+constexpr bool has_figure(bool needs_height, bool has_height)
+{
+    return has_height || !needs_height;
+}
+
 struct DerivedQuantity {
     const char* label;  // on the pages
     const char* unit;   // empty for an index without one
@@ -23,6 +30,18 @@ struct DerivedQuantity {
     // Nothing where the readings are outside what its formula holds for.
     std::optional<double> (*value)(const daylog::Sample& sample, double metres);
     const Levels* levels;  // what its value is read as, or nullptr
+
+    // At the station's height, or without one (nothing).
+    constexpr bool shown_at(std::optional<double> metres) const
+    {
+        return has_figure(needs_height, metres.has_value());
+    }
+    // Nothing where the station has no such figure or the formula does not
+    // hold.
+    std::optional<double> value_at(const daylog::Sample& sample, std::optional<double> metres) const
+    {
+        return shown_at(metres) ? value(sample, metres.value_or(0)) : std::nullopt;
+    }
 };
 
 std::optional<double> dew_point_of(const daylog::Sample& sample, double metres);

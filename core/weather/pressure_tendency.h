@@ -25,6 +25,11 @@ struct Tendency {
 inline constexpr std::time_t kTendencySpan = 3 * 3600;
 // How far from three hours back, and from half way, a reading may lie.
 inline constexpr std::time_t kTendencySlack = 5 * 60;
+// The earliest reading that the tendency up to `end` may take.
+constexpr std::time_t tendency_start(std::time_t end)
+{
+    return end - kTendencySpan - kTendencySlack;
+}
 // A gap in the three hours with more minutes missing (reading_gap.h) leaves
 // the shape unknown: no tendency.
 inline constexpr int kTendencyLongestGap = 15;  // minutes missing

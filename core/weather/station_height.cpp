@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <sstream>
 #include <string_view>
 
@@ -11,15 +12,6 @@
 namespace weather {
 
 namespace {
-
-std::string trimmed(const std::string& line)
-{
-    const char* space = " \t\r\n";
-    size_t first = line.find_first_not_of(space);
-    if (first == line.npos)
-        return "";
-    return line.substr(first, line.find_last_not_of(space) - first + 1);
-}
 
 // A file far larger than a number and a comment is no height file.
 const std::streamsize kLargest = 4096;
@@ -47,7 +39,7 @@ StationHeight StationHeight::read(const std::string& log_dir)
     std::istringstream lines{std::string(text)};
     std::string number;
     for (std::string line; std::getline(lines, line);) {
-        line = trimmed(line);
+        line = std::string(daylog::trimmed(line));
         if (line.empty() || line[0] == '#')
             continue;
         if (!number.empty()) {
@@ -60,7 +52,9 @@ StationHeight StationHeight::read(const std::string& log_dir)
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), metres);
     if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
         !daylog::within(metres, kHeightRange)) {
-        height.m_problem = path + ": \"" + number + "\" is no height in metres from -500 to 5000";
+        char range[64];
+        snprintf(range, sizeof range, "from %g to %g", kHeightRange.low, kHeightRange.high);
+        height.m_problem = path + ": \"" + number + "\" is no height in metres " + range;
         return height;
     }
     height.m_metres = metres;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "day_date.h"
 #include "day_format.h"
 #include "weather.h"
 
@@ -9,7 +10,7 @@ DayFiles::DayFiles(std::filesystem::path dir) : m_dir(std::move(dir)) {}
 
 std::filesystem::path DayFiles::path(CivilDay day) const
 {
-    return m_dir / daylog::file_name(day.year, day.month, day.day);
+    return m_dir / daylog::DayDate::of(day.year, day.month, day.day)->file_name();
 }
 
 std::time_t DayFiles::local_time(CivilDay day, int minute)
