@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kBuildPackage = SOURCE_DIR "/scripts/build-package";
+// Makes every Debian tree, and enters one.
+const std::string kDebianTree = SOURCE_DIR "/scripts/debian-tree";
 
 // What the shell command prints on stdout, or nothing if it fails; what it
 // says on stderr goes to the test's.
@@ -383,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PackageForArch, testing::ValuesIn(kArchCases), e
 
 // A Debian system in a folder, copied from one that scripts/debian-tree made
 // once in the build folder for that suite, name and packages; commands run
-// in it as root, chrooted, in a mount namespace of their own with its /proc.
+// in it as root, entered by scripts/debian-tree --enter.
 class DebianTree {
 public:
     explicit DebianTree(const fs::path& path) : m_path(path) {}
@@ -395,7 +397,7 @@ public:
                                     const std::string& packages) const
     {
         const std::string cached = trees_folder() + "/" + suite + "-" + name;
-        const std::string command = sh_quoted(SOURCE_DIR "/scripts/debian-tree") + " " + sh_quoted(cached) + " " +
+        const std::string command = sh_quoted(kDebianTree) + " " + sh_quoted(cached) + " " +
                                     suite + " " + packages + " 2>&1 && cp -a " + sh_quoted(cached) + " " +
                                     sh_quoted(m_path) + " 2>&1";
         const Finished run = run_to_end({"sh", "-c", command});
@@ -405,11 +407,9 @@ public:
     std::optional<std::string> run(const std::string& script) const
     {
         std::ofstream(m_path / "tmp/step") << script << "\n";
-        return output("unshare --mount --propagation private sh -c " +
-                      sh_quoted("mount -t proc proc " + sh_quoted(m_path / "proc") + " && exec chroot " +
-                             sh_quoted(m_path) +
-                             " env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8"
-                             " DEBIAN_FRONTEND=noninteractive sh -e /tmp/step"));
+        return output(sh_quoted(kDebianTree) + " --enter " + sh_quoted(m_path) +
+                      " -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8"
+                      " DEBIAN_FRONTEND=noninteractive sh -e /tmp/step");
     }
 
     // Every file's name but those of the running system and of apt and
@@ -642,7 +642,7 @@ class PackageForSuite : public testing::TestWithParam<SuiteArchCase> {};
 TEST_P(PackageForSuite, InstallsAndStartsInAFreshTreeOfItsSuiteAndPassesItsLintian)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, chrooted";
+        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, entered as root";
     const SuiteArchCase& c = GetParam();
     const std::map<std::string, std::string> debs = suite_packages(c.suite.name, c.arch);
     ASSERT_EQ(names_of(debs), kPackages);
@@ -657,11 +657,10 @@ TEST_P(PackageForSuite, InstallsAndStartsInAFreshTreeOfItsSuiteAndPassesItsLinti
         // The suite's own lintian, in the tree that built the package.
         const fs::path folder = fs::path(deb).parent_path();
         const std::string lintian =
-            "unshare --mount --propagation private sh -ec 'mount --bind -o ro \"$1\" \"$2/sorami-build\";"
-            " exec chroot \"$2\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 lintian --pedantic"
-            " --fail-on error,warning,info,pedantic \"/sorami-build/$3\" 2>/dev/null' sh " +
-            sh_quoted(folder) + " " + sh_quoted(trees_folder() + "/" + c.suite.name) + " " +
-            sh_quoted(fs::path(deb).filename());
+            sh_quoted(kDebianTree) + " --enter " + sh_quoted(trees_folder() + "/" + c.suite.name) +
+            " --ro-bind " + sh_quoted(folder) + " /sorami-build -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin"
+            " LC_ALL=C.UTF-8 lintian --pedantic --fail-on error,warning,info,pedantic " +
+            sh_quoted("/sorami-build/" + fs::path(deb).filename().string()) + " 2>/dev/null";
         EXPECT_EQ(output(lintian), "") << "lintian --pedantic of " << c.suite.name;
     }
     EXPECT_TRUE(lists(listing(debs.at("sorami")), std::string(c.unit_dir) + "/sorami-mqtt@.service"))
@@ -725,7 +724,7 @@ class Repository : public testing::TestWithParam<SuiteCase> {};
 TEST_P(Repository, InstallsUpgradesAndRefusesAnotherKey)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, chrooted";
+        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, entered as root";
     const SuiteCase& suite = GetParam();
     const std::map<std::string, std::string> debs = suite_packages(suite.name, native_arch());
     ASSERT_EQ(names_of(debs), kPackages);
@@ -797,7 +796,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Repository, testing::ValuesIn(kSuiteCases), emu:
 TEST(PackageUpgrade, FromDebian12To13KeepsThePublishersUnit)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, chrooted";
+        GTEST_SKIP() << "needs root: the packages are built in a tree of the suite, entered as root";
     const std::string arch = native_arch();
     const std::map<std::string, std::string> before = suite_packages("bookworm", arch);
     const std::map<std::string, std::string> after = suite_packages("trixie", arch);

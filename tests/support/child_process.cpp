@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include "poll_until.h"
 #include "scratch_folder.h"
 #include "text_files.h"
 
@@ -65,7 +66,7 @@ ChildProcess::~ChildProcess()
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + allowing_for_emulation(timeout);
     std::optional<int> status;
     while (started() && !(status = m_program.ended()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

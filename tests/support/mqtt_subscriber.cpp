@@ -5,6 +5,8 @@
 #include <mosquitto.h>
 #include <unistd.h>
 
+#include "poll_until.h"
+
 namespace {
 
 std::string clientId()
@@ -29,7 +31,7 @@ MqttSubscriber::MqttSubscriber(int port, const std::string& user, const std::str
     mosquitto_connect(m_pClient, "127.0.0.1", port, 60);
     mosquitto_loop_start(m_pClient);
     std::unique_lock lock(m_mutex);
-    m_arrived.wait_for(lock, std::chrono::seconds(10), [this] { return m_bSubscribed; });
+    m_arrived.wait_for(lock, allowing_for_emulation(std::chrono::seconds(10)), [this] { return m_bSubscribed; });
 }
 
 MqttSubscriber::~MqttSubscriber()
@@ -68,7 +70,7 @@ void MqttSubscriber::onMessage(mosquitto*, void* self, const mosquitto_message* 
 bool MqttSubscriber::waitFor(const std::function<bool(const Messages&)>& done, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
-    return m_arrived.wait_for(lock, timeout, [&] { return done(m_messages); });
+    return m_arrived.wait_for(lock, allowing_for_emulation(timeout), [&] { return done(m_messages); });
 }
 
 bool MqttSubscriber::waitFor(const std::string& topic, const std::string& payload, std::chrono::milliseconds timeout)

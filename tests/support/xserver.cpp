@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "poll_until.h"
+
 namespace {
 
 const auto kStartTimeout = std::chrono::seconds(10);
@@ -28,7 +30,7 @@ int ignore_x_errors(Display*, XErrorEvent*)
 std::string read_display_number(int fd)
 {
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + allowing_for_emulation(kStartTimeout);
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd ready{fd, POLLIN, 0};
         char c = 0;
@@ -137,7 +139,7 @@ XServer::~XServer()
 template <typename Match>
 std::optional<WindowId> XServer::wait_for(Match match, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + allowing_for_emulation(timeout);
     do {
         XSync(m_pDisplay, False);
         for (Window window : all_windows(m_pDisplay))
