@@ -29,10 +29,23 @@ DayPositions start_position(const PositionStore& store, DayFollower& follower)
     return {};
 }
 
+// SIGTERM and SIGINT held back and read from the descriptor it returns.
+int take_stop_signals()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigprocmask(SIG_BLOCK, &stops, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    return signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
 } // namespace
 
 MqttService::MqttService(const MqttSettings& settings)
-    : m_settings(settings),
+    : m_nSignalFd(take_stop_signals()),
+      m_settings(settings),
       m_height(weather::StationHeight::read(settings.log_dir)),
       m_topics(settings, m_height.metres().has_value()),
       m_follower(settings.log_dir),
@@ -64,13 +77,6 @@ bool MqttService::start()
 {
     if (!m_height.problem().empty())
         report(m_height.problem() + "; the sea-level pressure is left out");
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGINT);
-    sigprocmask(SIG_BLOCK, &stops, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    m_nSignalFd = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
     if (m_nSignalFd < 0 || !m_watch.open()) {
         report(m_nSignalFd < 0 ? "cannot take the stop signals" : m_watch.error());
         return false;

@@ -47,6 +47,9 @@ private:
     void tell_failure(const std::string& line);
     void stop();
 
+    // First: a stop that comes while the files are first read (a setting
+    // said, a backlog looked at) waits for the loop, as every later one.
+    int m_nSignalFd;
     const MqttSettings& m_settings;
     weather::StationHeight m_height;  // read at start
     StationTopics m_topics;
@@ -62,7 +65,6 @@ private:
     bool m_bTakenOver = false;  // told once, until a connection lasts again
     std::map<std::string, std::string> m_lastFailure;  // by broker, told once while it stays the same
     size_t m_nFailedInTurn = 0;  // brokers that failed since the last wait
-    int m_nSignalFd = -1;
     bool m_bStop = false;
     bool m_bConnected = false;
 };
