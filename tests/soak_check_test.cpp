@@ -75,6 +75,28 @@ void failAt(soak::RunRecord& record, std::time_t second, int error)
     redraw.goodReads = 2;
 }
 
+// The run's own watcher woke late just before the second: the machine stalled.
+void runBehindAt(soak::RunRecord& record, std::time_t second)
+{
+    record.lags.push_back({second - 0.25, 1.5});
+}
+
+// The second's redraw gone, as when it was not drawn.
+void undrawn(soak::RunRecord& record, std::time_t second)
+{
+    record.redraws.erase(record.redraws.begin() + (second - kStart));
+}
+
+// The minute's line with a value that is not its weather, its readings done
+// after the weather had changed.
+void readLate(std::string& log, soak::RunRecord& record)
+{
+    std::string wrong = lineOf(kMinute);
+    wrong.replace(wrong.rfind(','), 1, ",9");
+    replace(log, lineOf(kMinute), wrong);
+    redrawAt(record, kMinute).lastRead = kMinute + 0.7;
+}
+
 void logFullAround(soak::RunRecord& record, std::time_t second)
 {
     record.faults.push_back({soak::FaultKind::LogFull, second - 30.0, second - 29.9, second + 30.0, second + 30.1});
@@ -94,9 +116,41 @@ const Case kCases[] = {
     {"minute missing where its second 0 was not drawn",
      [](std::string& log, soak::RunRecord& record) {
          replace(log, lineOf(kMinute), "");
-         record.redraws.erase(record.redraws.begin() + (kMinute - kStart));
+         undrawn(record, kMinute);
      },
      "no redraw began in its second 0", ""},
+    {"minute missing where its second 0 was not drawn while the run fell behind",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         undrawn(record, kMinute);
+         runBehindAt(record, kMinute);
+     },
+     "", ""},
+    {"minute missing while the run fell behind, its second 0 drawn well",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         runBehindAt(record, kMinute);
+     },
+     "read the sensor well and the log could take it", ""},
+    {"a second not drawn while the run kept up", [](std::string&, soak::RunRecord& record) { undrawn(record, kMinute + 7); },
+     "1 s not drawn", ""},
+    {"a second not drawn while the run fell behind",
+     [](std::string&, soak::RunRecord& record) {
+         undrawn(record, kMinute + 7);
+         runBehindAt(record, kMinute + 7);
+     },
+     "", ""},
+    {"a line without a redraw in its second 0 while the run kept up",
+     [](std::string&, soak::RunRecord& record) { redrawAt(record, kMinute).start = kMinute + 1.01; },
+     "a line, but no redraw in its second 0", ""},
+    {"a reading late while the run kept up", [](std::string& log, soak::RunRecord& record) { readLate(log, record); },
+     "where the weather of", ""},
+    {"a reading late while the run fell behind",
+     [](std::string& log, soak::RunRecord& record) {
+         readLate(log, record);
+         runBehindAt(record, kMinute);
+     },
+     "", ""},
     {"line from a failed reading", [](std::string&, soak::RunRecord& record) { failAt(record, kMinute, EIO); },
      "a value from a failed reading", ""},
     {"minute missing where a transfer failed",
@@ -131,6 +185,12 @@ const Case kCases[] = {
     {"the last line cut short", [](std::string& log, soak::RunRecord&) { log.resize(log.size() - 3); },
      "the last line has no CR LF", ""},
     {"a minute twice", [](std::string& log, soak::RunRecord&) { replace(log, lineOf(kMinute), lineOf(kMinute) + lineOf(kMinute)); },
+     "again", ""},
+    {"a minute twice while the run fell behind",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), lineOf(kMinute) + lineOf(kMinute));
+         runBehindAt(record, kMinute);
+     },
      "again", ""},
     {"a value not the minute's weather", [](std::string& log, soak::RunRecord&) {
          std::string wrong = lineOf(kMinute);
