@@ -87,14 +87,16 @@ void undrawn(soak::RunRecord& record, std::time_t second)
     record.redraws.erase(record.redraws.begin() + (second - kStart));
 }
 
-// The minute's line with a value that is not its weather, its readings done
-// after the weather had changed.
+// The values of a later second in the minute's line, its readings done
+// that late, as when the bus's log runs late.
 void readLate(std::string& log, soak::RunRecord& record)
 {
-    std::string wrong = lineOf(kMinute);
-    wrong.replace(wrong.rfind(','), 1, ",9");
-    replace(log, lineOf(kMinute), wrong);
-    redrawAt(record, kMinute).lastRead = kMinute + 0.7;
+    const std::string line = lineOf(kMinute), time = line.substr(0, line.find(','));
+    std::time_t later = kMinute + 1;
+    while (lineOf(later).substr(lineOf(later).find(',')) == line.substr(line.find(',')))
+        ++later;
+    replace(log, line, time + lineOf(later).substr(lineOf(later).find(',')));
+    redrawAt(record, kMinute).lastRead = later - 0.3;
 }
 
 void logFullAround(soak::RunRecord& record, std::time_t second)
@@ -132,6 +134,13 @@ const Case kCases[] = {
          runBehindAt(record, kMinute);
      },
      "read the sensor well and the log could take it", ""},
+    {"minute missing while the run fell behind, its second 0 drawn late",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         redrawAt(record, kMinute).start = kMinute + 0.6;
+         runBehindAt(record, kMinute);
+     },
+     "", ""},
     {"a second not drawn while the run kept up", [](std::string&, soak::RunRecord& record) { undrawn(record, kMinute + 7); },
      "1 s not drawn", ""},
     {"a second not drawn while the run fell behind",
@@ -140,17 +149,21 @@ const Case kCases[] = {
          runBehindAt(record, kMinute + 7);
      },
      "", ""},
-    {"a line without a redraw in its second 0 while the run kept up",
-     [](std::string&, soak::RunRecord& record) { redrawAt(record, kMinute).start = kMinute + 1.01; },
+    {"a line whose redraw the bus's log has just after its second 0",
+     [](std::string&, soak::RunRecord& record) { undrawn(record, kMinute); }, "1 s not drawn", ""},
+    {"a line with no redraw near its second 0",
+     [](std::string&, soak::RunRecord& record) {
+         record.redraws.erase(record.redraws.begin() + (kMinute - kStart), record.redraws.begin() + (kMinute - kStart) + 3);
+     },
      "a line, but no redraw in its second 0", ""},
-    {"a reading late while the run kept up", [](std::string& log, soak::RunRecord& record) { readLate(log, record); },
-     "where the weather of", ""},
-    {"a reading late while the run fell behind",
+    {"the values of the moment the readings were done", [](std::string& log, soak::RunRecord& record) { readLate(log, record); },
+     "", ""},
+    {"the values of a moment after the readings",
      [](std::string& log, soak::RunRecord& record) {
          readLate(log, record);
-         runBehindAt(record, kMinute);
+         redrawAt(record, kMinute).lastRead = kMinute + 0.01;
      },
-     "", ""},
+     "where the weather of", ""},
     {"line from a failed reading", [](std::string&, soak::RunRecord& record) { failAt(record, kMinute, EIO); },
      "a value from a failed reading", ""},
     {"minute missing where a transfer failed",

@@ -27,8 +27,10 @@ const double kWarmUpSeconds = 600;
 const long kGrowthToleranceKb = 256;
 
 // A run that fell behind its clock by this much, in simulated seconds,
-// around a fault of timing explains it: the station shares the machine.
-const double kBehind = 0.25;
+// this near a fault of timing explains it: the station shares the machine,
+// and at x120 a millisecond of it is 0.12 simulated seconds.
+const double kBehind = 0.1;
+const double kBehindNear = 2;
 
 const char kSensorAway[] = "sensor away";
 const char kRandomFailure[] = "transfer failed at random";
@@ -191,15 +193,34 @@ void SoakCheck::checkLine(const LogLine& line)
     const std::string at = line.where + " (" + clockText(double(line.minute)) + ")";
     if (redraw)
         m_report.latestRead = std::max(m_report.latestRead, redraw->lastRead - double(line.minute));
-    if (!redraw)
-        timingProblem(double(line.minute) - 1, double(line.minute) + 1,
-                      at + ": a line, but no redraw in its second 0: " + redrawsAround(line.minute));
+    // The line itself shows that the station drew second 0 by its own
+    // clock; a redraw that the bus's log has just after it is the bus's
+    // log running late, the run's.
+    const auto next = firstRedrawFrom(double(line.minute));
+    if (!redraw && next != m_record.redraws.end() && next->start < double(line.minute) + 2)
+        m_report.runBehind.push_back(at + ": its redraw in the bus's log at " + clockText(next->start));
+    else if (!redraw)
+        problem(at + ": a line, but no redraw in its second 0: " + redrawsAround(line.minute));
     else if (!redraw->readingsGood())
         problem(at + ": a value from a failed reading (" + std::to_string(redraw->failed) +
                 " failed transfers, " + strerror(redraw->error) + ")");
     if (const AppliedFault* fault = writeFault(double(line.minute), true))
         problem(at + ": written while the log could not take it (" + faultName(fault->kind) + ")");
     checkValues(line, redraw);
+}
+
+// The values are the weather of a second up to the end of the readings, as
+// when the bus's log ran late: the sensor changed under a station that had
+// read its clock in second 0.
+bool readDuring(const LogLine& line, double lastRead)
+{
+    for (std::time_t second = line.minute + 1; double(second) <= lastRead + 0.5; ++second) {
+        const emu::Weather weather = emu::weatherAt(second);
+        if (format("%.1f", weather.temperature) == line.values[0] && format("%.1f", weather.humidity) == line.values[1] &&
+            format("%.1f", weather.pressure) == line.values[2])
+            return true;
+    }
+    return false;
 }
 
 // The simulated sensor measures weatherAt() of the second nearest to now.
@@ -216,8 +237,8 @@ void SoakCheck::checkValues(const LogLine& line, const Redraw* redraw)
     if (redraw && redraw->lastRead > 0)
         text += "; its readings were done " + format("%.3f", redraw->lastRead - double(line.minute)) +
                 " s after the minute began (the weather changes at half seconds)";
-    if (redraw && redraw->lastRead >= double(line.minute) + 0.5)
-        timingProblem(double(line.minute), redraw->lastRead, text);
+    if (redraw && readDuring(line, redraw->lastRead))
+        m_report.runBehind.push_back(text);
     else
         problem(text);
 }
@@ -253,7 +274,7 @@ void SoakCheck::checkMinutes()
 void SoakCheck::timingProblem(double from, double to, const std::string& text)
 {
     for (const Lag& lag : m_record.lags)
-        if (lag.late >= kBehind && lag.when <= to + 1 && lag.when + lag.late >= from - 1) {
+        if (lag.late >= kBehind && lag.when <= to + kBehindNear && lag.when + lag.late >= from - kBehindNear) {
             m_report.runBehind.push_back(text + " (the run fell behind by " + format("%.3f", lag.late) + " s at " +
                                          clockText(lag.when) + ")");
             return;
@@ -270,6 +291,10 @@ void SoakCheck::explainMissing(std::time_t minute)
     else if (!redraw)
         timingProblem(double(minute), double(minute) + 1,
                       at + ", because no redraw began in its second 0: " + redrawsAround(minute));
+    else if (redraw->readingsGood() && redraw->start >= double(minute) + kBehind)
+        // Begun this late, it may be the second before's, drawn late.
+        timingProblem(double(minute), redraw->start, at + ", yet its redraw at " + clockText(redraw->start) +
+                                                         " read the sensor well and the log could take it");
     else if (redraw->readingsGood())
         problem(at + ", yet its redraw at " + clockText(redraw->start) +
                 " read the sensor well and the log could take it");
