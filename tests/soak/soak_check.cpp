@@ -27,10 +27,13 @@ const double kWarmUpSeconds = 600;
 const long kGrowthToleranceKb = 256;
 
 // A run that fell behind its clock by this much, in simulated seconds,
-// this near a fault of timing explains it: the station shares the machine,
-// and at x120 a millisecond of it is 0.12 simulated seconds.
+// near a fault of timing explains it: the station shares the machine, and
+// at x120 a millisecond of it is 0.12 simulated seconds. Near: within 2
+// simulated seconds, or 50 ms of the machine's time on a faster clock, as a
+// loaded machine's stalls come in bursts.
 const double kBehind = 0.1;
 const double kBehindNear = 2;
+const double kBehindNearMachine = 0.05;
 
 const char kSensorAway[] = "sensor away";
 const char kRandomFailure[] = "transfer failed at random";
@@ -273,8 +276,9 @@ void SoakCheck::checkMinutes()
 // that came `late`), or the station's fault.
 void SoakCheck::timingProblem(double from, double to, const std::string& text)
 {
+    const double near = std::max(kBehindNear, kBehindNearMachine * m_record.speed);
     for (const Lag& lag : m_record.lags)
-        if (lag.late >= kBehind && lag.when <= to + kBehindNear && lag.when + lag.late >= from - kBehindNear) {
+        if (lag.late >= kBehind && lag.when <= to + near && lag.when + lag.late >= from - near) {
             m_report.runBehind.push_back(text + " (the run fell behind by " + format("%.3f", lag.late) + " s at " +
                                          clockText(lag.when) + ")");
             return;

@@ -204,16 +204,22 @@ void SoakRun::setLogFull(bool full)
 
 // How far the run fell behind its own clock, which the station shares: at
 // x120 a stall of the machine of 10 ms is more than a simulated second, in
-// which neither the station nor the bus's log could keep up. The check
-// tells such a moment from the station's own faults.
+// which neither the station nor the bus's log could keep up. Its own wakes
+// tell, and the time that the station waited for a CPU meanwhile, in
+// simulated seconds. The check tells such a moment from the station's own
+// faults.
 void SoakRun::watchLag()
 {
+    std::optional<double> waited = waitedForCpu(m_station->pid());
     for (double next = std::floor(stationNow() / kLagStep + 1) * kLagStep; !m_bEnding;) {
         sleepUntil(next);
         const double now = stationNow();
-        if (now - next > kLagNoted) {
+        const std::optional<double> waitedNow = waitedForCpu(m_station->pid());
+        const double stationLate = waited && waitedNow ? (*waitedNow - *waited) * m_options.speed : 0;
+        waited = waitedNow;
+        if (const double late = std::max(now - next, stationLate); late > kLagNoted) {
             const std::lock_guard<std::mutex> hold(m_lagLock);
-            m_record.lags.push_back({next, now - next});
+            m_record.lags.push_back({next, late});
         }
         next = std::floor(now / kLagStep + 1) * kLagStep;
     }
