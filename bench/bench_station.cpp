@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const auto kWarmUp = 5s;
+// Under callgrind, long enough for each program to have drawn every digit
+// once: the first drawing of a glyph costs more than all the others.
+const auto kCountWarmUp = 15s;
 const auto kCpuTime = 60s;
 const auto kTraceTime = 20s;
 const int kGrowthSpeed = 120;
@@ -149,6 +152,42 @@ void addOwnCpuRow(Table& table, const CpuMinute& cpu, double perMinute)
                    "), both on the same bus over the same minute; what a Pi would see"});
 }
 
+std::string millions(double count)
+{
+    return fixed(count / 1e6, 2) + " M";
+}
+
+// The station, xclock and the two probes each under callgrind, on an Xvfb of
+// their own, counted over the same minute as the CPU rows measure: the
+// figures that the machine's load does not move.
+void addInstructionRows(Table& table, const fs::path& scratch)
+{
+    Stopwatch took;
+    StationSession session(scratch / "counted", SORAMI_BIN, true);
+    std::optional<CpuMinute> n;
+    if (session.startStation() && session.startPeers()) {
+        std::this_thread::sleep_for(kCountWarmUp);
+        n = session.countInstructions(kCpuTime);
+    }
+    session.close();
+    if (!n) {
+        table.add({"instructions per minute", "n/a", "", "", seconds(took.seconds()), "callgrind did not answer"});
+        return;
+    }
+    const double perMinute = 60.0 / std::chrono::seconds(kCpuTime).count();
+    const double emulation = n->probe - n->idleProbe, own = n->sorami - emulation;
+    table.add({"instructions per minute, on the emulated bus", millions(n->sorami * perMinute),
+               "xclock " + millions(n->xclock * perMinute), ratio(n->sorami, n->xclock), seconds(took.seconds()),
+               "valgrind --tool=callgrind, all threads, read (callgrind_control -d) at the start and end, at the same "
+               "moments for each over " + std::to_string(kCpuTime.count()) + " s; sorami redrew " +
+                   std::to_string(n->redraws) + " times"});
+    table.add({"instructions per minute, emulation taken out", millions(own * perMinute),
+               "xclock " + millions(n->xclock * perMinute), ratio(own, n->xclock), "",
+               "less bus_probe's " + millions(n->probe * perMinute) + " over its idle twin's " +
+                   millions(n->idleProbe * perMinute) + ", as in the CPU row of that name; the station's goal "
+                   "reads on this ratio"});
+}
+
 void addSteadyRows(Table& table, const SteadyFigures& f)
 {
     const double perMinute = 60.0 / std::chrono::seconds(kCpuTime).count();
@@ -173,7 +212,7 @@ void addSteadyRows(Table& table, const SteadyFigures& f)
                    "to the set-up " + ms(f.startUp->toSetUp) + ", namespace " + ms(f.namespaceSetUp), "",
                    seconds(f.startTook),
                    "from spawning the private-namespace command to the bus log's first temperature read, which "
-                   "the first redraw makes right after drawing the time line; the 35 set-up transfers come "
+                   "the first redraw makes just before it shows the panel's lines; the 35 set-up transfers come "
                    "before, in the drawing area's constructor; \"namespace\": the same command with /bin/true"});
 }
 
@@ -313,6 +352,7 @@ void addGrowthRows(Table& table, const fs::path& scratch, const std::string& dis
 struct MqttFigures {
     std::optional<MqttCost> early, late, older, idle, backlog;
     std::optional<MqttSession::Flood> flood;
+    std::optional<std::pair<double, double>> instructions;   // the publisher's and the subscriber's, at 23 h
     bool allArrived = false;
     std::string arrivals;  // what did not arrive
     double took = 0;
@@ -344,6 +384,12 @@ MqttFigures measureMqtt(const fs::path& scratch)
         std::this_thread::sleep_for(1s);
         f.allArrived = early.allArrived() && late.allArrived() && older.allArrived();
         f.arrivals = early.arrivalNote() + late.arrivalNote() + older.arrivalNote();
+    }
+    MqttSession counted(scratch / "mqtt-counted", true);
+    if (counted.start({23})) {
+        // Both started under callgrind and past their first minute.
+        std::this_thread::sleep_for(5s);
+        f.instructions = counted.countLines(kMqttLines, kMqttInterval);
     }
     MqttSession backlog(scratch / "mqtt-backlog");
     if (backlog.start({24, 0, true}))
@@ -384,6 +430,15 @@ void addMqttRows(Table& table, const fs::path& scratch)
         table.add({"sorami-mqtt CPU per line, 23 h / 1 h", ratio(f.late->publisherCpu, f.early->publisherCpu),
                    "with 3,650 older files / 1 h " + ratio(f.older->publisherCpu, f.early->publisherCpu), "", "",
                    "whether its cost grows with the day and the folder (goal: at most 1.1)"});
+    if (f.instructions)
+        table.add({"sorami-mqtt instructions per logged minute, 23 h", fixed(f.instructions->first / kMqttLines / 1e3, 1) + " k",
+                   "mosquitto_sub " + fixed(f.instructions->second / kMqttLines / 1e3, 1) + " k",
+                   ratio(f.instructions->first, f.instructions->second), "",
+                   "both under valgrind --tool=callgrind, on a broker of their own, over the same " +
+                       std::to_string(kMqttLines) + " lines, read (callgrind_control -d) before the first and "
+                       "a second after the last; the publisher's goal reads on this ratio"});
+    else
+        table.add({"sorami-mqtt instructions per logged minute, 23 h", "n/a", "", "", "", "callgrind did not answer"});
     addMqttCpuRow(table, "sorami-mqtt CPU for a day's backlog", f.backlog, 1,
                   "the kept position before a day file of 1,440 lines: CPU from its start until mosquitto_sub "
                   "has every minute, beside mosquitto_sub's over the same time");
@@ -537,6 +592,7 @@ int benchmark()
     Table table;
     const SteadyFigures steady = measureSteady(scratch.path() / "steady");
     addSteadyRows(table, steady);
+    addInstructionRows(table, scratch.path());
     addRedrawRow(table, scratch.path() / "redraw");
     addBusRows(table, steady);
     addCompensationRow(table);

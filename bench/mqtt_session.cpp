@@ -2,6 +2,7 @@
 
 #include "day_date.h"
 #include "day_format.h"
+#include "instructions.h"
 
 #include <chrono>
 #include <cstdio>
@@ -28,10 +29,15 @@ std::string minuteLine(int minute)
 
 } // namespace
 
-MqttSession::MqttSession(const fs::path& scratch)
-    : m_scratch(scratch), m_certificates(scratch / "tls"),
+MqttSession::MqttSession(const fs::path& scratch, bool counted)
+    : m_scratch(scratch), m_bCounted(counted), m_certificates(scratch / "tls"),
       m_broker(scratch / "broker", {{kBenchUser, kBenchPassword}, {kBenchWatcher, kBenchWatcherPassword}}, m_certificates)
 {
+}
+
+std::vector<std::string> MqttSession::command(std::vector<std::string> argv) const
+{
+    return m_bCounted ? underCallgrind(m_scratch / "callgrind", std::move(argv)) : argv;
 }
 
 // Ten years of days before 2026-12-22, as many as asked for.
@@ -77,11 +83,14 @@ bool MqttSession::start(const MqttDay& start)
     const ChildProcess::Environment plain{{"LD_PRELOAD", std::nullopt}, {"UMOCKDEV_DIR", std::nullopt}};
     ChildProcess::Environment subscriberEnvironment = plain;
     subscriberEnvironment["XDG_CONFIG_HOME"] = (m_scratch / "config").string();
-    m_subscriber.emplace(std::vector<std::string>{"sh", "-c", "exec mosquitto_sub >\"$0\"", (m_scratch / "received").string()},
-                         subscriberEnvironment);
-    m_publisher.emplace(std::vector<std::string>{"sh", "-c", "exec \"$@\" 2>\"$0\"", (m_scratch / "stderr").string(),
-                                                 SORAMI_MQTT, "--config", (m_scratch / "mqtt.conf").string()},
-                        plain);
+    std::vector<std::string> subscriber{"sh", "-c", "exec \"$@\" >\"$0\"", (m_scratch / "received").string()};
+    for (const std::string& word : command({"mosquitto_sub"}))
+        subscriber.push_back(word);
+    m_subscriber.emplace(subscriber, subscriberEnvironment);
+    std::vector<std::string> publisher{"sh", "-c", "exec \"$@\" 2>\"$0\"", (m_scratch / "stderr").string()};
+    for (const std::string& word : command({SORAMI_MQTT, "--config", (m_scratch / "mqtt.conf").string()}))
+        publisher.push_back(word);
+    m_publisher.emplace(publisher, plain);
     std::this_thread::sleep_for(1s);
     return m_publisher->wait(0ms) == std::nullopt && m_subscriber->wait(0ms) == std::nullopt;
 }
@@ -125,6 +134,25 @@ std::vector<std::optional<MqttCost>> MqttSession::feedTogether(const std::vector
     for (size_t i = 0; i < sessions.size(); i++)
         costs.push_back(cost(before[i], sessions[i]->sample()));
     return costs;
+}
+
+std::optional<std::pair<double, double>> MqttSession::countLines(int lines, std::chrono::milliseconds interval)
+{
+    const fs::path folder = m_scratch / "callgrind";
+    const pid_t publisher = m_publisher->pid(), subscriber = m_subscriber->pid();
+    if (!markInstructions(publisher, folder) || !markInstructions(subscriber, folder))
+        return std::nullopt;
+    for (int i = 0; i < lines; i++) {
+        append();
+        std::this_thread::sleep_for(interval);
+    }
+    // The last line's messages on their way.
+    std::this_thread::sleep_for(1s);
+    const std::optional<double> published = instructionsSinceMark(publisher, folder);
+    const std::optional<double> received = instructionsSinceMark(subscriber, folder);
+    if (!published || !received)
+        return std::nullopt;
+    return std::pair(*published, *received);
 }
 
 std::optional<MqttCost> MqttSession::idle(std::chrono::seconds time)

@@ -40,7 +40,8 @@ struct MqttDay {
 
 class MqttSession {
 public:
-    explicit MqttSession(const std::filesystem::path& scratch);
+    // counted: both programs run under callgrind.
+    explicit MqttSession(const std::filesystem::path& scratch, bool counted = false);
 
     // The log folder made, then both programs started.
     bool start(const MqttDay& day);
@@ -71,6 +72,10 @@ public:
     static std::vector<std::optional<MqttCost>> feedTogether(const std::vector<MqttSession*>& sessions, int lines,
                                                              std::chrono::milliseconds interval);
 
+    // In a counted session: the instructions of the publisher and of the
+    // subscriber while `lines` minutes are appended, one every `interval`.
+    std::optional<std::pair<double, double>> countLines(int lines, std::chrono::milliseconds interval);
+
 private:
     using Sample = std::optional<std::pair<soak::ProcessStats, soak::ProcessStats>>;  // publisher, subscriber
     Sample sample() const;
@@ -80,7 +85,10 @@ private:
     int received() const;
     void writeOlderFiles(const std::filesystem::path& logDir, int count) const;
 
+    std::vector<std::string> command(std::vector<std::string> argv) const;
+
     std::filesystem::path m_scratch;
+    bool m_bCounted;
     TestCertificates m_certificates;
     MosquittoBroker m_broker;
     int m_nMinute = 0;   // of the day, the next to append

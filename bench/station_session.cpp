@@ -1,5 +1,6 @@
 #include "station_session.h"
 
+#include "instructions.h"
 #include "redraws.h"
 #include "station_command.h"
 #include "title.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -58,10 +60,16 @@ std::map<std::string, long> syscallCounts(const std::string& summary)
 
 } // namespace
 
-StationSession::StationSession(const std::filesystem::path& scratch, std::string program)
-    : m_program(std::move(program)), m_folder{scratch}, m_feed(m_bus.sensor(), emu::typicalCalibration())
+StationSession::StationSession(const std::filesystem::path& scratch, std::string program, bool counted)
+    : m_program(std::move(program)), m_bCounted(counted), m_folder{scratch},
+      m_feed(m_bus.sensor(), emu::typicalCalibration())
 {
     std::filesystem::create_directories(m_folder.logFolder());
+}
+
+std::vector<std::string> StationSession::command(std::vector<std::string> argv) const
+{
+    return m_bCounted ? underCallgrind(m_folder.dir / "callgrind", std::move(argv)) : argv;
 }
 
 ChildProcess::Environment StationSession::displayEnvironment() const
@@ -83,7 +91,7 @@ ChildProcess::Environment StationSession::busEnvironment() const
 std::optional<StartUp> StationSession::startStation()
 {
     const double exec = now();
-    m_sorami.emplace(emu::launcherArgv(soak::stationLaunch(m_bus, {m_program}, m_folder)),
+    m_sorami.emplace(emu::launcherArgv(soak::stationLaunch(m_bus, command({m_program}), m_folder)),
                      displayEnvironment(), m_folder.output());
     const std::optional<WindowId> window = m_x.wait_for_window(station::kTitle, kWindowTimeout);
     if (!window)
@@ -114,11 +122,11 @@ bool StationSession::startPeers()
     // Its digital face wants a font set that C.UTF-8 lacks; in C it has one.
     ChildProcess::Environment xclockEnv = displayEnvironment();
     xclockEnv["LANG"] = std::string("C");
-    m_xclock.emplace(std::vector<std::string>{"xclock", "-digital", "-update", "1"}, xclockEnv);
+    m_xclock.emplace(command({"xclock", "-digital", "-update", "1"}), xclockEnv);
     const ChildProcess::Environment env = busEnvironment();
     m_emptyWindow.emplace(std::vector<std::string>{EMPTY_WINDOW}, env);
-    m_probe.emplace(std::vector<std::string>{BUS_PROBE}, env);
-    m_idleProbe.emplace(std::vector<std::string>{BUS_PROBE, "--idle"}, env);
+    m_probe.emplace(command({BUS_PROBE}), env);
+    m_idleProbe.emplace(command({BUS_PROBE, "--idle"}), env);
     for (const char* title : {"xclock", kEmptyTitle}) {
         const std::optional<WindowId> window = m_x.wait_for_window(title, kWindowTimeout);
         if (!window)
@@ -148,6 +156,36 @@ CpuMinute StationSession::measureCpu(std::chrono::seconds time)
         cpu.push_back(after[i]->cpuSeconds - before[i]->cpuSeconds);
     }
     return {cpu[0], cpu[1], redrawsBetween(from, now()), cpu[2], cpu[3]};
+}
+
+// Each program's count is marked and read at the same moments, all four at
+// once, half a second away from the redraws.
+std::optional<CpuMinute> StationSession::countInstructions(std::chrono::seconds time)
+{
+    const std::vector<pid_t> pids{m_sorami->pid(), m_xclock->pid(), m_probe->pid(), m_idleProbe->pid()};
+    const std::filesystem::path folder = m_folder.dir / "callgrind";
+    auto forEach = [&](auto what) {
+        std::vector<std::future<decltype(what(pid_t()))>> each;
+        for (pid_t pid : pids)
+            each.push_back(std::async(std::launch::async, what, pid));
+        std::vector<decltype(what(pid_t()))> results;
+        for (auto& result : each)
+            results.push_back(result.get());
+        return results;
+    };
+    waitForHalfSecond();
+    const std::vector<bool> marked = forEach([&](pid_t pid) { return markInstructions(pid, folder); });
+    const double from = now();
+    std::this_thread::sleep_for(time);
+    const double to = now();
+    const std::vector<std::optional<double>> counts =
+        forEach([&](pid_t pid) { return instructionsSinceMark(pid, folder); });
+    m_probe.reset();
+    m_idleProbe.reset();
+    for (size_t i = 0; i < pids.size(); ++i)
+        if (!marked[i] || !counts[i])
+            return std::nullopt;
+    return CpuMinute{*counts[0], *counts[1], redrawsBetween(from, to), *counts[2], *counts[3]};
 }
 
 std::optional<Memory> StationSession::memory()

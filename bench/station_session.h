@@ -44,8 +44,10 @@ struct Syscalls {
 
 class StationSession {
 public:
-    // program: the station to run, the one built here unless another is named.
-    explicit StationSession(const std::filesystem::path& scratch, std::string program = SORAMI_BIN);
+    // program: the station to run, the one built here unless another is
+    // named; counted: the station, xclock and the probes run under callgrind.
+    explicit StationSession(const std::filesystem::path& scratch, std::string program = SORAMI_BIN,
+                            bool counted = false);
 
     std::optional<StartUp> startStation();
     // The same command with /bin/true in the place of sorami: the share of
@@ -55,6 +57,9 @@ public:
     bool startPeers();
     // Ends the probes when done.
     CpuMinute measureCpu(std::chrono::seconds time);
+    // In a counted session: the instructions over `time` in the place of
+    // the CPU seconds. Ends the probes when done.
+    std::optional<CpuMinute> countInstructions(std::chrono::seconds time);
     std::optional<Memory> memory();
     std::optional<Syscalls> trace(std::chrono::seconds time);
     // The transfers of the latest redraw that read the sensor well.
@@ -68,8 +73,10 @@ private:
     int redrawsBetween(double from, double to) const;
     ChildProcess::Environment displayEnvironment() const;
     ChildProcess::Environment busEnvironment() const;
+    std::vector<std::string> command(std::vector<std::string> argv) const;
 
     std::string m_program;
+    bool m_bCounted;
     soak::RunFolder m_folder;
     XServer m_x;
     emu::EmulatedBus m_bus;

@@ -159,7 +159,7 @@ bool MyDrawArea::on_expose_event(GdkEventExpose*)
     const int x = static_cast<int>(double(width / 2) - widest.width / 2.0 - widest.x_bearing);
     double y = kMargin;
     auto show_line = [&](std::string_view text) {
-        m_text.show(cr->cobj(), x, y - widest.y_bearing, text);
+        m_text.add(x, y - widest.y_bearing, text);
         y += widest.height + kMargin;
     };
 
@@ -171,6 +171,7 @@ bool MyDrawArea::on_expose_event(GdkEventExpose*)
     show_line(reading_line(line, "湿度： ", humidi, "  %"));
     const double press = m_bme280.getPressure();
     show_line(reading_line(line, "気圧： ", press, " hPa"));
+    m_text.show(cr->cobj());
 
     log_once_a_minute(now, temp, humidi, press);
     g_date_time_unref(now);

@@ -56,16 +56,20 @@ CPanelText::Glyph CPanelText::glyph(char32_t code, std::string_view character)
     return found;
 }
 
-void CPanelText::show(cairo_t* cr, double x, double y, std::string_view text)
+void CPanelText::add(double x, double y, std::string_view text)
 {
-    size_t count = 0;
-    while (!text.empty() && count < kRun) {
+    while (!text.empty() && m_nRun < kRun) {
         const cli::Utf8Character c = cli::first_character(text);
         const size_t length = c.length ? c.length : 1;  // the panel's own texts are whole UTF-8
         const Glyph g = glyph(c.code, text.substr(0, length));
-        m_run[count++] = {g.index, x, y};
+        m_run[m_nRun++] = {g.index, x, y};
         x += g.advance;
         text.remove_prefix(length);
     }
-    cairo_show_glyphs(cr, m_run, int(count));
+}
+
+void CPanelText::show(cairo_t* cr)
+{
+    cairo_show_glyphs(cr, m_run, int(m_nRun));
+    m_nRun = 0;
 }

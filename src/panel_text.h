@@ -2,7 +2,8 @@
 // choose, each character's glyph and advance looked up once: a redraw each
 // second then shows glyphs it already knows instead of mapping every
 // character through fontconfig and FreeType again, and the line that places
-// the panel's lines is measured once.
+// the panel's lines is measured once. The lines are shown together, in one
+// call, which costs a redraw a quarter of what a call a line did.
 #ifndef SORAMI_PANEL_TEXT_H
 #define SORAMI_PANEL_TEXT_H
 
@@ -23,8 +24,11 @@ public:
     // and set_font_size would; looked up again only when the size changes.
     void use(cairo_t* cr, const char* family, double size);
     const cairo_text_extents_t& template_extents() const;
-    // Shows UTF-8 text with its origin at (x, y), as show_text would.
-    void show(cairo_t* cr, double x, double y, std::string_view text);
+    // Adds UTF-8 text with its origin at (x, y) to what the next show()
+    // shows, as show_text would.
+    void add(double x, double y, std::string_view text);
+    // Shows what was added since the last show().
+    void show(cairo_t* cr);
 
 private:
     struct Glyph {
@@ -33,7 +37,7 @@ private:
         double advance;
     };
     static constexpr size_t kGlyphs = 64;  // far more than the panel's characters
-    static constexpr size_t kRun = 48;     // characters of the longest line
+    static constexpr size_t kRun = 4 * 48; // characters of the four lines, each at most 48
 
     Glyph look_up(char32_t code, std::string_view character);
     Glyph glyph(char32_t code, std::string_view character);
@@ -45,6 +49,7 @@ private:
     Glyph m_glyphs[kGlyphs]{};
     size_t m_nGlyphs = 0;
     cairo_glyph_t m_run[kRun]{};
+    size_t m_nRun = 0;
 };
 
 #endif

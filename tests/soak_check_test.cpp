@@ -75,6 +75,30 @@ void failAt(soak::RunRecord& record, std::time_t second, int error)
     redraw.goodReads = 2;
 }
 
+// The run's own watcher woke late just before the second: the machine stalled.
+void runBehindAt(soak::RunRecord& record, std::time_t second)
+{
+    record.lags.push_back({second - 0.25, 1.5});
+}
+
+// The second's redraw gone, as when it was not drawn.
+void undrawn(soak::RunRecord& record, std::time_t second)
+{
+    record.redraws.erase(record.redraws.begin() + (second - kStart));
+}
+
+// The values of a later second in the minute's line, its readings done
+// that late, as when the bus's log runs late.
+void readLate(std::string& log, soak::RunRecord& record)
+{
+    const std::string line = lineOf(kMinute), time = line.substr(0, line.find(','));
+    std::time_t later = kMinute + 1;
+    while (lineOf(later).substr(lineOf(later).find(',')) == line.substr(line.find(',')))
+        ++later;
+    replace(log, line, time + lineOf(later).substr(lineOf(later).find(',')));
+    redrawAt(record, kMinute).lastRead = later - 0.3;
+}
+
 void logFullAround(soak::RunRecord& record, std::time_t second)
 {
     record.faults.push_back({soak::FaultKind::LogFull, second - 30.0, second - 29.9, second + 30.0, second + 30.1});
@@ -94,9 +118,52 @@ const Case kCases[] = {
     {"minute missing where its second 0 was not drawn",
      [](std::string& log, soak::RunRecord& record) {
          replace(log, lineOf(kMinute), "");
-         record.redraws.erase(record.redraws.begin() + (kMinute - kStart));
+         undrawn(record, kMinute);
      },
      "no redraw began in its second 0", ""},
+    {"minute missing where its second 0 was not drawn while the run fell behind",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         undrawn(record, kMinute);
+         runBehindAt(record, kMinute);
+     },
+     "", ""},
+    {"minute missing while the run fell behind, its second 0 drawn well",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         runBehindAt(record, kMinute);
+     },
+     "read the sensor well and the log could take it", ""},
+    {"minute missing while the run fell behind, its second 0 drawn late",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), "");
+         redrawAt(record, kMinute).start = kMinute + 0.6;
+         runBehindAt(record, kMinute);
+     },
+     "", ""},
+    {"a second not drawn while the run kept up", [](std::string&, soak::RunRecord& record) { undrawn(record, kMinute + 7); },
+     "1 s not drawn", ""},
+    {"a second not drawn while the run fell behind",
+     [](std::string&, soak::RunRecord& record) {
+         undrawn(record, kMinute + 7);
+         runBehindAt(record, kMinute + 7);
+     },
+     "", ""},
+    {"a line whose redraw the bus's log has just after its second 0",
+     [](std::string&, soak::RunRecord& record) { undrawn(record, kMinute); }, "1 s not drawn", ""},
+    {"a line with no redraw near its second 0",
+     [](std::string&, soak::RunRecord& record) {
+         record.redraws.erase(record.redraws.begin() + (kMinute - kStart), record.redraws.begin() + (kMinute - kStart) + 3);
+     },
+     "a line, but no redraw in its second 0", ""},
+    {"the values of the moment the readings were done", [](std::string& log, soak::RunRecord& record) { readLate(log, record); },
+     "", ""},
+    {"the values of a moment after the readings",
+     [](std::string& log, soak::RunRecord& record) {
+         readLate(log, record);
+         redrawAt(record, kMinute).lastRead = kMinute + 0.01;
+     },
+     "where the weather of", ""},
     {"line from a failed reading", [](std::string&, soak::RunRecord& record) { failAt(record, kMinute, EIO); },
      "a value from a failed reading", ""},
     {"minute missing where a transfer failed",
@@ -131,6 +198,12 @@ const Case kCases[] = {
     {"the last line cut short", [](std::string& log, soak::RunRecord&) { log.resize(log.size() - 3); },
      "the last line has no CR LF", ""},
     {"a minute twice", [](std::string& log, soak::RunRecord&) { replace(log, lineOf(kMinute), lineOf(kMinute) + lineOf(kMinute)); },
+     "again", ""},
+    {"a minute twice while the run fell behind",
+     [](std::string& log, soak::RunRecord& record) {
+         replace(log, lineOf(kMinute), lineOf(kMinute) + lineOf(kMinute));
+         runBehindAt(record, kMinute);
+     },
      "again", ""},
     {"a value not the minute's weather", [](std::string& log, soak::RunRecord&) {
          std::string wrong = lineOf(kMinute);

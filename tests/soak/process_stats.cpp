@@ -52,4 +52,13 @@ std::optional<ProcessStats> processStats(pid_t pid)
     return ProcessStats{statusKb(*status, "VmRSS"), statusKb(*status, "VmHWM"), *cpu};
 }
 
+std::optional<double> waitedForCpu(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(in >> running >> waiting))
+        return std::nullopt;
+    return waiting / 1e9;
+}
+
 }

@@ -17,6 +17,10 @@ struct ProcessStats {
 // Nothing once the process is gone.
 std::optional<ProcessStats> processStats(pid_t pid);
 
+// The seconds that the process's main thread has waited, ready to run, for
+// a CPU (schedstat's second field): the machine's delay, not its own.
+std::optional<double> waitedForCpu(pid_t pid);
+
 }
 
 #endif

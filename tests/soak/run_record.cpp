@@ -27,6 +27,14 @@ void writeRedraw(std::ostream& out, const Redraw& r)
         << r.failed << ' ' << r.error << ' ' << r.goodReads << '\n';
 }
 
+bool readLag(std::istream& in, RunRecord& record)
+{
+    Lag lag{};
+    in >> lag.when >> lag.late;
+    record.lags.push_back(lag);
+    return true;
+}
+
 bool readFault(std::istream& in, RunRecord& record)
 {
     std::string name;
@@ -68,6 +76,8 @@ bool readItem(const std::string& key, std::istream& in, RunRecord& record)
         return readSample(in, record);
     if (key == "redraw")
         return readRedraw(in, record);
+    if (key == "lag")
+        return readLag(in, record);
     if (key == "random-failures")
         return bool(in >> record.randomFailures);
     if (key == "ran-to-end")
@@ -89,6 +99,8 @@ void writeRecord(std::ostream& out, const RunRecord& record)
         writeSample(out, sample);
     for (const Redraw& redraw : record.redraws)
         writeRedraw(out, redraw);
+    for (const Lag& lag : record.lags)
+        out << "lag " << lag.when << ' ' << lag.late << '\n';
     out << "ran-to-end " << record.ranToEnd << '\n';
 }
 

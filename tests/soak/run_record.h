@@ -31,6 +31,13 @@ struct Sample {
     long hwmKb;
 };
 
+// A moment at which the run itself woke `late` simulated seconds after it
+// meant to, at `when`: it fell behind its clock.
+struct Lag {
+    double when;
+    double late;
+};
+
 struct RunRecord {
     double start = 0;
     double end = 0;
@@ -41,6 +48,7 @@ struct RunRecord {
     long randomFailures = 0;   // transfers that the bus failed at random
     std::vector<Sample> samples;
     std::vector<Redraw> redraws;
+    std::vector<Lag> lags;
     bool ranToEnd = false;     // the station was still running when the run ended it
 };
 

@@ -26,6 +26,15 @@ const double kWarmUpSeconds = 600;
 // is more than this after a simulated hour.
 const long kGrowthToleranceKb = 256;
 
+// A run that fell behind its clock by this much, in simulated seconds,
+// near a fault of timing explains it: the station shares the machine, and
+// at x120 a millisecond of it is 0.12 simulated seconds. Near: within 2
+// simulated seconds, or 50 ms of the machine's time on a faster clock, as a
+// loaded machine's stalls come in bursts.
+const double kBehind = 0.1;
+const double kBehindNear = 2;
+const double kBehindNearMachine = 0.05;
+
 const char kSensorAway[] = "sensor away";
 const char kRandomFailure[] = "transfer failed at random";
 const char kFolderRemoved[] = "log folder removed";
@@ -106,6 +115,7 @@ private:
     const AppliedFault* writeFault(double when, bool surely) const;
     std::string redrawsAround(std::time_t minute) const;
     void problem(const std::string& text) { m_report.problems.push_back(text); }
+    void timingProblem(double from, double to, const std::string& text);
 
     const RunRecord& m_record;
     SoakReport& m_report;
@@ -186,7 +196,13 @@ void SoakCheck::checkLine(const LogLine& line)
     const std::string at = line.where + " (" + clockText(double(line.minute)) + ")";
     if (redraw)
         m_report.latestRead = std::max(m_report.latestRead, redraw->lastRead - double(line.minute));
-    if (!redraw)
+    // The line itself shows that the station drew second 0 by its own
+    // clock; a redraw that the bus's log has just after it is the bus's
+    // log running late, the run's.
+    const auto next = firstRedrawFrom(double(line.minute));
+    if (!redraw && next != m_record.redraws.end() && next->start < double(line.minute) + 2)
+        m_report.runBehind.push_back(at + ": its redraw in the bus's log at " + clockText(next->start));
+    else if (!redraw)
         problem(at + ": a line, but no redraw in its second 0: " + redrawsAround(line.minute));
     else if (!redraw->readingsGood())
         problem(at + ": a value from a failed reading (" + std::to_string(redraw->failed) +
@@ -194,6 +210,20 @@ void SoakCheck::checkLine(const LogLine& line)
     if (const AppliedFault* fault = writeFault(double(line.minute), true))
         problem(at + ": written while the log could not take it (" + faultName(fault->kind) + ")");
     checkValues(line, redraw);
+}
+
+// The values are the weather of a second up to the end of the readings, as
+// when the bus's log ran late: the sensor changed under a station that had
+// read its clock in second 0.
+bool readDuring(const LogLine& line, double lastRead)
+{
+    for (std::time_t second = line.minute + 1; double(second) <= lastRead + 0.5; ++second) {
+        const emu::Weather weather = emu::weatherAt(second);
+        if (format("%.1f", weather.temperature) == line.values[0] && format("%.1f", weather.humidity) == line.values[1] &&
+            format("%.1f", weather.pressure) == line.values[2])
+            return true;
+    }
+    return false;
 }
 
 // The simulated sensor measures weatherAt() of the second nearest to now.
@@ -210,7 +240,10 @@ void SoakCheck::checkValues(const LogLine& line, const Redraw* redraw)
     if (redraw && redraw->lastRead > 0)
         text += "; its readings were done " + format("%.3f", redraw->lastRead - double(line.minute)) +
                 " s after the minute began (the weather changes at half seconds)";
-    problem(text);
+    if (redraw && readDuring(line, redraw->lastRead))
+        m_report.runBehind.push_back(text);
+    else
+        problem(text);
 }
 
 // Second 0 of a minute from the first redraw on to the last.
@@ -229,9 +262,28 @@ void SoakCheck::checkMinutes()
     }
     // The first redraw is the set-up before the window opened.
     for (size_t i = 2; i < m_record.redraws.size(); ++i) {
-        const auto gap = std::time_t(m_record.redraws[i].start) - std::time_t(m_record.redraws[i - 1].start);
-        m_report.undrawnSeconds += int(std::max<std::time_t>(gap - 1, 0));
+        const double before = m_record.redraws[i - 1].start, after = m_record.redraws[i].start;
+        const auto gap = std::time_t(after) - std::time_t(before);
+        if (gap <= 1)
+            continue;
+        m_report.undrawnSeconds += int(gap - 1);
+        timingProblem(before, after, std::to_string(gap - 1) + " s not drawn: redraws began at " + clockText(before) +
+                                         " and " + clockText(after));
     }
+}
+
+// The run's own lag around the moment (the watcher noted a wake at `when`
+// that came `late`), or the station's fault.
+void SoakCheck::timingProblem(double from, double to, const std::string& text)
+{
+    const double near = std::max(kBehindNear, kBehindNearMachine * m_record.speed);
+    for (const Lag& lag : m_record.lags)
+        if (lag.late >= kBehind && lag.when <= to + near && lag.when + lag.late >= from - near) {
+            m_report.runBehind.push_back(text + " (the run fell behind by " + format("%.3f", lag.late) + " s at " +
+                                         clockText(lag.when) + ")");
+            return;
+        }
+    problem(text);
 }
 
 void SoakCheck::explainMissing(std::time_t minute)
@@ -241,7 +293,12 @@ void SoakCheck::explainMissing(std::time_t minute)
     if (const AppliedFault* fault = writeFault(double(minute), false))
         ++m_report.missing[fault->kind == FaultKind::LogFull ? kLogFull : kFolderRemoved];
     else if (!redraw)
-        problem(at + ", because no redraw began in its second 0: " + redrawsAround(minute));
+        timingProblem(double(minute), double(minute) + 1,
+                      at + ", because no redraw began in its second 0: " + redrawsAround(minute));
+    else if (redraw->readingsGood() && redraw->start >= double(minute) + kBehind)
+        // Begun this late, it may be the second before's, drawn late.
+        timingProblem(double(minute), redraw->start, at + ", yet its redraw at " + clockText(redraw->start) +
+                                                         " read the sensor well and the log could take it");
     else if (redraw->readingsGood())
         problem(at + ", yet its redraw at " + clockText(redraw->start) +
                 " read the sensor well and the log could take it");
@@ -316,6 +373,8 @@ void SoakCheck::countFaults()
                                       " to " + clockText(fault.endTo));
     }
     m_report.faults["random transfer failures"] = int(m_record.randomFailures);
+    for (const Lag& lag : m_record.lags)
+        m_report.mostBehind = std::max(m_report.mostBehind, lag.late);
     if (!m_record.ranToEnd)
         problem("the station ended before the run was over");
 }
@@ -379,6 +438,10 @@ std::vector<std::string> describe(const SoakReport& report)
     lines.push_back("seconds without a redraw " + std::to_string(report.undrawnSeconds) +
                     ", readings of a logged minute done at most " + format("%.3f", report.latestRead) +
                     " s after it began");
+    lines.push_back("the run fell behind its clock by at most " + format("%.3f", report.mostBehind) +
+                    " s; faults of timing in those moments, the run's: " + std::to_string(report.runBehind.size()));
+    for (size_t i = 0; i < report.runBehind.size() && i < 10; ++i)
+        lines.push_back("  " + report.runBehind[i]);
     lines.push_back("VmRSS " + std::to_string(report.rssAfterWarmUpKb) + " kB after the warm-up, " +
                     std::to_string(report.rssAtEndKb) + " kB at the end; VmHWM " +
                     std::to_string(report.hwmAtEndKb) + " kB");

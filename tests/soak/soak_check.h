@@ -2,7 +2,10 @@
 // what the run recorded. Every line a well-formed CR LF line, the header
 // once at the top of each file, each minute at most once, a minute missing
 // only where a fault explains it, every value the simulated weather of its
-// minute and none from a failed reading, and no growth of the memory.
+// minute and none from a failed reading, every second drawn, and no growth
+// of the memory. A fault of timing (a second not drawn, a reading late) is
+// the run's, not the station's, where the run itself fell behind its clock
+// at that moment.
 #ifndef SORAMI_SOAK_SOAK_CHECK_H
 #define SORAMI_SOAK_SOAK_CHECK_H
 
@@ -25,6 +28,8 @@ struct SoakReport {
     std::vector<std::string> faultTimes;  // each fault but the random failures, with its times
     std::map<std::string, int> missing;   // minutes without a line, by cause
     int undrawnSeconds = 0;               // seconds of the run in which no redraw began
+    double mostBehind = 0;                // the most that the run fell behind its clock, in simulated seconds
+    std::vector<std::string> runBehind;   // faults of timing where the run fell behind, not the station's
     double latestRead = 0;                // the latest that a minute's readings were done, after it
     long rssAfterWarmUpKb = 0;
     long rssAtEndKb = 0;

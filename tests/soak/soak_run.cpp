@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 // must be taken back.
 const off_t kLogFullRoom = 10;
 const double kSampleSecond = 15;   // apart from the faults' second 30 and the log's second 0
+// The watcher of the run's own lag wakes this often, in simulated seconds,
+// and notes a wake that came later than kLagNoted.
+const double kLagStep = 0.25;
+const double kLagNoted = 0.05;
 
 double clockSeconds(const timespec& t)
 {
@@ -101,6 +105,7 @@ bool SoakRun::run()
         m_bus.failRandomly(m_options.failureRate, m_options.seed);
     if (!startStation())
         return false;
+    m_lagWatcher = std::thread([this] { watchLag(); });
     for (const Event& event : plannedEvents()) {
         sleepUntil(event.when);
         event.action();
@@ -197,8 +202,33 @@ void SoakRun::setLogFull(bool full)
         prlimit(m_station->pid(), RLIMIT_FSIZE, &m_savedFileSizeLimit, nullptr);
 }
 
+// How far the run fell behind its own clock, which the station shares: at
+// x120 a stall of the machine of 10 ms is more than a simulated second, in
+// which neither the station nor the bus's log could keep up. Its own wakes
+// tell, and the time that the station waited for a CPU meanwhile, in
+// simulated seconds. The check tells such a moment from the station's own
+// faults.
+void SoakRun::watchLag()
+{
+    std::optional<double> waited = waitedForCpu(m_station->pid());
+    for (double next = std::floor(stationNow() / kLagStep + 1) * kLagStep; !m_bEnding;) {
+        sleepUntil(next);
+        const double now = stationNow();
+        const std::optional<double> waitedNow = waitedForCpu(m_station->pid());
+        const double stationLate = waited && waitedNow ? (*waitedNow - *waited) * m_options.speed : 0;
+        waited = waitedNow;
+        if (const double late = std::max(now - next, stationLate); late > kLagNoted) {
+            const std::lock_guard<std::mutex> hold(m_lagLock);
+            m_record.lags.push_back({next, late});
+        }
+        next = std::floor(now / kLagStep + 1) * kLagStep;
+    }
+}
+
 void SoakRun::finish()
 {
+    m_bEnding = true;
+    m_lagWatcher.join();
     sample();
     m_record.ranToEnd = !m_station->wait(std::chrono::milliseconds(0));
     m_station->signal(SIGTERM);

@@ -13,11 +13,14 @@
 #include "run_record.h"
 #include "weather_feed.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace soak {
@@ -50,6 +53,7 @@ private:
     void setSensorAway(bool away);
     void setFolderRemoved(bool removed);
     void setLogFull(bool full);
+    void watchLag();
     void finish();
 
     RunOptions m_options;
@@ -61,6 +65,9 @@ private:
     std::optional<ChildProcess> m_station;
     int m_nRemovals = 0;
     rlimit m_savedFileSizeLimit{};
+    std::mutex m_lagLock;   // the record's lags, which the watcher adds to
+    std::atomic<bool> m_bEnding = false;
+    std::thread m_lagWatcher;
 };
 
 }

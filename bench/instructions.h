@@ -1,0 +1,25 @@
+// Instructions retired by a program over a stretch of its run, counted by
+// valgrind's callgrind: unlike CPU time the count does not move with the
+// machine's other load, and this machine's kernel keeps the CPU's own
+// counters from perf (`perf stat -e instructions true`: not supported).
+// Only the process's own instructions are counted, none of the kernel's.
+#ifndef SORAMI_BENCH_INSTRUCTIONS_H
+#define SORAMI_BENCH_INSTRUCTIONS_H
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// `command` run under callgrind, its counts written into `folder`.
+std::vector<std::string> underCallgrind(const std::filesystem::path& folder, std::vector<std::string> command);
+
+// The start of the stretch to count, in a program that `underCallgrind`
+// started; false when callgrind did not answer.
+bool markInstructions(pid_t pid, const std::filesystem::path& folder);
+
+// Its instructions since the mark, all threads. Once a program.
+std::optional<double> instructionsSinceMark(pid_t pid, const std::filesystem::path& folder);
+
+#endif
