@@ -179,6 +179,18 @@ protected:
         return poll_until([&] { return read_whole_file(path("state/position")) == text; }, kWait, 20ms);
     }
 
+    // Until a state message holds the text, such as a minute's "10:01:00".
+    bool waitForState(MqttSubscriber& subscriber, const std::string& part) const
+    {
+        return subscriber.waitFor(
+            [&](const MqttSubscriber::Messages& messages) {
+                return std::any_of(messages.begin(), messages.end(), [&](const ReceivedMessage& r) {
+                    return r.topic == kState && r.payload.find(part) != std::string::npos;
+                });
+            },
+            kWait);
+    }
+
     bool waitForArchive(MqttSubscriber& subscriber, const std::string& time) const
     {
         return subscriber.waitFor(
@@ -220,6 +232,17 @@ std::vector<json> configs(const MqttSubscriber::Messages& messages)
         if (m.topic.starts_with("homeassistant/sensor/") && m.topic.ends_with("/config"))
             found.push_back(json::parse(m.payload));
     return found;
+}
+
+// The discovery configs by the key after "sorami_STATION_" in their ids.
+std::map<std::string, json> sensorsByKey(const MqttSubscriber::Messages& messages)
+{
+    std::map<std::string, json> byKey;
+    for (const json& sensor : configs(messages)) {
+        std::string id = sensor["unique_id"];
+        byKey[id.substr(id.find("_", std::string("sorami_").size()) + 1)] = sensor;
+    }
+    return byKey;
 }
 
 TEST_F(MqttTest, AStationAppearsInHomeAssistantAsOneDeviceWithThreeSensors)
@@ -307,14 +330,7 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 12; }, kWait)) << errors();
-    ASSERT_TRUE(subscriber.waitFor(
-        [](const auto& m) {
-            return std::any_of(m.begin(), m.end(), [](const auto& r) {
-                return r.topic == kState && r.payload.find("10:01:00") != std::string::npos;
-            });
-        },
-        kWait))
-        << errors();
+    ASSERT_TRUE(waitForState(subscriber, "10:01:00")) << errors();
     const json state = json::parse(subscriber.payloads(kState).back());
     // 21.5 °C at 48.5 %: the vapour pressure 0.485 × 25.6 hPa = 12.4 hPa, that of
     // saturation at 10.2 °C in the tables of water's vapour pressure (CRC
@@ -325,11 +341,7 @@ TEST_F(MqttTest, TheStateCarriesWhatIsWorkedOutFromTheMinuteWithItsSensors)
     EXPECT_NEAR(state["sea_level_pressure"].get<double>() - state["pressure"].get<double>(), 11.8, 0.5);
     EXPECT_EQ(state["pressure_tendency"], 1.2);
     EXPECT_EQ(state["pressure_tendency_characteristic"], "increasing");
-    std::map<std::string, json> byKey;
-    for (const json& sensor : configs(subscriber.messages())) {
-        std::string id = sensor["unique_id"];
-        byKey[id.substr(id.find("_", std::string("sorami_").size()) + 1)] = sensor;
-    }
+    std::map<std::string, json> byKey = sensorsByKey(subscriber.messages());
     EXPECT_EQ(byKey["sea_level_pressure"]["device_class"], "atmospheric_pressure");
     EXPECT_EQ(byKey["sea_level_pressure"]["unit_of_measurement"], "hPa");
     EXPECT_EQ(byKey["dew_point"]["device_class"], "temperature");
@@ -353,14 +365,7 @@ TEST_F(MqttTest, WhatJapanReadsIsInTheStateWithSensorsOfItsOwn)
     MqttSubscriber subscriber = subscribe();
     startPublisher(config());
     ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return configs(m).size() == 11; }, kWait)) << errors();
-    ASSERT_TRUE(subscriber.waitFor(
-        [](const auto& m) {
-            return std::any_of(m.begin(), m.end(), [](const auto& r) {
-                return r.topic == kState && r.payload.find("10:01:00") != std::string::npos;
-            });
-        },
-        kWait))
-        << errors();
+    ASSERT_TRUE(waitForState(subscriber, "10:01:00")) << errors();
     const json state = json::parse(subscriber.payloads(kState).back());
     // 0.7 t_w + 0.3 t with the wet bulb at 25.5 °C; 0.81 × 30 + 0.7 (29.7 − 14.3) + 46.3;
     // 0.7 × 42.4 hPa / (461.5 × 303.15 K).
@@ -369,11 +374,7 @@ TEST_F(MqttTest, WhatJapanReadsIsInTheStateWithSensorsOfItsOwn)
     EXPECT_EQ(state["discomfort_index"], 81.4);
     EXPECT_EQ(state["discomfort_level"], "暑くて汗が出る");
     EXPECT_EQ(state["absolute_humidity"], 21.2);
-    std::map<std::string, json> byKey;
-    for (const json& sensor : configs(subscriber.messages())) {
-        std::string id = sensor["unique_id"];
-        byKey[id.substr(id.find("_", std::string("sorami_").size()) + 1)] = sensor;
-    }
+    std::map<std::string, json> byKey = sensorsByKey(subscriber.messages());
     EXPECT_EQ(byKey["absolute_humidity"]["device_class"], "absolute_humidity");
     EXPECT_EQ(byKey["absolute_humidity"]["unit_of_measurement"], "g/m³");
     for (const char* key : {"absolute_humidity", "wbgt", "discomfort_index"}) {
@@ -1143,14 +1144,7 @@ TEST_F(MqttTest, TheOwnersCorrectionHoldsFromTheNextMinuteInTheArchiveTheStateAn
     EXPECT_EQ(minute["temperature"], 22.5);
     EXPECT_EQ(minute["humidity"], 50.0);
     EXPECT_EQ(minute["pressure"], 1000.5);
-    ASSERT_TRUE(subscriber.waitFor(
-        [](const auto& m) {
-            return std::any_of(m.begin(), m.end(), [](const auto& r) {
-                return r.topic == kState && r.payload.find("09:03:00") != std::string::npos;
-            });
-        },
-        kWait))
-        << errors();
+    ASSERT_TRUE(waitForState(subscriber, "09:03:00")) << errors();
     const json state = json::parse(subscriber.payloads(kState).back());
     EXPECT_EQ(state["temperature"], 22.5);
     EXPECT_EQ(state["pressure"], 1000.5);
